@@ -1,0 +1,16 @@
+# One options target that every project target links, so warnings and sanitizers are set in one place.
+add_library(tamso_options INTERFACE)
+target_compile_features(tamso_options INTERFACE cxx_std_20)
+target_compile_options(tamso_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror)
+target_compile_definitions(tamso_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_DISABLE_DEPRECATED_UP_TO=0x060000)
+
+option(TAMSO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TAMSO_SANITIZE)
+    target_compile_options(tamso_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+    target_link_options(tamso_options INTERFACE -fsanitize=address,undefined)
+endif()

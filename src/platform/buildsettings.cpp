@@ -1,0 +1,11 @@
+#include "platform/buildsettings.h"
+
+namespace tamso {
+
+QString compiledDataKey() { return QStringLiteral(TAMSO_DATA_KEY); }
+
+QString compiledServiceUrl() { return QStringLiteral(TAMSO_SERVICE_URL); }
+
+QString compiledVersion() { return QStringLiteral(TAMSO_VERSION); }
+
+} // namespace tamso
