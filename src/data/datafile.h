@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/fileerror.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace tamso {
+
+// Scrambled data files: content compressed as a zlib stream, then XORed with a key stream
+// (groups of four bytes, one key character per group). The transformation is its own inverse.
+
+// Applies the key-stream transformation in place. An empty key leaves the bytes unchanged.
+void UnscrambleStream(QByteArray& bytes, QStringView key);
+
+// Inflates the zlib stream at the start of source and appends the result to destination.
+// Returns false when the inflater reports an error (destination keeps what was inflated before);
+// data that end before the stream does count as success. Bytes after the stream are ignored.
+bool InflateStream(const QByteArray& source, QByteArray& destination);
+
+// Fills destination from the file: unscrambled with key (skipped when empty), inflated when
+// inflate is set (appended; inflation errors are silent), otherwise the file's bytes replace
+// destination. A missing file leaves destination as it was. Throws FileError when the file exists
+// but cannot be read.
+void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key);
+
+// Writer side: zlib-compresses content (unless !compress), then scrambles with key (unless empty).
+QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compress);
+
+// Reads a whole file. Throws FileError when it cannot be opened or read.
+QByteArray ReadWholeFile(const QString& fileName);
+
+} // namespace tamso

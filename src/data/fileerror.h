@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tamso {
+
+// A file that exists but cannot be read. The message names the file.
+class FileError : public std::runtime_error {
+public:
+    FileError(const QString& fileName, const QString& reason);
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+} // namespace tamso

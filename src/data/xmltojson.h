@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringView>
+
+#include <nlohmann/json.hpp>
+
+namespace tamso {
+
+// Converts an XML text to a JSON object with the packed mapping: the root element's object,
+// attributes as string members, repeated names as arrays in document order, text-only elements
+// as string members. An empty text or any document the reader rejects gives an empty object.
+// Never throws.
+nlohmann::ordered_json XmlToJson(QStringView xml);
+
+} // namespace tamso

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace tamso {
+
+// The ANSI code page of the data files: GBK (code page 936).
+QString DecodeGbk(QByteArrayView bytes);
+// std::nullopt when the text holds a character GBK cannot represent.
+std::optional<QByteArray> EncodeGbk(QStringView text);
+
+} // namespace tamso
