@@ -1,0 +1,68 @@
+#include "data/jsonfile.h"
+
+#include "data/datafile.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace tamso {
+
+namespace {
+
+QString textOfBytes(const QByteArray& bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        const qsizetype units = (bytes.size() - 2) / 2;
+        QString text(units, Qt::Uninitialized);
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
+        for (qsizetype i = 0; i < units; ++i)
+            text[i] = QChar(static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
+        return text;
+    }
+    // No code-page conversion: each byte is the character of the same code.
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
+    try {
+        const std::string text = textOfBytes(bytes).toStdString();
+        nlohmann::ordered_json value;
+        // Non-strict: the parse stops after the first complete value and ignores the rest.
+        // Comments are accepted.
+        nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> handler(value, false);
+        const bool parsed = nlohmann::ordered_json::sax_parse(
+            text, &handler, nlohmann::ordered_json::input_format_t::json, false, true);
+        if (!parsed || value.is_discarded())
+            return nullptr;
+        return value;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+nlohmann::ordered_json ReadJsonFile(const QString& fileName, bool inflate, QStringView key) {
+    nlohmann::ordered_json value;
+    try {
+        if (QFileInfo::exists(fileName)) {
+            QByteArray stored = ReadWholeFile(fileName);
+            UnscrambleStream(stored, key);
+            if (inflate) {
+                QByteArray inflated;
+                InflateStream(stored, inflated);
+                value = ParseJsonBytes(inflated);
+            } else {
+                value = ParseJsonBytes(stored);
+            }
+        }
+    } catch (const std::exception&) {
+        value = nullptr;
+    }
+    if (!value.is_object() && !value.is_array())
+        return nlohmann::ordered_json::object();
+    return value;
+}
+
+} // namespace tamso

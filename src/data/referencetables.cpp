@@ -1,0 +1,131 @@
+#include "data/referencetables.h"
+
+#include "data/datafile.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+constexpr int kCodeOffset = 2;
+constexpr int kCodeSize = 6;
+constexpr int kNameOffset = 8;
+constexpr int kNameSize = 8;
+
+// The text of field [offset, offset + size) of record, clipped to what the record holds.
+QString recordField(const QByteArray& record, int offset, int size) {
+    const qsizetype available = record.size() - offset;
+    if (available <= 0)
+        return {};
+    return FieldText(record.constData() + offset,
+                     static_cast<int>(qMin<qsizetype>(size, available)));
+}
+
+QByteArray encodeField(const QString& text, int size, const char* what) {
+    if (text.contains(QChar(u'\0')))
+        throw std::invalid_argument(std::string(what) + " contains a zero character");
+    const std::optional<QByteArray> bytes = EncodeGbk(text);
+    if (!bytes)
+        throw std::invalid_argument(std::string(what) + " \"" + text.toStdString() +
+                                    "\" cannot be encoded in GBK");
+    if (bytes->size() > size)
+        throw std::invalid_argument(std::string(what) + " \"" + text.toStdString() + "\" takes " +
+                                    std::to_string(bytes->size()) + " bytes in GBK, at most " +
+                                    std::to_string(size) + " fit");
+    return *bytes;
+}
+
+void loadIfEmpty(NameTable& table, const QString& fileName, QStringView key) {
+    if (!table.isEmpty())
+        return;
+    QByteArray data;
+    LoadDataFile(data, fileName, true, key);
+    table.setData(data);
+}
+
+} // namespace
+
+QString FieldText(const char* field, int size) {
+    if (field == nullptr || size <= 0)
+        return {};
+    const void* zero = std::memchr(field, 0, static_cast<std::size_t>(size));
+    const qsizetype length = zero ? static_cast<const char*>(zero) - field : size;
+    return DecodeGbk(QByteArrayView(field, length));
+}
+
+QByteArray ReferenceTables::GetCodeRecord(int i) const {
+    QByteArray record = codes.record(i);
+    if (record.isEmpty())
+        return QByteArray(kCodeRecordSize, '\0');
+    return record;
+}
+
+QString ReferenceTables::StockName(int i) const {
+    if (i < 0 || i >= codes.recordCount())
+        return {};
+    return FieldText(codes.data().constData() + static_cast<qsizetype>(i) * kCodeRecordSize +
+                         kNameOffset,
+                     kNameSize);
+}
+
+QString ReferenceTables::SectorName(int i) const {
+    return sectors.text(i);
+}
+
+QString ReferenceTables::HolderName(int i) const {
+    return holders.text(i);
+}
+
+void ReferenceTables::loadMissing(const QString& folder, QStringView key) {
+    const QDir dir(folder);
+    loadIfEmpty(codes, dir.filePath(CodeFileName()), key);
+    loadIfEmpty(sectors, dir.filePath(SectorFileName()), key);
+    loadIfEmpty(holders, dir.filePath(HolderFileName()), key);
+}
+
+QString CodeFileName() {
+    return QStringLiteral("code.dat");
+}
+
+QString SectorFileName() {
+    return QStringLiteral("bkname.dat");
+}
+
+QString HolderFileName() {
+    return QStringLiteral("gdname.dat");
+}
+
+QString CodeRecordCode(const QByteArray& record) {
+    return recordField(record, kCodeOffset, kCodeSize);
+}
+
+QString CodeRecordName(const QByteArray& record) {
+    return recordField(record, kNameOffset, kNameSize);
+}
+
+QByteArray MakeCodeRecord(const QString& code, const QString& name) {
+    const QByteArray codeBytes = encodeField(code, kCodeSize, "stock code");
+    const QByteArray nameBytes = encodeField(name, kNameSize, "stock name");
+    QByteArray record(kCodeRecordSize, '\0');
+    std::memcpy(record.data() + kCodeOffset, codeBytes.constData(),
+                static_cast<std::size_t>(codeBytes.size()));
+    std::memcpy(record.data() + kNameOffset, nameBytes.constData(),
+                static_cast<std::size_t>(nameBytes.size()));
+    return record;
+}
+
+QByteArray MakeNameRecord(const QString& name, int recordSize) {
+    if (recordSize <= 0)
+        throw std::invalid_argument("record size must be positive");
+    const QByteArray bytes = encodeField(name, recordSize, "name");
+    QByteArray record(recordSize, '\0');
+    std::memcpy(record.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return record;
+}
+
+} // namespace tamso
