@@ -1,0 +1,74 @@
+#include "arguments.h"
+#include "command.h"
+#include "csvreader.h"
+#include "output.h"
+#include "tablekind.h"
+
+#include "data/datafile.h"
+#include "data/referencetables.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+// Far more than any reference table holds; keeps a typing error from allocating gigabytes.
+constexpr int kMaxId = 9999999;
+
+[[noreturn]] void failAt(const QString& csv, int line, const std::string& what) {
+    throw std::runtime_error(csv.toStdString() + " line " + std::to_string(line) + ": " + what);
+}
+
+bool readId(const QString& text, int& id) {
+    bool ok = false;
+    id = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+int RunNames(const QStringList& arguments) {
+    const Arguments parsed = ParseArguments(arguments, {QStringLiteral("key")}, {}, 3, 3);
+    const TableKind kind = ParseTableKind(parsed.positional[0]);
+    const QString& csv = parsed.positional[1];
+    const int fieldCount = kind == TableKind::Code ? 3 : 2;
+    const int recordSize = RecordSizeOf(kind);
+
+    const std::vector<CsvRow> rows = ReadCsvFile(csv);
+    std::map<int, QByteArray> records;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        int id = 0;
+        if (!readId(row.fields.value(0), id)) {
+            if (r == 0)
+                continue; // header row
+            failAt(csv, row.line,
+                   "id \"" + row.fields.value(0).toStdString() + "\" is not a number");
+        }
+        if (row.fields.size() != fieldCount)
+            failAt(csv, row.line,
+                   "expected " + std::to_string(fieldCount) + " fields, found " +
+                       std::to_string(row.fields.size()));
+        if (id < 0 || id > kMaxId)
+            failAt(csv, row.line, "id " + std::to_string(id) + " out of range");
+        if (records.count(id) != 0)
+            failAt(csv, row.line, "id " + std::to_string(id) + " appears twice");
+        try {
+            records[id] = kind == TableKind::Code ? MakeCodeRecord(row.fields[1], row.fields[2])
+                                                  : MakeNameRecord(row.fields[1], recordSize);
+        } catch (const std::invalid_argument& error) {
+            failAt(csv, row.line, error.what());
+        }
+    }
+
+    const int count = records.empty() ? 0 : records.rbegin()->first + 1;
+    QByteArray content(static_cast<qsizetype>(count) * recordSize, '\0');
+    for (const auto& [id, record] : records)
+        content.replace(static_cast<qsizetype>(id) * recordSize, recordSize, record);
+    WriteFileAtomically(parsed.positional[2], PackDataFile(content, KeyOption(parsed), true));
+    return 0;
+}
+
+} // namespace tamso

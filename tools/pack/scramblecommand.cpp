@@ -1,0 +1,18 @@
+#include "arguments.h"
+#include "command.h"
+#include "output.h"
+
+#include "data/datafile.h"
+
+namespace tamso {
+
+int RunScramble(const QStringList& arguments) {
+    const Arguments parsed =
+        ParseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
+    const QByteArray content = ReadWholeFile(parsed.positional[0]);
+    const bool compress = !parsed.has(QStringLiteral("raw"));
+    WriteFileAtomically(parsed.positional[1], PackDataFile(content, KeyOption(parsed), compress));
+    return 0;
+}
+
+} // namespace tamso
