@@ -1,0 +1,282 @@
+#include "grid/gridview.h"
+
+#include "grid/resultgrid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tamso {
+
+namespace {
+constexpr int kRowHeight = 20;
+} // namespace
+
+// Table model over a ResultGrid: body rows are the grid rows below the fixed rows; the header
+// row (while fixed) is the horizontal header's text.
+class ResultGridModel : public QAbstractTableModel {
+public:
+    explicit ResultGridModel(ResultGrid& grid, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_grid(grid) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_grid.RowCount() - m_grid.FixedRows();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_grid.ColCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const int row = index.row() + m_grid.FixedRows();
+        if (role == Qt::DisplayRole)
+            return m_grid.Cells(index.column(), row);
+        if (role == Qt::UserRole)
+            return m_grid.Objects(index.column(), row);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_grid.FixedRows() > 0)
+            return m_grid.Cells(section, 0);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+
+private:
+    ResultGrid& m_grid;
+};
+
+// Header that paints its sections through the grid's painter with the "fixed" state, over the
+// style's own header background.
+class GridHeaderView : public QHeaderView {
+public:
+    explicit GridHeaderView(GridView* view)
+        : QHeaderView(Qt::Horizontal, view)
+        , m_view(view) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.text.clear();
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        // The cell proper excludes the section's right and bottom border line, like a body cell.
+        const QRect cell(rect.left(), rect.top(), rect.width() - 1, rect.height() - 1);
+        m_view->paintGridCell(*painter, logicalIndex, 0, cell, CellState{false, false, true});
+    }
+
+private:
+    GridView* m_view;
+};
+
+namespace {
+
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit GridCellDelegate(GridView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        CellState state;
+        state.selected = option.state.testFlag(QStyle::State_Selected);
+        state.focused = option.state.testFlag(QStyle::State_HasFocus);
+        state.fixed = false;
+        m_view->paintGridCell(*painter, index.column(), m_view->gridRowOf(index.row()), option.rect,
+                              state);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {64, kRowHeight};
+    }
+
+private:
+    GridView* m_view;
+};
+
+} // namespace
+
+GridView::GridView(QWidget* parent, ResultGrid* grid)
+    : QTableView(parent)
+    , m_grid(grid ? grid : new ResultGrid(this))
+    , m_model(new ResultGridModel(*m_grid, this))
+    , m_header(new GridHeaderView(this)) {
+    setHorizontalHeader(m_header);
+    setModel(m_model);
+    setItemDelegate(new GridCellDelegate(this));
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(kRowHeight);
+
+    m_header->setSectionsClickable(false);
+    m_header->setHighlightSections(false);
+    m_header->setMinimumSectionSize(1);
+    m_header->setDefaultSectionSize(m_grid->DefaultColWidth());
+    m_header->setSectionResizeMode(QHeaderView::Fixed);
+    m_header->setStretchLastSection(false);
+    m_header->setFixedHeight(kRowHeight);
+
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        if (m_syncing || !m_userColumnSizing || col >= m_grid->ColCount())
+            return;
+        m_syncing = true;
+        m_grid->setColWidths(col, width);
+        m_syncing = false;
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this] { emit cellClicked(); });
+
+    connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
+    connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
+        if (row < m_grid->FixedRows())
+            m_header->viewport()->update();
+        else
+            viewport()->update();
+    });
+    connect(m_grid, &ResultGrid::headerChanged, this, [this] { m_header->viewport()->update(); });
+    connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
+    connect(m_grid, &ResultGrid::currentRowChanged, this, &GridView::onCurrentRowChanged);
+
+    onStructureChanged();
+}
+
+GridView::~GridView() = default;
+
+void GridView::setDrawCell(DrawCellFn drawCell) {
+    m_drawCell = std::move(drawCell);
+    viewport()->update();
+    m_header->viewport()->update();
+}
+
+void GridView::setUserColumnSizing(bool enabled) {
+    m_userColumnSizing = enabled;
+    m_header->setSectionResizeMode(enabled ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+int GridView::gridRowOf(int viewRow) const {
+    return viewRow + m_grid->FixedRows();
+}
+
+int GridView::viewRowOf(int gridRow) const {
+    return gridRow - m_grid->FixedRows();
+}
+
+QRect GridView::cellRect(int col, int gridRow) const {
+    if (gridRow < m_grid->FixedRows())
+        return {m_header->sectionViewportPosition(col), 0, m_header->sectionSize(col) - 1,
+                m_header->height() - 1};
+    QRect rect = visualRect(m_model->index(viewRowOf(gridRow), col));
+    if (showGrid())
+        rect.adjust(0, 0, -1, -1);
+    return rect;
+}
+
+void GridView::paintGridCell(QPainter& painter, int col, int gridRow, const QRect& rect,
+                             CellState state) {
+    painter.save();
+    painter.setFont(font());
+    painter.setPen(QPen(ColorFromTColor(theme::kBarOutline)));
+    painter.setBrush(Qt::NoBrush);
+    painter.setClipRect(rect.adjusted(0, 0, 1, 1), Qt::IntersectClip);
+    if (m_drawCell)
+        m_drawCell(*m_grid, col, gridRow, rect, state, painter);
+    else
+        PaintResultCell(*m_grid, col, gridRow, rect, state, painter, {});
+    painter.restore();
+}
+
+void GridView::onStructureChanged() {
+    m_syncing = true;
+    m_model->beginReset();
+    m_model->endReset();
+    m_header->setVisible(m_grid->FixedRows() > 0);
+    m_syncing = false;
+    applyColumnWidths();
+    applyCurrentRow();
+}
+
+void GridView::onCurrentRowChanged(int) {
+    applyCurrentRow();
+}
+
+void GridView::applyCurrentRow() {
+    if (m_syncing)
+        return;
+    const int viewRow = viewRowOf(m_grid->currentRow());
+    if (viewRow < 0 || viewRow >= m_model->rowCount())
+        return;
+    const QModelIndex target = m_model->index(viewRow, std::max(currentIndex().column(), 0));
+    if (currentIndex().row() == viewRow && selectionModel()->isRowSelected(viewRow, {}))
+        return;
+    m_syncing = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid())
+        return;
+    m_syncing = true;
+    m_grid->setCurrentRow(gridRowOf(current.row()));
+    m_syncing = false;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    const int before = m_grid->currentRow();
+    QTableView::keyPressEvent(event);
+    if (m_grid->currentRow() != before)
+        emit cellClicked();
+}
+
+void GridView::scheduleColumnWidths() {
+    // Painters set widths while painting; resizing sections there would repaint inside the
+    // paint, so the widths are applied once control is back in the event loop.
+    if (m_widthsPending)
+        return;
+    m_widthsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_widthsPending = false;
+        applyColumnWidths();
+    });
+}
+
+void GridView::applyColumnWidths() {
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    for (int c = 0; c < m_grid->ColCount(); ++c)
+        if (m_header->sectionSize(c) != m_grid->ColWidths(c))
+            m_header->resizeSection(c, m_grid->ColWidths(c));
+    m_syncing = wasSyncing;
+}
+
+} // namespace tamso

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "grid/cellpaint.h"
+
+#include <QTableView>
+
+#include <functional>
+
+namespace tamso {
+
+class ResultGrid;
+class ResultGridModel;
+class GridHeaderView;
+
+// Shows a ResultGrid. The fixed header row (FixedRows 1) is drawn by the horizontal header, so it
+// stays in place while the body scrolls; while FixedRows is 0 the header is hidden and row 0 is
+// shown as the first body row, painted like a data row.
+//
+// Settings shared by every result grid: row height 20, grid lines, whole-row single selection,
+// fixed row heights (no sizing to contents, so large grids stay fast).
+//
+// Hooks:
+// - setDrawCell: the view's painter, called for every visible cell, header cells included (with
+//   state.fixed). Without one, cells are painted by PaintResultCell with plain colours.
+//   The painter may change column widths through the grid; the view applies them after the paint
+//   (a change is only made when the width differs, so widths settle after one pass).
+// - cellClicked: the user clicked a cell or moved the current row with the keyboard. A view
+//   connects its click handler (e.g. StringGrid1Click) and may call it itself as well.
+//
+// The current row follows ResultGrid::currentRow in both directions.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    // (grid, column, row, cell rectangle, state, painter); rows are grid rows (0 = header).
+    using DrawCellFn =
+        std::function<void(ResultGrid&, int, int, const QRect&, CellState, QPainter&)>;
+
+    // Shows grid (not owned) or, when grid is null, a grid of its own (grid()).
+    explicit GridView(QWidget* parent = nullptr, ResultGrid* grid = nullptr);
+    ~GridView() override;
+
+    ResultGrid& grid() const { return *m_grid; }
+
+    void setDrawCell(DrawCellFn drawCell);
+    // Lets the user drag column borders; the new widths go into the grid's ColWidths.
+    void setUserColumnSizing(bool enabled);
+    bool userColumnSizing() const { return m_userColumnSizing; }
+
+    // Grid row of a body row of the table and back (differs by FixedRows).
+    int gridRowOf(int viewRow) const;
+    int viewRowOf(int gridRow) const;
+    // Rectangle of cell (col, gridRow) in viewport coordinates (header cells: header coordinates).
+    QRect cellRect(int col, int gridRow) const;
+
+    // Paints one cell through the installed painter; used by the delegate and the header.
+    void paintGridCell(QPainter& painter, int col, int gridRow, const QRect& rect, CellState state);
+
+signals:
+    void cellClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void onStructureChanged();
+    void onCurrentRowChanged(int row);
+    void scheduleColumnWidths();
+    void applyColumnWidths();
+    void applyCurrentRow();
+
+    ResultGrid* m_grid;
+    ResultGridModel* m_model;
+    GridHeaderView* m_header;
+    DrawCellFn m_drawCell;
+    bool m_userColumnSizing = false;
+    bool m_widthsPending = false;
+    bool m_syncing = false;
+};
+
+} // namespace tamso

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace tamso {
+
+// Splits a comma list the way the header row of a result grid is set from one:
+// an item ends at a comma; characters U+0001..U+0020 also end an item and runs of them around an
+// item are skipped; an item starting with a double quote runs to the matching closing quote
+// (commas and spaces included, "" inside stands for one "); a list ending with a comma ends with
+// an empty item. An empty list gives no items.
+QStringList CommaText(QStringView list);
+
+// The grid model of every view: a table of cell texts with one 32-bit object per cell, header row
+// 0, and the fixed-row rule. No widgets; GridView shows it.
+//
+// Rules the views rely on:
+// - ColCount and RowCount are at least 1 (a lower value counts as 1).
+// - Lowering RowCount keeps the cells of the rows beyond it; they show again when it grows.
+// - FixedRows is 0 or 1 and always less than RowCount: setFixedRows refuses other values with
+//   std::invalid_argument("Fixed row count must be less than row count"); lowering RowCount to
+//   FixedRows or below first lowers FixedRows to the new RowCount - 1.
+// - ColWidths of a column never set is DefaultColWidth (64). A column index outside
+//   0..ColCount-1 is refused with std::out_of_range("Grid index out of range").
+// - Cells are read anywhere (outside the grid: empty text, object 0); writing a cell outside
+//   ColCount x RowCount is refused with std::out_of_range("Grid index out of range").
+// - currentRow is the selected data row: kept within FixedRows..RowCount-1.
+//
+// Signals let a view follow the model; a fill of many cells emits one cellChanged per write, so
+// listeners should coalesce (GridView does).
+class ResultGrid : public QObject {
+    Q_OBJECT
+public:
+    explicit ResultGrid(QObject* parent = nullptr);
+
+    int ColCount() const { return m_colCount; }
+    void setColCount(int count);
+    int RowCount() const { return m_rowCount; }
+    void setRowCount(int count);
+    int FixedRows() const { return m_fixedRows; }
+    void setFixedRows(int count);
+
+    QString Cells(int col, int row) const;
+    void setCells(int col, int row, const QString& text);
+    // 0 means "no object". Painters that show an amount read it as unsigned (ObjectsUnsigned).
+    qint32 Objects(int col, int row) const;
+    quint32 ObjectsUnsigned(int col, int row) const { return quint32(Objects(col, row)); }
+    void setObjects(int col, int row, qint32 object);
+
+    // Header row from a comma list (CommaText): the row is emptied, item k goes to column k,
+    // an empty item becomes " ", items beyond ColCount are dropped.
+    void setHeaderCommaText(QStringView list);
+    // Empties every cell of row r, texts and objects.
+    void clearRow(int row);
+
+    int DefaultColWidth() const { return m_defaultColWidth; }
+    void setDefaultColWidth(int width);
+    int ColWidths(int col) const;
+    // Emits colWidthChanged only when the width differs, so a painter may call it on every paint.
+    void setColWidths(int col, int width);
+
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row);
+
+signals:
+    void cellChanged(int col, int row);
+    // ColCount, RowCount or FixedRows changed (also the header row, which moves with FixedRows).
+    void structureChanged();
+    void headerChanged();
+    void colWidthChanged(int col);
+    void currentRowChanged(int row);
+
+private:
+    struct Cell {
+        QString text;
+        qint32 object = 0;
+    };
+    const Cell* findCell(int col, int row) const;
+    Cell& cellForWrite(int col, int row);
+    void checkColumn(int col) const;
+    void clampCurrentRow();
+
+    int m_colCount = 5;
+    int m_rowCount = 5;
+    int m_fixedRows = 1;
+    int m_defaultColWidth = 64;
+    int m_currentRow = 1;
+    // Storage outlives the counts: rows and columns beyond them are kept.
+    std::vector<std::vector<Cell>> m_cells;
+    std::vector<int> m_colWidths; // 0 = not set (DefaultColWidth)
+};
+
+// Prepares a grid for a fill of n data rows: clears the objects of rows 1..RowCount-1 (RowCount
+// on entry, every column; texts and header untouched), sets RowCount to n + 1 and, when that is
+// more than 1, FixedRows to 1.
+void ResetGrid(ResultGrid& grid, int n);
+
+} // namespace tamso

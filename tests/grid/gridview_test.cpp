@@ -1,0 +1,264 @@
+#include "grid/gridview.h"
+#include "grid/progressdialog.h"
+#include "grid/progressloop.h"
+#include "grid/resultgrid.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tamso;
+
+class GridViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTextsWithFixedHeader();
+    void headerRowIsADataRowWhileNotFixed();
+    void painterGetsStatesAndItsWidthsSettle();
+    void currentRowFollowsBothWays();
+    void manyRowsAreCheap();
+    void progressLoopRunsToTheEnd();
+    void progressLoopStopsWhenClosed();
+    void progressDialogWithoutCloseButton();
+    void deferredLoadTimer();
+};
+
+namespace {
+
+void fillGrid(ResultGrid& grid, int rows) {
+    grid.setColCount(3);
+    grid.setRowCount(rows + 1);
+    grid.setFixedRows(1);
+    grid.setHeaderCommaText(u"序号,名称,金额");
+    for (int r = 1; r <= rows; ++r) {
+        grid.setCells(0, r, QString::number(r));
+        grid.setCells(1, r, u"名称%1"_qs.arg(r));
+        grid.setCells(2, r, QString::number(r * 10));
+    }
+}
+
+} // namespace
+
+void GridViewTest::showsTextsWithFixedHeader() {
+    GridView view;
+    fillGrid(view.grid(), 50);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QAbstractItemModel* model = view.model();
+    QCOMPARE(model->rowCount(), 50);
+    QCOMPARE(model->columnCount(), 3);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), u"名称"_qs);
+    QCOMPARE(model->index(0, 1).data().toString(), u"名称1"_qs);
+    QCOMPARE(model->index(49, 2).data().toString(), u"500"_qs);
+    QCOMPARE(view.verticalHeader()->defaultSectionSize(), 20);
+
+    QVERIFY(view.horizontalHeader()->isVisible());
+    const QRect headerBefore = view.horizontalHeader()->geometry();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTest::qWait(20);
+    QVERIFY(view.rowAt(0) > 0); // the body scrolled
+    QCOMPARE(view.horizontalHeader()->geometry(), headerBefore);
+    QVERIFY(view.horizontalHeader()->isVisible());
+
+    // A changed cell shows at once.
+    view.grid().setCells(1, 50, u"改"_qs);
+    QCOMPARE(model->index(49, 1).data().toString(), u"改"_qs);
+}
+
+void GridViewTest::headerRowIsADataRowWhileNotFixed() {
+    GridView view;
+    view.grid().setColCount(2);
+    view.grid().setHeaderCommaText(u"a,b");
+    ResetGrid(view.grid(), 0);
+    view.resize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.horizontalHeader()->isHidden());
+    QCOMPARE(view.model()->rowCount(), 1);
+    QCOMPARE(view.model()->index(0, 1).data().toString(), u"b"_qs);
+
+    ResetGrid(view.grid(), 2);
+    QVERIFY(view.horizontalHeader()->isVisible());
+    QCOMPARE(view.model()->rowCount(), 2);
+    QCOMPARE(view.model()->headerData(0, Qt::Horizontal).toString(), u"a"_qs);
+}
+
+void GridViewTest::painterGetsStatesAndItsWidthsSettle() {
+    GridView view;
+    fillGrid(view.grid(), 5);
+    view.grid().setCurrentRow(2);
+    int paints = 0;
+    bool headerFixed = true;
+    bool dataFixed = false;
+    bool selectedRowTwo = false;
+    bool selectedOther = false;
+    view.setDrawCell([&](ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+                         QPainter& painter) {
+        ++paints;
+        if (row == 0)
+            headerFixed = headerFixed && state.fixed;
+        else
+            dataFixed = dataFixed || state.fixed;
+        if (row > 0 && state.selected)
+            (row == 2 ? selectedRowTwo : selectedOther) = true;
+        QVERIFY(rect.height() == 19);
+        // Widen column 1 to 150 from inside the paint, as the painters do.
+        if (col == 1 && grid.ColWidths(1) != 150)
+            grid.setColWidths(1, 150);
+        painter.fillRect(rect, Qt::black);
+    });
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.columnWidth(1), 150);
+    QVERIFY(paints > 0);
+    QVERIFY(headerFixed);
+    QVERIFY(!dataFixed);
+    QVERIFY(selectedRowTwo);
+    QVERIFY(!selectedOther);
+
+    // Once settled, no further paints happen by themselves.
+    QTest::qWait(50);
+    const int settled = paints;
+    QTest::qWait(100);
+    QCOMPARE(paints, settled);
+}
+
+void GridViewTest::currentRowFollowsBothWays() {
+    GridView view;
+    fillGrid(view.grid(), 10);
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy clicks(&view, &GridView::cellClicked);
+
+    view.grid().setCurrentRow(5);
+    QCOMPARE(view.currentIndex().row(), 4);
+    QCOMPARE(clicks.count(), 0); // the program moving the row is no click
+
+    const QRect cell = view.visualRect(view.model()->index(6, 1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(view.grid().currentRow(), 7);
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(view.selectionModel()->isRowSelected(6, {}));
+
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.grid().currentRow(), 8);
+    QCOMPARE(clicks.count(), 2);
+
+    // A refill keeps the current row within the new row count.
+    ResetGrid(view.grid(), 3);
+    QCOMPARE(view.grid().currentRow(), 3);
+    QCOMPARE(view.currentIndex().row(), 2);
+
+    view.setEnabled(false);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      view.visualRect(view.model()->index(0, 0)).center());
+    QCOMPARE(view.grid().currentRow(), 3);
+}
+
+void GridViewTest::manyRowsAreCheap() {
+    GridView view;
+    view.resize(600, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fillGrid(view.grid(), 20000);
+    QCOMPARE(view.model()->rowCount(), 20000);
+    view.scrollToBottom();
+    QTest::qWait(10);
+    QCOMPARE(view.rowViewportPosition(19999) + view.rowHeight(19999) <= view.viewport()->height(),
+             true);
+}
+
+void GridViewTest::progressLoopRunsToTheEnd() {
+    ProgressDialog dialog;
+    dialog.setShowCloseButton(true);
+    connect(&dialog, &ProgressDialog::OnShow, &dialog, [&] { dialog.setTag(1); });
+    connect(&dialog, &ProgressDialog::OnCancel, &dialog, [&] { dialog.setTag(0); });
+    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
+
+    QList<int> values;
+    QList<bool> shownWhileFilling;
+    int record = 0;
+    const int filled = RunProgressLoop(dialog, 5, u"正在刷新界面数据..."_qs,
+                                       {[&] { return record >= 5; },
+                                        [&](int r) {
+                                            values.append(dialog.Value());
+                                            shownWhileFilling.append(dialog.isShown());
+                                            QCOMPARE(r, record + 1);
+                                        },
+                                        [&] { ++record; }});
+    QCOMPARE(filled, 5);
+    QCOMPARE(values, (QList<int>{1, 2, 3, 4, 5}));
+    // The value 5 closed the dialog before the last row was filled.
+    QCOMPARE(shownWhileFilling, (QList<bool>{true, true, true, true, false}));
+    QVERIFY(!dialog.isShown());
+    QCOMPARE(cancels.count(), 0);
+}
+
+void GridViewTest::progressLoopStopsWhenClosed() {
+    ProgressDialog dialog;
+    dialog.setShowCloseButton(true);
+    connect(&dialog, &ProgressDialog::OnShow, &dialog, [&] { dialog.setTag(1); });
+    connect(&dialog, &ProgressDialog::OnCancel, &dialog, [&] { dialog.setTag(0); });
+    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
+    QSignalSpy shows(&dialog, &ProgressDialog::OnShow);
+
+    QList<int> rows;
+    int record = 0;
+    RunProgressLoop(dialog, 5, u"x"_qs,
+                    {[&] { return record >= 5; },
+                     [&](int r) {
+                         rows.append(r);
+                         if (r == 3)
+                             dialog.window()->close(); // the user's close button
+                     },
+                     [&] { ++record; }});
+    QCOMPARE(rows, (QList<int>{1, 2, 3}));
+    QCOMPARE(cancels.count(), 1);
+    QCOMPARE(shows.count(), 1);
+    QVERIFY(!dialog.isShown()); // setting MaxValue at the end did not bring it back
+    QCOMPARE(dialog.Value(), 5);
+    QCOMPARE(dialog.Tag(), 0);
+}
+
+void GridViewTest::progressDialogWithoutCloseButton() {
+    ProgressDialog dialog;
+    dialog.setMaxValue(10);
+    dialog.setValue(4); // not shown: only stored
+    QVERIFY(!dialog.isShown());
+    dialog.Execute();
+    QVERIFY(dialog.isShown());
+    QVERIFY(dialog.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!dialog.window()->isModal());
+    QVERIFY(!dialog.window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    dialog.window()->close(); // refused: no close button
+    QVERIFY(dialog.isShown());
+
+    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
+    dialog.Close(); // the program's close before the end counts as a cancel
+    QVERIFY(!dialog.isShown());
+    QCOMPARE(cancels.count(), 1);
+}
+
+void GridViewTest::deferredLoadTimer() {
+    QTimer timer;
+    timer.start(5000);
+    InitDeferredLoadTimer(timer);
+    QVERIFY(!timer.isActive());
+    QVERIFY(timer.isSingleShot());
+    QCOMPARE(timer.interval(), 100);
+    QSignalSpy ticks(&timer, &QTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait(1000));
+    QTest::qWait(250);
+    QCOMPARE(ticks.count(), 1);
+}
+
+QTEST_MAIN(GridViewTest)
+#include "gridview_test.moc"
