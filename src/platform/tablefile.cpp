@@ -1,0 +1,421 @@
+#include "platform/tablefile.h"
+
+#include "platform/memdatabase.h"
+#include "platform/sqlitestatement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace tamso {
+
+namespace {
+
+constexpr const char* kSourceSchema = "tamso_src";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+quint32 bigEndian(const QByteArray& bytes, int offset, int size) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<quint8>(bytes[offset + i]);
+    return value;
+}
+
+// The cheap checks SQLite itself leaves to the first read of a damaged page: the header must be
+// that of a SQLite 3 file, and the file must hold every page the header counts, in whole pages.
+void checkHeader(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableFileError(fileName, QStringLiteral("cannot be read: ") + file.errorString());
+    const qint64 size = file.size();
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        throw TableFileError(fileName, QStringLiteral("is not a SQLite database"));
+    qint64 pageSize = bigEndian(header, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        throw TableFileError(fileName, QStringLiteral("is damaged (bad page size)"));
+    if (size % pageSize != 0)
+        throw TableFileError(fileName, QStringLiteral("is damaged (truncated inside a page)"));
+    const quint32 headerPages = bigEndian(header, 28, 4);
+    const bool countValid = headerPages != 0 && header.mid(24, 4) == header.mid(92, 4);
+    if (countValid && static_cast<qint64>(headerPages) > size / pageSize)
+        throw TableFileError(fileName, QStringLiteral("is damaged (truncated)"));
+}
+
+// Attaches the file read-only for the duration of one load; detaches on every path.
+class Attachment {
+public:
+    Attachment(sqlite3* db, const QString& fileName)
+        : m_db(db) {
+        const QByteArray uri =
+            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() + "?mode=ro";
+        SqliteStatement attach(db, "attach database ?1 as tamso_src");
+        attach.bindText(1, uri);
+        attach.step();
+        m_attached = true;
+    }
+    ~Attachment() {
+        if (m_attached)
+            sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr);
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_attached = false;
+};
+
+bool isBuiltinCollation(const QString& name) {
+    return name.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("RTRIM"), Qt::CaseInsensitive) == 0;
+}
+
+bool isPlainTypeName(const QString& type) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[A-Za-z_][A-Za-z0-9_ ]*(\(\s*[+-]?\d+(\.\d+)?\s*(,\s*[+-]?\d+(\.\d+)?\s*)?\))?\s*$)"));
+    return type.isEmpty() || pattern.match(type).hasMatch();
+}
+
+bool isLiteral(const QString& value) {
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            R"(^([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?|'([^']|'')*'|NULL|TRUE|FALSE)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(value).hasMatch();
+}
+
+struct SourceIndex {
+    QString name;
+    bool unique = false;
+    QByteArray terms;
+};
+
+struct SourceTable {
+    QString name;
+    QByteArray createSql;
+    QList<SourceIndex> indexes;
+};
+
+// Reads what the file declares and rebuilds it as SQL of our own: quoted names, checked type
+// names, built-in collations and literal defaults only.
+SourceTable readSourceTable(sqlite3* db, const QString& fileName) {
+    SourceTable table;
+    {
+        SqliteStatement stmt(db, "select name, sql from tamso_src.sqlite_schema "
+                                 "where type='table' and name not like 'sqlite\\_%' escape '\\'");
+        QStringList names;
+        QString sql;
+        while (stmt.step()) {
+            names.append(stmt.columnText(0));
+            sql = stmt.columnText(1);
+        }
+        if (names.isEmpty())
+            throw TableFileError(fileName, QStringLiteral("holds no table"));
+        if (names.size() > 1)
+            throw TableFileError(fileName, QStringLiteral("holds %1 tables (%2), not one")
+                                               .arg(names.size())
+                                               .arg(names.join(QStringLiteral(", "))));
+        if (!sql.trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+            throw TableFileError(fileName, QStringLiteral("holds a table of an unsupported kind"));
+        table.name = names.front();
+    }
+    const QByteArray tableUtf8 = table.name.toUtf8();
+
+    QStringList columnDefs;
+    QStringList primaryKey;
+    std::map<int, QString> keyColumns;
+    {
+        SqliteStatement stmt(db, "select name, type, \"notnull\", dflt_value, pk, hidden "
+                                 "from pragma_table_xinfo(?1, 'tamso_src') order by cid");
+        stmt.bindText(1, tableUtf8);
+        QList<std::tuple<QString, QString, bool, QString, int>> columns;
+        while (stmt.step()) {
+            if (stmt.columnInt64(5) != 0)
+                throw TableFileError(fileName, QStringLiteral("has generated or hidden columns"));
+            columns.append({stmt.columnText(0), stmt.columnText(1), stmt.columnInt64(2) != 0,
+                            stmt.columnIsNull(3) ? QString() : stmt.columnText(3),
+                            static_cast<int>(stmt.columnInt64(4))});
+        }
+        if (columns.isEmpty())
+            throw TableFileError(fileName, QStringLiteral("has a table without columns"));
+        for (const auto& [name, type, notNull, defaultValue, pk] : columns) {
+            if (pk > 0)
+                keyColumns[pk] = name;
+        }
+        // A single INTEGER key is the rowid itself and must stay so.
+        bool rowidAlias = false;
+        for (const auto& [name, type, notNull, defaultValue, pk] : columns) {
+            if (pk == 1 && keyColumns.size() == 1)
+                rowidAlias = type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+        for (const auto& [name, type, notNull, defaultValue, pk] : columns) {
+            if (!isPlainTypeName(type))
+                throw TableFileError(
+                    fileName,
+                    QStringLiteral("declares an unsupported type for column %1").arg(name));
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(db, kSourceSchema, tableUtf8.constData(),
+                                              name.toUtf8().constData(), nullptr, &collation,
+                                              nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw SqliteError(sqlite3_errmsg(db));
+            const QString collationName = QString::fromUtf8(collation);
+            if (!isBuiltinCollation(collationName))
+                throw TableFileError(
+                    fileName, QStringLiteral("uses an unknown collation for column %1").arg(name));
+            QString def = QString::fromUtf8(QuoteIdentifier(name));
+            if (!type.isEmpty())
+                def += u' ' + type.trimmed();
+            if (rowidAlias && pk == 1)
+                def += QStringLiteral(" PRIMARY KEY");
+            if (notNull)
+                def += QStringLiteral(" NOT NULL");
+            if (!defaultValue.isEmpty() && isLiteral(defaultValue))
+                def += QStringLiteral(" DEFAULT ") + defaultValue;
+            if (collationName.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+                def += QStringLiteral(" COLLATE ") + collationName.toUpper();
+            columnDefs.append(def);
+        }
+        if (!rowidAlias && !keyColumns.empty()) {
+            for (const auto& [position, name] : keyColumns)
+                primaryKey.append(QString::fromUtf8(QuoteIdentifier(name)));
+            columnDefs.append(QStringLiteral("PRIMARY KEY (%1)").arg(primaryKey.join(u',')));
+        }
+    }
+    table.createSql = "create table main." + QuoteIdentifier(table.name) + " (" +
+                      columnDefs.join(QStringLiteral(", ")).toUtf8() + ")";
+
+    // Plain column indexes, in name order. Those on expressions or the rowid, partial ones and
+    // those with collations we do not have are left out; they only make lookups faster.
+    SqliteStatement list(db, "select name, \"unique\", origin, partial "
+                             "from pragma_index_list(?1, 'tamso_src') order by name");
+    list.bindText(1, tableUtf8);
+    int uniqueNumber = 0;
+    while (list.step()) {
+        const QString indexName = list.columnText(0);
+        const bool unique = list.columnInt64(1) != 0;
+        const QString origin = list.columnText(2);
+        if (origin == QLatin1String("pk") || list.columnInt64(3) != 0)
+            continue;
+        SqliteStatement info(db, "select cid, name, \"desc\", coll from "
+                                 "pragma_index_xinfo(?1, 'tamso_src') where key=1 order by seqno");
+        info.bindText(1, indexName.toUtf8());
+        QStringList terms;
+        bool usable = true;
+        while (info.step()) {
+            const QString collation = info.columnText(3);
+            if (info.columnInt64(0) < 0 || !isBuiltinCollation(collation)) {
+                usable = false;
+                break;
+            }
+            terms.append(QString::fromUtf8(QuoteIdentifier(info.columnText(1))) +
+                         QStringLiteral(" COLLATE ") + collation.toUpper() +
+                         (info.columnInt64(2) != 0 ? QStringLiteral(" DESC") : QString()));
+        }
+        if (!usable || terms.isEmpty())
+            continue;
+        // Names of automatic indexes are reserved: those get a name of our own.
+        const QString name = origin == QLatin1String("c") ? indexName
+                                                          : table.name + QStringLiteral("_unique") +
+                                                                QString::number(++uniqueNumber);
+        table.indexes.append({name, unique, terms.join(QStringLiteral(", ")).toUtf8()});
+    }
+    return table;
+}
+
+// Index names are shared by all tables of the database: an index whose name another table's
+// index already has is renamed after its own table.
+QByteArray indexSql(sqlite3* db, const SourceIndex& index, const QString& table) {
+    SqliteStatement taken(db, "select 1 from main.sqlite_schema where name=?1 collate nocase");
+    QString name = index.name;
+    for (int n = 1;; ++n) {
+        taken.reset();
+        taken.bindText(1, name.toUtf8());
+        if (!taken.step())
+            break;
+        name = table + u'_' + index.name + (n > 1 ? u'_' + QString::number(n) : QString());
+    }
+    return QByteArray(index.unique ? "create unique index main." : "create index main.") +
+           QuoteIdentifier(name) + " on " + QuoteIdentifier(table) + " (" + index.terms + ")";
+}
+
+} // namespace
+
+TableFileError::TableFileError(const QString& fileName, const QString& reason)
+    : std::runtime_error(
+          (QStringLiteral("table file \"%1\" ").arg(QDir::toNativeSeparators(fileName)) + reason)
+              .toStdString())
+    , m_fileName(fileName) {}
+
+QString LoadTableFile(MemDatabase& database, const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw TableFileError(fileName, QStringLiteral("does not exist"));
+    if (!info.isFile())
+        throw TableFileError(fileName, QStringLiteral("is not a file"));
+    checkHeader(fileName);
+
+    sqlite3* db = database.handle();
+    try {
+        Attachment attachment(db, fileName);
+        const SourceTable table = readSourceTable(db, fileName);
+        ExecSql(db, "savepoint tamso_load");
+        try {
+            const QByteArray quoted = QuoteIdentifier(table.name);
+            ExecSql(db, "drop table if exists main." + quoted);
+            ExecSql(db, table.createSql);
+            ExecSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
+            for (const SourceIndex& index : table.indexes)
+                ExecSql(db, indexSql(db, index, table.name));
+            ExecSql(db, "release tamso_load");
+        } catch (...) {
+            sqlite3_exec(db, "rollback to tamso_load; release tamso_load", nullptr, nullptr,
+                         nullptr);
+            throw;
+        }
+        return table.name;
+    } catch (const SqliteError& error) {
+        throw TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what()));
+    }
+}
+
+struct TableFileWriter::Impl {
+    QString fileName;
+    QString tableName;
+    std::vector<TableColumn> columns;
+    QStringList indexColumns;
+    QTemporaryFile temporary;
+    sqlite3* db = nullptr;
+    SqliteStatement insert;
+
+    ~Impl() {
+        insert = SqliteStatement();
+        sqlite3_close(db);
+    }
+
+    [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
+
+    void exec(QByteArrayView sql) {
+        try {
+            ExecSql(db, sql);
+        } catch (const SqliteError& error) {
+            fail(QStringLiteral("cannot be written: ") + qs(error.what()));
+        }
+    }
+};
+
+TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableName,
+                                 std::vector<TableColumn> columns)
+    : d(std::make_unique<Impl>()) {
+    d->fileName = fileName;
+    d->tableName = tableName;
+    d->columns = std::move(columns);
+    if (tableName.isEmpty() || tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        d->fail(QStringLiteral("cannot hold a table named \"%1\"").arg(tableName));
+    if (d->columns.empty())
+        d->fail(QStringLiteral("needs at least one column"));
+    QSet<QString> seen;
+    for (const TableColumn& column : d->columns) {
+        const QString key = column.name.toLower();
+        if (column.name.isEmpty() || seen.contains(key))
+            d->fail(QStringLiteral("has an empty or repeated column name \"%1\"").arg(column.name));
+        seen.insert(key);
+    }
+
+    const QFileInfo target(fileName);
+    d->temporary.setFileTemplate(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                 QStringLiteral(".XXXXXX.tmp"));
+    if (!d->temporary.open())
+        d->fail(QStringLiteral("cannot be created: ") + d->temporary.errorString());
+    d->temporary.close();
+    const QByteArray path = QFile::encodeName(d->temporary.fileName());
+    if (sqlite3_open_v2(path.constData(), &d->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        d->fail(QStringLiteral("cannot be created: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
+    // One transaction, no journal: the file only becomes the table file once it is complete.
+    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma synchronous=off; begin");
+
+    QByteArray create = "create table " + QuoteIdentifier(tableName) + " (";
+    QByteArray placeholders;
+    for (std::size_t i = 0; i < d->columns.size(); ++i) {
+        static constexpr const char* kTypes[] = {"INTEGER", "REAL", "TEXT"};
+        create += (i > 0 ? ", " : "") + QuoteIdentifier(d->columns[i].name) + ' ' +
+                  kTypes[static_cast<int>(d->columns[i].type)];
+        placeholders += i > 0 ? ",?" : "?";
+    }
+    d->exec(create + ")");
+    d->insert = SqliteStatement(d->db, "insert into " + QuoteIdentifier(tableName) + " values (" +
+                                           placeholders + ")");
+}
+
+TableFileWriter::~TableFileWriter() = default;
+
+void TableFileWriter::addRow(const std::vector<TableValue>& values) {
+    if (values.size() != d->columns.size())
+        d->fail(QStringLiteral("row of %1 values for %2 columns")
+                    .arg(values.size())
+                    .arg(d->columns.size()));
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int index = static_cast<int>(i) + 1;
+            const TableValue& value = values[i];
+            if (const auto* integer = std::get_if<qint64>(&value))
+                d->insert.bindInt64(index, *integer);
+            else if (const auto* real = std::get_if<double>(&value))
+                d->insert.bindDouble(index, *real);
+            else if (const auto* text = std::get_if<QString>(&value))
+                d->insert.bindText(index, text->toUtf8());
+            else
+                d->insert.bindNull(index);
+        }
+        d->insert.step();
+        d->insert.reset();
+    } catch (const SqliteError& error) {
+        d->fail(QStringLiteral("cannot be written: ") + qs(error.what()));
+    }
+}
+
+void TableFileWriter::addIndex(const QString& column) {
+    const auto known = std::any_of(d->columns.begin(), d->columns.end(), [&](const auto& c) {
+        return c.name.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (!known)
+        d->fail(QStringLiteral("has no column \"%1\" to index").arg(column));
+    if (!d->indexColumns.contains(column, Qt::CaseInsensitive))
+        d->indexColumns.append(column);
+}
+
+void TableFileWriter::finish() {
+    d->insert = SqliteStatement();
+    for (const QString& column : d->indexColumns) {
+        d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
+                QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");
+    }
+    d->exec("commit");
+    if (sqlite3_close(d->db) != SQLITE_OK)
+        d->fail(QStringLiteral("cannot be closed: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
+    d->db = nullptr;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(d->temporary.fileName().toStdU16String()),
+                            std::filesystem::path(d->fileName.toStdU16String()), error);
+    if (error)
+        d->fail(QStringLiteral("cannot be replaced: ") + qs(error.message()));
+    d->temporary.setAutoRemove(false);
+}
+
+} // namespace tamso

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace tamso {
+
+class MemDatabase;
+
+// A table file is a SQLite 3 database file that holds exactly one table; the table's name is the
+// one the file records. Files come from outside and are treated as untrusted.
+
+// A table file that cannot be loaded or written. The message names the file.
+class TableFileError : public std::runtime_error {
+public:
+    TableFileError(const QString& fileName, const QString& reason);
+
+    const QString& fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+// Copies the one table of the file into db under the table's own name, replacing a table of that
+// name already there, with its columns (names, declared types, collations, NOT NULL, primary key),
+// its rows in their stored order, and its plain column indexes. Nothing of the file is executed:
+// the table is rebuilt from its column list, triggers and views are ignored, and indexes on
+// expressions or with a WHERE clause are skipped. Returns the table's name.
+// Throws TableFileError when the file is missing, is not a SQLite database, is damaged, or holds
+// no table or more than one; db is then left exactly as it was.
+QString LoadTableFile(MemDatabase& db, const QString& fileName);
+
+enum class ColumnType { Integer, Real, Text };
+
+struct TableColumn {
+    QString name;
+    ColumnType type = ColumnType::Text;
+};
+
+// One value of a row: null, integer, real or text.
+using TableValue = std::variant<std::monostate, qint64, double, QString>;
+
+// Writes a table file: rows go to a temporary file beside fileName, which replaces fileName only
+// when finish() succeeds, so an error never leaves a half-written table file. The same calls give
+// the same bytes.
+class TableFileWriter {
+public:
+    // Throws TableFileError when the file cannot be created or the columns are not valid
+    // (empty or repeated names, a table name starting with "sqlite_").
+    TableFileWriter(const QString& fileName, const QString& tableName,
+                    std::vector<TableColumn> columns);
+    ~TableFileWriter();
+    TableFileWriter(const TableFileWriter&) = delete;
+    TableFileWriter& operator=(const TableFileWriter&) = delete;
+
+    // Appends a row; it must hold one value per column. Values are stored as given.
+    void addRow(const std::vector<TableValue>& values);
+    // Asks for an index on the column, built by finish(). Throws TableFileError for an unknown
+    // column.
+    void addIndex(const QString& column);
+    // Builds the indexes, closes the file and moves it into place.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tamso
