@@ -6,8 +6,7 @@
 namespace tamso {
 
 QString DecodeGbk(QByteArrayView bytes) {
-    // Stateless: a lead byte cut off at the end of a field decodes to a replacement character
-    // instead of being held back for input that never comes.
+    // A fresh decoder per call: every field is decoded on its own.
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }

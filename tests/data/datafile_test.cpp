@@ -1,0 +1,187 @@
+#include "data/datafile.h"
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tamso;
+using namespace tamso::test;
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef");
+
+QByteArray textContent(int lines) {
+    QByteArray content;
+    for (int i = 0; i < lines; ++i)
+        content += "line " + QByteArray::number(i) + " of the content, 浦发银行\n";
+    return content;
+}
+
+} // namespace
+
+TEST(UnscrambleStream, ChangesOnlyTheFirstTwoBytesOfEachGroup) {
+    // Group 15 uses key character 15 ('f'), group 16 wraps to character 0 ('0').
+    QByteArray bytes(70, '\0');
+    UnscrambleStream(bytes, kKey);
+    ASSERT_EQ(bytes.size(), 70);
+    for (int g = 0; g < 18; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(bytes[4 * g], kKey[g % 16].toLatin1());
+        if (4 * g + 1 < bytes.size()) {
+            EXPECT_EQ(bytes[4 * g + 1], '\0'); // high byte of an ASCII key character
+        }
+        if (4 * g + 3 < bytes.size()) {
+            EXPECT_EQ(bytes[4 * g + 2], '\0');
+            EXPECT_EQ(bytes[4 * g + 3], '\0');
+        }
+    }
+    EXPECT_EQ(bytes[60], 'f');
+    EXPECT_EQ(bytes[64], '0');
+    EXPECT_EQ(bytes[68], '1');
+}
+
+TEST(UnscrambleStream, UsesTheWholeCodeUnitAndHandlesShortLastGroups) {
+    const QString key = QStringLiteral("中A"); // U+4E2D: low byte 0x2D, high byte 0x4E
+    QByteArray six = QByteArray::fromHex("112233445566");
+    UnscrambleStream(six, key);
+    EXPECT_EQ(six.toHex(), QByteArray("3c6c33441466"));
+
+    QByteArray five = QByteArray::fromHex("1122334455");
+    UnscrambleStream(five, key);
+    EXPECT_EQ(five.toHex(), QByteArray("3c6c334414"));
+
+    QByteArray one = QByteArray::fromHex("ff");
+    UnscrambleStream(one, key);
+    EXPECT_EQ(one.toHex(), QByteArray("d2"));
+}
+
+TEST(UnscrambleStream, IsItsOwnInverseAndMatchesThePlainKeyStream) {
+    const QByteArray original = noise(1003);
+    QByteArray bytes = original;
+    UnscrambleStream(bytes, kKey);
+    EXPECT_EQ(bytes, keyStream(original, kKey));
+    EXPECT_NE(bytes, original);
+    UnscrambleStream(bytes, kKey);
+    EXPECT_EQ(bytes, original);
+
+    QByteArray untouched = original;
+    UnscrambleStream(untouched, QString());
+    EXPECT_EQ(untouched, original);
+}
+
+TEST(InflateStream, InflatesWholeStreamsAndAppends) {
+    const QByteArray content = textContent(20000); // many 16384-byte blocks
+    QByteArray destination = "kept:";
+    EXPECT_TRUE(InflateStream(zlibCompress(content), destination));
+    EXPECT_EQ(destination, "kept:" + content);
+
+    QByteArray empty;
+    EXPECT_TRUE(InflateStream(zlibCompress(QByteArray()), empty));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST(InflateStream, IgnoresBytesAfterTheStream) {
+    const QByteArray content = textContent(500);
+    QByteArray destination;
+    EXPECT_TRUE(InflateStream(zlibCompress(content) + "trailing garbage \x01\x02", destination));
+    EXPECT_EQ(destination, content);
+}
+
+TEST(InflateStream, DataCutShortGiveTheInflatedPrefixAndSuccess) {
+    const QByteArray content = noise(100000);
+    const QByteArray stream = zlibCompress(content);
+    for (qsizetype cut : {stream.size() / 2, stream.size() - 10, qsizetype(0), qsizetype(1)}) {
+        SCOPED_TRACE(cut);
+        QByteArray destination;
+        EXPECT_TRUE(InflateStream(stream.left(cut), destination));
+        EXPECT_LT(destination.size(), content.size());
+        EXPECT_EQ(destination, content.left(destination.size()));
+        if (cut == stream.size() / 2) {
+            EXPECT_GT(destination.size(), 40000);
+        }
+    }
+}
+
+TEST(InflateStream, ErrorsKeepTheBlocksInflatedBefore) {
+    // 100000 bytes are six full blocks and a short seventh; a bad checksum fails the seventh.
+    const QByteArray content = noise(100000);
+    QByteArray stream = zlibCompress(content);
+    stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
+    QByteArray destination;
+    EXPECT_FALSE(InflateStream(stream, destination));
+    EXPECT_EQ(destination, content.left(6 * 16384));
+
+    // Scrambled with one key, unscrambled with another: the header is wrong, nothing comes out.
+    QByteArray wrong = PackDataFile(content, kKey, true);
+    UnscrambleStream(wrong, QStringLiteral("X123456789abcdef"));
+    QByteArray none = "before";
+    EXPECT_FALSE(InflateStream(wrong, none));
+    EXPECT_EQ(none, "before");
+}
+
+class LoadDataFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LoadDataFileTest, ReadsFilesWrittenByZlibAndThePlainKeyStream) {
+    const QByteArray content = textContent(3000);
+    writeFile(path(QStringLiteral("a.dat")), keyStream(zlibCompress(content), kKey));
+    QByteArray destination;
+    LoadDataFile(destination, path(QStringLiteral("a.dat")), true, kKey);
+    EXPECT_EQ(destination, content);
+
+    // The writer's output reads back, with and without key and compression.
+    for (bool compress : {true, false}) {
+        for (const QString& key : {kKey, QString()}) {
+            SCOPED_TRACE(compress);
+            writeFile(path(QStringLiteral("b.dat")), PackDataFile(content, key, compress));
+            QByteArray loaded;
+            LoadDataFile(loaded, path(QStringLiteral("b.dat")), compress, key);
+            EXPECT_EQ(loaded, content);
+        }
+    }
+    // An empty key skips the transformation: a plain zlib file loads as it is.
+    writeFile(path(QStringLiteral("c.dat")), zlibCompress(content));
+    QByteArray plain;
+    LoadDataFile(plain, path(QStringLiteral("c.dat")), true, QString());
+    EXPECT_EQ(plain, content);
+}
+
+TEST_F(LoadDataFileTest, WithoutInflationReplacesTheDestination) {
+    const QByteArray stored = noise(37);
+    writeFile(path(QStringLiteral("raw.dat")), stored);
+    QByteArray destination = "old content";
+    LoadDataFile(destination, path(QStringLiteral("raw.dat")), false, kKey);
+    EXPECT_EQ(destination, keyStream(stored, kKey));
+}
+
+TEST_F(LoadDataFileTest, MissingFileLeavesTheDestinationAndDamageIsSilent) {
+    QByteArray destination = "as it was";
+    LoadDataFile(destination, path(QStringLiteral("missing.dat")), true, kKey);
+    EXPECT_EQ(destination, "as it was");
+
+    writeFile(path(QStringLiteral("wrongkey.dat")), PackDataFile(noise(5000), kKey, true));
+    QByteArray damaged;
+    EXPECT_NO_THROW(
+        LoadDataFile(damaged, path(QStringLiteral("wrongkey.dat")), true, QStringLiteral("k")));
+    EXPECT_TRUE(damaged.isEmpty());
+}
+
+TEST_F(LoadDataFileTest, UnreadableFileThrowsAFileErrorNamingIt) {
+    const QString folder = path(QStringLiteral("folder.dat"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray destination;
+    try {
+        LoadDataFile(destination, folder, true, kKey);
+        FAIL() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.fileName(), folder);
+        EXPECT_NE(std::string(error.what()).find(folder.toStdString()), std::string::npos);
+    }
+}

@@ -1,0 +1,90 @@
+#include "data/datafile.h"
+#include "data/jsonfile.h"
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tamso;
+using namespace tamso::test;
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef");
+
+QByteArray utf16le(const QString& text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+class ReadJsonFileTest : public ::testing::Test {
+protected:
+    QString file(const QByteArray& bytes) {
+        const QString name = QDir(m_dir.path()).filePath(QStringLiteral("f%1.json").arg(++m_count));
+        writeFile(name, bytes);
+        return name;
+    }
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+} // namespace
+
+TEST_F(ReadJsonFileTest, ReturnsOnlyObjectsAndArrays) {
+    struct Case {
+        QByteArray stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"123", "{}"},
+        {"[1,2]", "[1,2]"},
+        {"{\"a\":{\"b\":[true,null,1.5]}}", "{\"a\":{\"b\":[true,null,1.5]}}"},
+        {"\"text\"", "{}"},
+        {"null", "{}"},
+        {"", "{}"},
+        {"not json", "{}"},
+        {"[1,2", "{}"},
+        // Whatever follows the first complete value is ignored.
+        {"{\"a\":1} trailing words", "{\"a\":1}"},
+        {"[1,2]]]", "[1,2]"},
+        {"  /* note */ {\"z\":1,\"a\":2}", "{\"z\":1,\"a\":2}"},
+        // No code-page conversion: each byte is the character of that code.
+        {"[\"caf\xE9\"]", "[\"caf\xC3\xA9\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(ReadJsonFile(file(c.stored), false, QString()).dump(), c.expected);
+    }
+}
+
+TEST_F(ReadJsonFileTest, ReadsUtf16WithByteOrderMark) {
+    const QString text = QStringLiteral("{\"名称\":\"浦发银行\",\"n\":[1]}");
+    EXPECT_EQ(ReadJsonFile(file(utf16le(text)), false, QString()).dump(), text.toStdString());
+}
+
+TEST_F(ReadJsonFileTest, UnscramblesAndInflates) {
+    const QByteArray json = "{\"list\":[1,2,3],\"name\":\"x\"}";
+    EXPECT_EQ(ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, kKey).dump(),
+              json.toStdString());
+    EXPECT_EQ(ReadJsonFile(file(keyStream(json, kKey)), false, kKey).dump(), json.toStdString());
+    EXPECT_EQ(ReadJsonFile(file(zlibCompress(json)), true, QString()).dump(), json.toStdString());
+    // A wrong key inflates nothing.
+    EXPECT_EQ(
+        ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, QStringLiteral("k")).dump(),
+        "{}");
+}
+
+TEST_F(ReadJsonFileTest, FailuresGiveAnEmptyObject) {
+    const QString dir = m_dir.path();
+    EXPECT_EQ(ReadJsonFile(QDir(dir).filePath(QStringLiteral("missing.json")), false, QString()),
+              nlohmann::ordered_json::object());
+    // A folder exists but cannot be read: no exception leaves the reader.
+    EXPECT_EQ(ReadJsonFile(dir, true, kKey), nlohmann::ordered_json::object());
+}

@@ -1,0 +1,129 @@
+#include "data/datafile.h"
+#include "data/referencetables.h"
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tamso;
+using namespace tamso::test;
+
+namespace {
+
+// GBK bytes written out by hand: 浦发银行 and 平安.
+const QByteArray kPuFaYinHang = QByteArray::fromHex("c6d6b7a2d2f8d0d0");
+const QByteArray kPingAn = QByteArray::fromHex("c6bdb0b2");
+
+QByteArray codeRecord(const QByteArray& code, const QByteArray& name) {
+    QByteArray record(16, '\0');
+    record.replace(2, code.size(), code);
+    record.replace(8, name.size(), name);
+    return record.left(16);
+}
+
+} // namespace
+
+TEST(NameTable, CountsWholeRecordsAndNeverReadsOutside) {
+    NameTable table(50);
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(table.recordCount(), 0);
+    EXPECT_TRUE(table.record(0).isEmpty());
+
+    table.setData(QByteArray(50, 'A') + QByteArray(1, '\0') + QByteArray(49, 'B') +
+                  QByteArray(30, 'C'));
+    EXPECT_EQ(table.recordCount(), 2); // the 30 bytes after record 1 are never read
+    EXPECT_EQ(table.text(0), QString(50, u'A'));
+    EXPECT_EQ(table.text(1), QString());
+    EXPECT_EQ(table.record(1).size(), 50);
+    for (int i : {-1, 2, 3, 1 << 30}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(table.record(i).isEmpty());
+        EXPECT_TRUE(table.text(i).isEmpty());
+    }
+    table.release();
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(table.recordCount(), 0);
+}
+
+TEST(ReferenceTables, LooksUpNamesInGbkFields) {
+    ReferenceTables tables;
+    tables.codes.setData(codeRecord("600000", kPuFaYinHang) + codeRecord("000001", kPingAn) +
+                         QByteArray(7, '\x55'));
+    QByteArray sectors = kPingAn + QByteArray(46, '\0');
+    sectors += QByteArray(50, 'Z');
+    tables.sectors.setData(sectors);
+    tables.holders.setData(kPuFaYinHang.left(6) + QByteArray(94, '\0'));
+
+    EXPECT_EQ(tables.codes.recordCount(), 2);
+    EXPECT_EQ(tables.StockName(0), QStringLiteral("浦发银行")); // 8 bytes, no zero byte
+    EXPECT_EQ(tables.StockName(1), QStringLiteral("平安"));
+    EXPECT_EQ(CodeRecordCode(tables.GetCodeRecord(0)), QStringLiteral("600000"));
+    EXPECT_EQ(CodeRecordName(tables.GetCodeRecord(1)), QStringLiteral("平安"));
+    EXPECT_EQ(tables.SectorName(0), QStringLiteral("平安"));
+    EXPECT_EQ(tables.SectorName(1), QString(50, u'Z'));
+    EXPECT_EQ(tables.HolderName(0), QStringLiteral("浦发银")); // 6 bytes then zeros
+
+    for (int i : {-1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tables.GetCodeRecord(i), QByteArray(16, '\0'));
+        EXPECT_TRUE(CodeRecordCode(tables.GetCodeRecord(i)).isEmpty());
+        EXPECT_TRUE(CodeRecordName(tables.GetCodeRecord(i)).isEmpty());
+        EXPECT_TRUE(tables.StockName(i).isEmpty());
+        EXPECT_TRUE(tables.SectorName(i).isEmpty());
+    }
+    EXPECT_TRUE(tables.HolderName(-1).isEmpty());
+    EXPECT_TRUE(tables.HolderName(1).isEmpty());
+    // Short records never read outside what they hold.
+    EXPECT_EQ(CodeRecordCode(QByteArray("\0\0"
+                                        "60",
+                                        4)),
+              QStringLiteral("60"));
+    EXPECT_TRUE(CodeRecordName(QByteArray("\0\0"
+                                          "600000",
+                                          8))
+                    .isEmpty());
+}
+
+TEST(ReferenceTables, LoadsMissingTablesFromScrambledFiles) {
+    QTemporaryDir dir;
+    const QString key = QStringLiteral("0123456789abcdef");
+    const QDir folder(dir.path());
+    writeFile(folder.filePath(QStringLiteral("code.dat")),
+              keyStream(zlibCompress(codeRecord("600000", kPuFaYinHang)), key));
+    writeFile(folder.filePath(QStringLiteral("bkname.dat")),
+              keyStream(zlibCompress(kPingAn + QByteArray(46, '\0')), key));
+
+    ReferenceTables tables;
+    tables.holders.setData(QByteArray("kept") + QByteArray(96, '\0'));
+    tables.loadMissing(dir.path(), key);
+    EXPECT_EQ(tables.StockName(0), QStringLiteral("浦发银行"));
+    EXPECT_EQ(tables.SectorName(0), QStringLiteral("平安"));
+    EXPECT_EQ(tables.HolderName(0), QStringLiteral("kept")); // holds data: not reloaded
+
+    // With the files missing, every lookup is empty and code records are zeros.
+    ReferenceTables empty;
+    empty.loadMissing(folder.filePath(QStringLiteral("nowhere")), key);
+    EXPECT_TRUE(empty.codes.isEmpty());
+    EXPECT_TRUE(empty.StockName(0).isEmpty());
+    EXPECT_EQ(empty.GetCodeRecord(0), QByteArray(16, '\0'));
+}
+
+TEST(ReferenceTables, WritersEncodeGbkAndRejectWhatDoesNotFit) {
+    const QByteArray record = MakeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+    EXPECT_EQ(record, codeRecord("600000", kPuFaYinHang));
+    EXPECT_EQ(MakeCodeRecord(QStringLiteral("1"), QString()), codeRecord("1", ""));
+    EXPECT_EQ(MakeNameRecord(QStringLiteral("平安"), 50), kPingAn + QByteArray(46, '\0'));
+    EXPECT_EQ(MakeNameRecord(QString(100, u'x'), 100), QByteArray(100, 'x'));
+
+    EXPECT_THROW(MakeCodeRecord(QStringLiteral("6000001"), QString()), std::invalid_argument);
+    EXPECT_THROW(MakeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行A")),
+                 std::invalid_argument);
+    EXPECT_THROW(MakeNameRecord(QString(51, u'x'), 50), std::invalid_argument);
+    EXPECT_THROW(MakeNameRecord(QString::fromUtf8("smile \xF0\x9F\x98\x80"), 100),
+                 std::invalid_argument);
+    EXPECT_THROW(MakeNameRecord(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), 100),
+                 std::invalid_argument);
+}

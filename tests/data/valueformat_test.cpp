@@ -1,0 +1,101 @@
+#include "data/valueformat.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamso;
+
+namespace {
+
+class FixedToday : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setToday(QDate(2013, 5, 17)); }
+    void TearDown() override { Clock::reset(); }
+};
+
+} // namespace
+
+TEST_F(FixedToday, DateFromYmd) {
+    struct Case {
+        qint32 ymd;
+        QDate date;
+    };
+    const Case cases[] = {
+        {20120331, QDate(2012, 3, 31)},  {20120229, QDate(2012, 2, 29)},
+        {20120230, QDate(1899, 12, 30)}, {20131301, QDate(1899, 12, 30)},
+        {2012033, QDate(2013, 5, 17)},   {0, QDate(2013, 5, 17)},
+        {-1234567, QDate(1899, 12, 30)}, {-1230101, QDate(1899, 12, 30)},
+        {123456789, QDate(2013, 5, 17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ymd);
+        EXPECT_EQ(DateFromYmd(c.ymd), c.date);
+    }
+    EXPECT_EQ(ZeroDate(), QDate(1899, 12, 30));
+    Clock::reset();
+    EXPECT_EQ(DateFromYmd(0), QDate::currentDate());
+}
+
+TEST(ValueFormat, QuarterOf) {
+    EXPECT_EQ(QuarterOf(QDate(2012, 1, 1)), 1);
+    EXPECT_EQ(QuarterOf(QDate(2012, 3, 31)), 1);
+    EXPECT_EQ(QuarterOf(QDate(2012, 6, 30)), 2);
+    EXPECT_EQ(QuarterOf(QDate(2012, 7, 1)), 3);
+    EXPECT_EQ(QuarterOf(QDate(2012, 9, 30)), 3);
+    EXPECT_EQ(QuarterOf(QDate(2012, 10, 1)), 4);
+    EXPECT_EQ(QuarterOf(QDate(2012, 12, 31)), 4);
+}
+
+TEST(ValueFormat, HoldingPeriodText) {
+    struct Case {
+        qint32 days;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0个月"},        {15, "0个月"},        {16, "1个月"},       {364, "12个月"},
+        {365, "1年零0个月"}, {729, "1年零12个月"}, {730, "2年零0个月"}, {-20, "-1个月"},
+        {396, "1年零1个月"}, {-400, "-1个月"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        EXPECT_EQ(HoldingPeriodText(c.days), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(ValueFormat, PercentAndAmountTexts) {
+    EXPECT_EQ(PercentText(1234), QStringLiteral("12.34%"));
+    EXPECT_EQ(PercentText(-567), QStringLiteral("-5.67%"));
+    EXPECT_EQ(PercentText(0), QStringLiteral("0.00%"));
+    EXPECT_EQ(PercentText(10000), QStringLiteral("100.00%"));
+
+    struct Amount {
+        double amount;
+        const char* text;
+    };
+    const Amount single[] = {
+        {250000000.0, "2.50亿"}, {12345.0, "1.23万"}, {-50000.0, "5.00万"}, {100000000.0, "1.00亿"},
+        {99999999.0, "1.00亿"},  {0.0, "0.00万"},     {-3e9, "30.00亿"},
+    };
+    for (const Amount& c : single) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(AmountTextSingle(c.amount), QString::fromUtf8(c.text));
+    }
+
+    struct Object {
+        qint32 object;
+        const char* text;
+    };
+    const Object objects[] = {
+        {123456789, "1.23亿"},    {56789, "5.68万"}, {0, ""},         {100000000, "1.00亿"},
+        {99999999, "10000.00万"}, {5000, "0.50万"},  {-1, "42.95亿"}, // read as unsigned:
+                                                                      // 4294967295
+    };
+    for (const Object& c : objects) {
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(AmountTextFromObject(c.object), QString::fromUtf8(c.text));
+    }
+
+    EXPECT_EQ(TwoDecimalsText(123456789 / 1000000.0), QStringLiteral("123.46"));
+    EXPECT_EQ(TwoDecimalsText(-5.0), QStringLiteral("-5.00"));
+    EXPECT_EQ(MonthsText(14), QStringLiteral("14个月"));
+    EXPECT_EQ(StockCountText(0), QStringLiteral("0只"));
+}

@@ -1,0 +1,95 @@
+#include "data/xmltojson.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using tamso::XmlToJson;
+
+namespace {
+
+std::string convert(const char* utf8) {
+    return XmlToJson(QString::fromUtf8(utf8)).dump();
+}
+
+} // namespace
+
+TEST(XmlToJson, PackedMapping) {
+    struct Case {
+        const char* xml;
+        const char* json;
+    };
+    const Case cases[] = {
+        // A text-only child is a string, repeated names an array in document order.
+        {"<r><b>x</b><c a=\"1\"/><c a=\"2\"/></r>", R"({"b":"x","c":[{"a":"1"},{"a":"2"}]})"},
+        {"<r><z>1</z><a>2</a><z>3</z><z>4</z></r>", R"({"z":["1","3","4"],"a":"2"})"},
+        // Attributes and a single text: the text goes under the element's own name.
+        {"<r><i id=\"7\">t</i></r>", R"({"i":{"id":"7","i":"t"}})"},
+        {"<r k=\"v\">t</r>", R"({"k":"v","r":"t"})"},
+        // A single text beside child elements also goes under the element's own name.
+        {"<r><p>a<b/></p></r>", R"({"p":{"b":{},"p":"a"}})"},
+        // Several texts between children go under "#text".
+        {"<r><p>a<b/>c<b>d</b></p></r>", R"({"p":{"b":[{},"d"],"#text":["a","c"]}})"},
+        // The root with only text.
+        {"<r>hello</r>", R"({"#text":"hello","#name":"r"})"},
+        {"<r/>", "{}"},
+        {"<r><e/><w>  </w></r>", R"({"e":{},"w":{}})"},
+        // Attribute and child of one name share the member.
+        {"<r a=\"1\"><a>2</a></r>", R"({"a":["1","2"]})"},
+        // Text is trimmed; line breaks with the blanks around them become one space.
+        {"<r><t>\n   first  \n   second\r\n\tthird  </t></r>", R"({"t":"first second third"})"},
+        {"<r><t>a  b</t></r>", R"({"t":"a  b"})"},
+        // Entities, character references, CDATA; comments and PIs add nothing.
+        {"<r><t>&lt;&amp;&gt;&quot;&apos; &#20013;&#x6587;</t></r>", R"({"t":"<&>\"' 中文"})"},
+        {"<r><t><![CDATA[<x> & y]]></t></r>", R"({"t":"<x> & y"})"},
+        {"<r><t>a<![CDATA[b]]>c</t></r>", R"({"t":"abc"})"},
+        {"<?xml version=\"1.0\"?><!-- c --><r><?pi x?><t>v<!-- c --></t></r>", R"({"t":"v"})"},
+        {"<r><t>浦发银行</t></r>", R"({"t":"浦发银行"})"},
+        {"<r xmlns:p=\"urn:x\"><p:t>1</p:t></r>", R"({"xmlns:p":"urn:x","p:t":"1"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(convert(c.xml), c.json);
+    }
+}
+
+TEST(XmlToJson, RejectedDocumentsGiveAnEmptyObject) {
+    const char* rejected[] = {
+        "",         "not xml at all", "<r a=\"1\" a=\"2\"/>",  "<r><t>1</t>", "<r><t>1</r>",
+        "<r/><s/>", "<r>&nbsp;</r>",  "<r><t>&bogus;</t></r>",
+    };
+    for (const char* xml : rejected) {
+        SCOPED_TRACE(xml);
+        EXPECT_EQ(convert(xml), "{}");
+    }
+}
+
+TEST(XmlToJson, EntityExpansionIsLimited) {
+    std::string xml = "<!DOCTYPE r [<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i) {
+        xml += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            xml += "&e" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    xml += "]><r><t>&e9;</t></r>";
+    EXPECT_EQ(convert(xml.c_str()), "{}");
+    EXPECT_EQ(convert("<!DOCTYPE r [<!ENTITY co \"Tamso\">]><r><t>&co;</t></r>"),
+              R"({"t":"Tamso"})");
+}
+
+TEST(XmlToJson, MoneyFlowDocumentShape) {
+    const auto document = XmlToJson(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+        "<root>\n  <updatetime>2012-03-31 15:00</updatetime>\n  <updatetime>x</updatetime>\n"
+        "  <item><exchange>1</exchange><stockcode>600000</stockcode>"
+        "<stockname>浦发银行</stockname><inflowfunds>123456789</inflowfunds></item>\n"
+        "  <item exchange=\"2\"><stockcode>000001</stockcode></item>\n"
+        "  <item><exchange>1</exchange></item>\n</root>\n"));
+    ASSERT_TRUE(document["item"].is_array());
+    ASSERT_EQ(document["item"].size(), 3U);
+    EXPECT_EQ(document["item"][0]["stockname"], "浦发银行");
+    EXPECT_EQ(document["item"][1]["exchange"], "2");
+    EXPECT_EQ(document["updatetime"][0], "2012-03-31 15:00");
+    EXPECT_EQ(document.begin().key(), "updatetime");
+}
