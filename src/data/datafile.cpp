@@ -6,20 +6,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace tamso {
 
 namespace {
 
+// The unit of inflation: after an error, whole blocks inflated before it are kept and the
+// partial block is dropped.
 constexpr qsizetype kInflateBlock = 16384;
-
-// Makes room for one more block at the end of destination without copying per block.
-void growForBlock(QByteArray& destination) {
-    const qsizetype needed = destination.size() + kInflateBlock;
-    if (needed > destination.capacity())
-        destination.reserve(std::max(needed, destination.capacity() * 2));
-}
 
 } // namespace
 
@@ -49,28 +45,34 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
     stream.avail_in = static_cast<uInt>(source.size());
     if (inflateInit(&stream) != Z_OK)
         return false;
-    // A first guess at the output size saves most of the regrowing.
-    destination.reserve(destination.size() + std::max(source.size() * 4, kInflateBlock));
 
+    // Output goes straight into destination, which grows geometrically, so there is no working
+    // buffer and no copy per block. Asking zlib for one 16384-byte block per call would give the
+    // same bytes but costs a quarter more time (zlib copies every call's output into its window).
+    // The block rule shows only after an error, and is applied there.
+    const qsizetype start = destination.size();
+    destination.reserve(start + std::max(source.size() * 4, kInflateBlock));
     bool ok = true;
-    // Each request asks for up to one block of output, written straight into destination. A
-    // request that fails adds nothing (the blocks before it stay); one that yields no bytes ends
-    // the work, which is how data cut short end without an error.
     for (;;) {
         const qsizetype before = destination.size();
-        growForBlock(destination);
-        destination.resize(before + kInflateBlock);
+        if (destination.capacity() - before < kInflateBlock)
+            destination.reserve(std::max(before + kInflateBlock, destination.capacity() * 2));
+        const qsizetype room =
+            std::min<qsizetype>(destination.capacity() - before, std::numeric_limits<uInt>::max());
+        destination.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef*>(destination.data() + before);
-        stream.avail_out = static_cast<uInt>(kInflateBlock);
+        stream.avail_out = static_cast<uInt>(room);
         const int status = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype produced = room - static_cast<qsizetype>(stream.avail_out);
+        destination.resize(before + produced);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            destination.resize(before);
+            const qsizetype whole = (destination.size() - start) / kInflateBlock * kInflateBlock;
+            destination.resize(start + whole);
             ok = false;
             break;
         }
-        const qsizetype produced = kInflateBlock - static_cast<qsizetype>(stream.avail_out);
-        destination.resize(before + produced);
-        if (status == Z_STREAM_END || produced == 0)
+        // The end of the stream, or the source used up: data cut short are no error.
+        if (status == Z_STREAM_END || produced == 0 || stream.avail_out > 0)
             break;
     }
     inflateEnd(&stream);
