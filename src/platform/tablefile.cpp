@@ -410,6 +410,9 @@ void TableFileWriter::finish() {
     if (sqlite3_close(d->db) != SQLITE_OK)
         d->fail(QStringLiteral("cannot be closed: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
     d->db = nullptr;
+    // Temporary files are private; the table file gets the permissions of an ordinary file.
+    d->temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                QFile::ReadOther);
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(d->temporary.fileName().toStdU16String()),
                             std::filesystem::path(d->fileName.toStdU16String()), error);

@@ -32,5 +32,8 @@ int RunNames(const QStringList& arguments);
 int RunLookup(const QStringList& arguments);
 int RunJson(const QStringList& arguments);
 int RunXml2Json(const QStringList& arguments);
+int RunTable(const QStringList& arguments);
+int RunQuery(const QStringList& arguments);
+int RunDemo(const QStringList& arguments);
 
 } // namespace tamso

@@ -33,6 +33,21 @@ const std::vector<Command>& AllCommands() {
          "FILE\n"
          "    read a GBK XML file and print its packed JSON form",
          RunXml2Json},
+        {"table",
+         "CSV OUT --name TABLE [--index COLUMN]...\n"
+         "    build a table file from a UTF-8 CSV with a header row; a header cell name:int, "
+         "name:real or\n"
+         "    name:text fixes the column's type, otherwise it is taken from the values",
+         RunTable},
+        {"query",
+         "DIR SQL\n"
+         "    load every *.mem file of DIR and print the result of SQL, tab-separated",
+         RunQuery},
+        {"demo",
+         "DIR [--funds N] [--stocks N] [--seed S] [--key K]\n"
+         "    write a consistent demo data set (reference files and the eight table files) "
+         "into DIR",
+         RunDemo},
     };
     return commands;
 }

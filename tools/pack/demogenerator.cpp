@@ -1,0 +1,533 @@
+#include "demogenerator.h"
+
+#include "output.h"
+
+#include "data/datafile.h"
+#include "data/referencetables.h"
+#include "platform/tablefile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace tamso {
+
+namespace {
+
+// splitmix64: small, fast, and the same sequence on every platform (the standard library's
+// distributions are not).
+class DemoRandom {
+public:
+    explicit DemoRandom(quint64 seed)
+        : m_state(seed) {}
+
+    quint64 next() {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // 0 <= result < n
+    int below(int n) { return static_cast<int>(next() % static_cast<quint64>(n)); }
+    // lo <= result <= hi
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    // 0 <= result < 1
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    bool chance(double p) { return unit() < p; }
+    // Log-uniform between lo and hi.
+    double logBetween(double lo, double hi) { return lo * std::pow(hi / lo, unit()); }
+
+private:
+    quint64 m_state;
+};
+
+struct Sector {
+    const char16_t* name;
+    std::array<const char16_t*, 3> suffixes;
+};
+
+// Sectors with the word their companies' short names end in. Two names are longer than the six
+// characters the preference block shows.
+constexpr Sector kSectors[] = {
+    {u"银行", {u"银行"}},
+    {u"证券", {u"证券"}},
+    {u"保险", {u"人寿", u"保险"}},
+    {u"房地产", {u"地产", u"置业"}},
+    {u"半导体", {u"微电", u"芯源"}},
+    {u"电子元件", {u"电子", u"光电"}},
+    {u"计算机应用服务业", {u"软件", u"信息", u"数据"}},
+    {u"通信设备", {u"通信", u"网络"}},
+    {u"医药制造", {u"药业", u"制药"}},
+    {u"生物制品", {u"生物"}},
+    {u"医疗器械", {u"医疗"}},
+    {u"白酒", {u"酒业"}},
+    {u"食品饮料", {u"食品", u"乳业"}},
+    {u"家用电器", {u"电器"}},
+    {u"汽车整车", {u"汽车"}},
+    {u"汽车零部件", {u"精工", u"汽配"}},
+    {u"钢铁", {u"钢铁", u"特钢"}},
+    {u"有色金属", {u"矿业", u"铝业"}},
+    {u"煤炭", {u"煤业"}},
+    {u"石油化工", {u"石化"}},
+    {u"化工原料", {u"化工", u"化学"}},
+    {u"电力", {u"电力"}},
+    {u"光伏设备", {u"光伏", u"新能"}},
+    {u"风电设备", {u"风电"}},
+    {u"工程机械", {u"机械", u"重工"}},
+    {u"航天军工", {u"航天", u"军工"}},
+    {u"建筑材料", {u"建材", u"水泥"}},
+    {u"建筑工程", {u"建工", u"建设"}},
+    {u"交通运输", {u"物流", u"运输"}},
+    {u"港口航运", {u"港务", u"海运"}},
+    {u"机场航空", {u"航空", u"机场"}},
+    {u"旅游酒店", {u"旅游", u"酒店"}},
+    {u"商业百货", {u"百货", u"商业"}},
+    {u"纺织服装", {u"纺织", u"服饰"}},
+    {u"农林牧渔", {u"农业", u"牧业", u"渔业"}},
+    {u"传媒娱乐", {u"传媒", u"影视"}},
+    {u"教育", {u"教育"}},
+    {u"环保工程", {u"环保", u"水务"}},
+    {u"专用设备制造业", {u"装备", u"设备"}},
+};
+constexpr int kSectorCount = static_cast<int>(std::size(kSectors));
+
+constexpr const char16_t* kGenericSuffixes[] = {u"科技", u"股份", u"控股",
+                                                u"实业", u"集团", u"发展"};
+
+constexpr char16_t kStockFirst[] = u"华中东南西北金国新天恒永宏兴明大光信泰海长鑫鼎嘉福安盛瑞隆锦汇"
+                                   u"德丰通远正万宝荣亿";
+constexpr char16_t kStockSecond[] = u"天达源泰科华信通盛新宇诚创晶昌联翔凯力川阳峰邦维宁康博利立成"
+                                    u"发银腾龙鹏祥润星辰亚";
+
+constexpr const char16_t* kCities[] = {u"上海", u"北京", u"深圳", u"杭州", u"广州", u"宁波",
+                                       u"南京", u"成都", u"厦门", u"苏州", u"珠海", u"天津",
+                                       u"重庆", u"武汉", u"西安", u"青岛"};
+constexpr char16_t kFundFirst[] = u"景淡明重高星泓睿弘玄元敦和朱赤骥宁泉望正乐拾合晟灵均鸿道磐致久"
+                                  u"银青云松竹岳川澄";
+constexpr char16_t kFundSecond[] = u"林泊晖阳毅石源远衡谷川和瑞信诚德岩丰泽禾弈策钧舟盈翼澜朴懿"
+                                   u"睿杉峻泓恒安";
+constexpr const char16_t* kFundKinds[] = {u"投资管理有限公司",     u"资产管理有限公司",
+                                          u"私募基金管理有限公司", u"投资管理合伙企业（有限合伙）",
+                                          u"股权投资管理有限公司", u"投资有限公司"};
+
+struct Board {
+    const char* prefix;
+    int weight;
+};
+constexpr Board kBoards[] = {{"600", 24}, {"601", 10}, {"603", 16}, {"688", 8},
+                             {"000", 12}, {"002", 16}, {"300", 14}};
+
+template <std::size_t N> QChar pick(DemoRandom& random, const char16_t (&chars)[N]) {
+    return QChar(chars[random.below(static_cast<int>(N) - 1)]); // N - 1: no terminator
+}
+
+struct Stock {
+    QString code;
+    QString name;
+    int plate = -1;
+    double weight = 1;   // how popular with the funds
+    double floatCap = 0; // market value of the tradable shares
+};
+
+struct Record {
+    int codeId = 0;
+    double amount = 0;
+    int rate = 0; // hundredths of a percent
+    int holdTime = 1;
+    int plate = -1;
+    // recent holdings only
+    bool recent = false;
+    int direction = 0;
+    int compRate = 0;
+};
+
+struct Fund {
+    QString name;
+    int firstTime = 0;
+    double scale = 0;
+    std::vector<Record> records;
+};
+
+int ymd(const QDate& date) {
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+double roundTo100(double value) {
+    return std::max(100.0, std::round(value / 100.0) * 100.0);
+}
+
+int clampRate(double value) {
+    return static_cast<int>(std::clamp(std::lround(value), -2000000000L, 2000000000L));
+}
+
+std::vector<Stock> makeStocks(DemoRandom& random, int count) {
+    std::vector<Stock> stocks;
+    QSet<QString> codes;
+    QSet<QString> names;
+    int boardTotal = 0;
+    for (const Board& board : kBoards)
+        boardTotal += board.weight;
+    while (static_cast<int>(stocks.size()) < count) {
+        Stock stock;
+        int roll = random.below(boardTotal);
+        const Board* board = kBoards;
+        while (roll >= board->weight)
+            roll -= (board++)->weight;
+        stock.code = QString::fromLatin1(board->prefix) +
+                     QStringLiteral("%1").arg(random.between(1, 999), 3, 10, QLatin1Char('0'));
+        if (codes.contains(stock.code))
+            continue;
+        const bool other = random.chance(0.03);
+        stock.plate = other ? -1 : random.below(kSectorCount);
+        const char16_t* suffix = nullptr;
+        if (other || random.chance(0.25)) {
+            suffix = kGenericSuffixes[random.below(static_cast<int>(std::size(kGenericSuffixes)))];
+        } else {
+            const auto& words = kSectors[stock.plate].suffixes;
+            const int n = static_cast<int>(
+                std::count_if(words.begin(), words.end(), [](auto w) { return w != nullptr; }));
+            suffix = words[static_cast<std::size_t>(random.below(n))];
+        }
+        stock.name = QString(pick(random, kStockFirst)) + pick(random, kStockSecond) +
+                     QString::fromUtf16(suffix);
+        if (names.contains(stock.name))
+            continue;
+        codes.insert(stock.code);
+        names.insert(stock.name);
+        // A few favourites draw most of the funds, as in the market.
+        stock.weight = random.chance(0.05) ? random.logBetween(8, 40) : random.logBetween(0.5, 3);
+        stock.floatCap = roundTo100(random.logBetween(3e9, 3e11));
+        stocks.push_back(stock);
+    }
+    return stocks;
+}
+
+class StockPicker {
+public:
+    explicit StockPicker(const std::vector<Stock>& stocks) {
+        double total = 0;
+        for (const Stock& stock : stocks) {
+            total += stock.weight;
+            m_cumulative.push_back(total);
+        }
+        for (int i = 0; i < static_cast<int>(stocks.size()); ++i) {
+            if (stocks[static_cast<std::size_t>(i)].plate >= 0)
+                m_bySector[static_cast<std::size_t>(stocks[static_cast<std::size_t>(i)].plate)]
+                    .push_back(i);
+        }
+    }
+    int any(DemoRandom& random) const {
+        const double roll = random.unit() * m_cumulative.back();
+        return static_cast<int>(std::upper_bound(m_cumulative.begin(), m_cumulative.end(), roll) -
+                                m_cumulative.begin());
+    }
+    const std::vector<int>& inSector(int sector) const {
+        return m_bySector[static_cast<std::size_t>(sector)];
+    }
+
+private:
+    std::vector<double> m_cumulative;
+    std::array<std::vector<int>, kSectorCount> m_bySector;
+};
+
+// A return from a deep loss to a large gain, in hundredths of a percent.
+int drawRate(DemoRandom& random) {
+    const double band = random.unit();
+    const double u = random.unit();
+    if (band < 0.30)
+        return -1 - static_cast<int>(9400 * u * u);
+    if (band < 0.68)
+        return static_cast<int>(2999 * u);
+    if (band < 0.90)
+        return 3000 + static_cast<int>(6999 * u);
+    return 10000 + static_cast<int>(50000 * u * u);
+}
+
+std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Stock>& stocks) {
+    const StockPicker picker(stocks);
+    const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
+    const QDate earliest(2005, 1, 1);
+    const int span = static_cast<int>(earliest.daysTo(QDate(2024, 12, 31)));
+    const int maxRecords = std::min(180, static_cast<int>(stocks.size()) / 2);
+    QSet<QString> names;
+    std::vector<Fund> funds;
+    funds.reserve(static_cast<std::size_t>(count));
+    while (static_cast<int>(funds.size()) < count) {
+        Fund fund;
+        fund.name =
+            QString::fromUtf16(kCities[random.below(static_cast<int>(std::size(kCities)))]) +
+            pick(random, kFundFirst) + pick(random, kFundSecond) +
+            QString::fromUtf16(kFundKinds[random.below(static_cast<int>(std::size(kFundKinds)))]);
+        if (names.contains(fund.name))
+            continue;
+        names.insert(fund.name);
+        const QDate first = earliest.addDays(random.below(span));
+        fund.firstTime = ymd(first);
+        const int monthsActive = std::max(1, static_cast<int>(first.daysTo(dataDate) / 30));
+        fund.scale = roundTo100(random.logBetween(2e5, 4e9));
+
+        // Specialists keep to at most three sectors; the others spread widely.
+        const bool specialist = random.chance(0.1);
+        const int wanted =
+            std::min(maxRecords, specialist ? random.between(3, 12) : random.between(5, 105));
+        std::vector<int> sectors;
+        if (specialist) {
+            const int n = random.between(1, 3);
+            while (static_cast<int>(sectors.size()) < n)
+                sectors.push_back(random.below(kSectorCount));
+        }
+        QSet<int> held;
+        int attempts = 0;
+        while (static_cast<int>(fund.records.size()) < wanted && attempts++ < wanted * 50) {
+            int codeId = picker.any(random);
+            if (specialist) {
+                const auto& pool = picker.inSector(sectors[static_cast<std::size_t>(
+                    random.below(static_cast<int>(sectors.size())))]);
+                if (!pool.empty())
+                    codeId =
+                        pool[static_cast<std::size_t>(random.below(static_cast<int>(pool.size())))];
+            }
+            if (held.contains(codeId))
+                continue;
+            held.insert(codeId);
+            Record record;
+            record.codeId = codeId;
+            record.plate = stocks[static_cast<std::size_t>(codeId)].plate;
+            record.rate = drawRate(random);
+            const double u = random.unit();
+            record.holdTime = std::max(1, static_cast<int>(std::min(monthsActive, 60) * u * u));
+            record.amount = roundTo100(fund.scale * (0.05 + 0.35 * random.unit()));
+            fund.records.push_back(record);
+        }
+
+        // Recent holdings: a share of the records, holding most of the fund's capital. One fund
+        // in ten holds nothing at the quarter's end.
+        if (!random.chance(0.1)) {
+            const int n = static_cast<int>(fund.records.size());
+            const int recent = std::min(n, random.between(1, 18));
+            std::vector<double> weights;
+            for (int i = 0; i < recent; ++i) {
+                Record& record = fund.records[static_cast<std::size_t>(random.below(n))];
+                if (record.recent)
+                    continue;
+                record.recent = true;
+                weights.push_back(0.2 + random.unit());
+            }
+            double total = 0;
+            for (double w : weights)
+                total += w;
+            const double invested = fund.scale * (0.5 + 0.5 * random.unit());
+            std::size_t w = 0;
+            for (Record& record : fund.records) {
+                if (!record.recent)
+                    continue;
+                record.amount = roundTo100(invested * weights[w++] / total);
+                const double roll = random.unit();
+                record.direction = roll < 0.25 ? -1 : roll < 0.6 ? 1 : 0;
+                if (random.chance(0.25))
+                    record.holdTime = random.between(1, 3); // entered this quarter
+                record.compRate = record.rate - random.between(-1500, 2500);
+            }
+        }
+        funds.push_back(std::move(fund));
+    }
+    return funds;
+}
+
+// The pool lists show capital as a 32-bit amount: keep each stock's total within it by trimming
+// the holdings of the most held stocks.
+void capStockTotals(std::vector<Fund>& funds, int stockCount) {
+    std::vector<int> holders(static_cast<std::size_t>(stockCount), 0);
+    for (const Fund& fund : funds)
+        for (const Record& record : fund.records)
+            if (record.recent)
+                ++holders[static_cast<std::size_t>(record.codeId)];
+    for (Fund& fund : funds) {
+        for (Record& record : fund.records) {
+            if (!record.recent)
+                continue;
+            const double limit =
+                std::floor(4.0e9 / holders[static_cast<std::size_t>(record.codeId)] / 100) * 100;
+            record.amount = std::min(record.amount, limit);
+        }
+    }
+}
+
+QString filePath(const QString& folder, const char* name) {
+    return QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+TableColumn col(const char* name, ColumnType type) {
+    return {QString::fromLatin1(name), type};
+}
+
+void writeReferenceFiles(const QString& folder, const DemoOptions& options,
+                         const std::vector<Stock>& stocks, const std::vector<Fund>& funds) {
+    QByteArray codes;
+    for (const Stock& stock : stocks)
+        codes += MakeCodeRecord(stock.code, stock.name);
+    QByteArray sectors;
+    for (const Sector& sector : kSectors)
+        sectors += MakeNameRecord(QString::fromUtf16(sector.name), kSectorRecordSize);
+    QByteArray holders;
+    for (const Fund& fund : funds)
+        holders += MakeNameRecord(fund.name, kHolderRecordSize);
+    WriteFileAtomically(filePath(folder, "code.dat"), PackDataFile(codes, options.key, true));
+    WriteFileAtomically(filePath(folder, "bkname.dat"), PackDataFile(sectors, options.key, true));
+    WriteFileAtomically(filePath(folder, "gdname.dat"), PackDataFile(holders, options.key, true));
+}
+
+void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
+    const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
+    using CT = ColumnType;
+    TableFileWriter phb(
+        filePath(folder, "smphb.mem"), QStringLiteral("T_smPHB"),
+        {col("smID", CT::Integer), col("smName", CT::Text), col("DataTime", CT::Integer),
+         col("FirstTime", CT::Integer), col("DriftGainRate", CT::Integer),
+         col("AvgRate", CT::Integer), col("TotalRate", CT::Integer), col("YearRate", CT::Integer),
+         col("GainRate", CT::Integer), col("CurSum", CT::Real), col("TwoOptCount", CT::Text),
+         col("TwoGainCount", CT::Text), col("LongTime", CT::Integer), col("AvgTime", CT::Integer),
+         col("TwoReturn1", CT::Integer), col("TwoReturn2", CT::Integer),
+         col("TwoReturn3", CT::Integer), col("TwoReturn4", CT::Integer)});
+    TableFileWriter love(
+        filePath(folder, "smlove.mem"), QStringLiteral("T_smLove"),
+        {col("smID", CT::Integer), col("PlateID", CT::Integer), col("OptCount", CT::Integer)});
+    TableFileWriter nearTable(filePath(folder, "smnear.mem"), QStringLiteral("T_smNear"),
+                              {col("smID", CT::Integer), col("CodeID", CT::Integer),
+                               col("Amount", CT::Real), col("OptDirection", CT::Integer),
+                               col("DriftGainRate", CT::Integer),
+                               col("CompGrailRate", CT::Integer)});
+    TableFileWriter all(filePath(folder, "small.mem"), QStringLiteral("T_smAll"),
+                        {col("smID", CT::Integer), col("CodeID", CT::Integer),
+                         col("Amount", CT::Real), col("DriftGainRate", CT::Integer),
+                         col("HoldTime", CT::Integer), col("PlateID", CT::Integer)});
+
+    for (std::size_t id = 0; id < funds.size(); ++id) {
+        const Fund& fund = funds[id];
+        const qint64 smID = static_cast<qint64>(id);
+        double recentSum = 0;
+        double recentWeighted = 0;
+        double profit = 0;
+        qint64 rateSum = 0;
+        int gains = 0;
+        int longest = 0;
+        qint64 holdSum = 0;
+        std::array<int, 4> bands{};
+        std::array<int, kSectorCount + 1> perSector{}; // [0] counts "other"
+        for (const Record& r : fund.records) {
+            all.addRow({smID, qint64(r.codeId), r.amount, qint64(r.rate), qint64(r.holdTime),
+                        qint64(r.plate)});
+            if (r.recent) {
+                nearTable.addRow({smID, qint64(r.codeId), r.amount, qint64(r.direction),
+                                  qint64(r.rate), qint64(r.compRate)});
+                recentSum += r.amount;
+                recentWeighted += r.amount * r.rate;
+            }
+            profit += r.amount * r.rate;
+            rateSum += r.rate;
+            gains += r.rate > 0 ? 1 : 0;
+            longest = std::max(longest, r.holdTime);
+            holdSum += r.holdTime;
+            bands[r.rate >= 10000 ? 0 : r.rate >= 3000 ? 1 : r.rate >= 0 ? 2 : 3] += 1;
+            perSector[static_cast<std::size_t>(r.plate + 1)] += 1;
+        }
+        for (int plate = -1; plate < kSectorCount; ++plate) {
+            if (const int n = perSector[static_cast<std::size_t>(plate + 1)]; n > 0)
+                love.addRow({smID, qint64(plate), qint64(n)});
+        }
+        const int n = static_cast<int>(fund.records.size());
+        const QDate first(fund.firstTime / 10000, fund.firstTime / 100 % 100, fund.firstTime % 100);
+        const double years = std::max(0.25, static_cast<double>(first.daysTo(dataDate)) / 365.25);
+        const double total = profit / fund.scale; // in hundredths of a percent
+        const double growth = 1 + total / 10000;
+        const double yearly = growth > 0 ? (std::pow(growth, 1 / years) - 1) * 10000 : -10000;
+        phb.addRow({smID, fund.name, qint64(kDemoDataTime), qint64(fund.firstTime),
+                    qint64(recentSum > 0 ? clampRate(recentWeighted / recentSum) : 0),
+                    qint64(n > 0 ? clampRate(static_cast<double>(rateSum) / n) : 0),
+                    qint64(clampRate(total)), qint64(clampRate(yearly)),
+                    qint64(n > 0 ? clampRate(10000.0 * gains / n) : 0), recentSum,
+                    QString::number(n), QString::number(gains), qint64(longest),
+                    qint64(n > 0 ? clampRate(static_cast<double>(holdSum) / n) : 0),
+                    qint64(bands[0]), qint64(bands[1]), qint64(bands[2]), qint64(bands[3])});
+    }
+    love.addIndex(QStringLiteral("smID"));
+    nearTable.addIndex(QStringLiteral("smID"));
+    all.addIndex(QStringLiteral("smID"));
+    phb.finish();
+    love.finish();
+    nearTable.finish();
+    all.finish();
+}
+
+void writePoolTables(const QString& folder, const std::vector<Stock>& stocks,
+                     const std::vector<Fund>& funds) {
+    struct Tally {
+        int count = 0;
+        double sum = 0;
+    };
+    // Pools: most held, added to, newly entered, held at a loss.
+    constexpr int kPools = 4;
+    std::vector<std::array<Tally, kPools>> tallies(stocks.size());
+    for (const Fund& fund : funds) {
+        for (const Record& r : fund.records) {
+            if (!r.recent)
+                continue;
+            auto& t = tallies[static_cast<std::size_t>(r.codeId)];
+            const bool member[kPools] = {true, r.direction == 1, r.holdTime <= 3, r.rate < 0};
+            for (int p = 0; p < kPools; ++p) {
+                if (member[p]) {
+                    t[static_cast<std::size_t>(p)].count += 1;
+                    t[static_cast<std::size_t>(p)].sum += r.amount;
+                }
+            }
+        }
+    }
+    const char* files[kPools] = {"smcg.mem", "smjc.mem", "smrc.mem", "smxg.mem"};
+    const char* tables[kPools] = {"T_smCG", "T_smJC", "T_smRC", "T_smXG"};
+    using CT = ColumnType;
+    for (int p = 0; p < kPools; ++p) {
+        TableFileWriter pool(filePath(folder, files[p]), QString::fromLatin1(tables[p]),
+                             {col("CodeID", CT::Integer), col("smRate", CT::Integer),
+                              col("smCount", CT::Text), col("CurSum", CT::Real),
+                              col("DataTime", CT::Integer)});
+        for (std::size_t s = 0; s < stocks.size(); ++s) {
+            const Tally& t = tallies[s][static_cast<std::size_t>(p)];
+            if (t.count == 0)
+                continue;
+            pool.addRow({qint64(s), qint64(clampRate(t.sum / stocks[s].floatCap * 10000)),
+                         QString::number(t.count), t.sum, qint64(kDemoDataTime)});
+        }
+        pool.finish();
+    }
+}
+
+} // namespace
+
+void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
+    if (options.funds < 1 || options.funds > kDemoMaxFunds)
+        throw std::invalid_argument("the number of funds must be between 1 and " +
+                                    std::to_string(kDemoMaxFunds));
+    if (options.stocks < kDemoMinStocks || options.stocks > kDemoMaxStocks)
+        throw std::invalid_argument("the number of stocks must be between " +
+                                    std::to_string(kDemoMinStocks) + " and " +
+                                    std::to_string(kDemoMaxStocks));
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create the folder \"" + folder.toStdString() + "\"");
+
+    DemoRandom random(options.seed);
+    const std::vector<Stock> stocks = makeStocks(random, options.stocks);
+    std::vector<Fund> funds = makeFunds(random, options.funds, stocks);
+    capStockTotals(funds, options.stocks);
+
+    writeReferenceFiles(folder, options, stocks, funds);
+    writeRankingTables(folder, funds);
+    writePoolTables(folder, stocks, funds);
+}
+
+} // namespace tamso

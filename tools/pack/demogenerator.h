@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tamso {
+
+struct DemoOptions {
+    int funds = 300;
+    int stocks = 3000;
+    quint64 seed = 1;
+    QString key; // data-file key of the three reference files
+};
+
+inline constexpr int kDemoMaxFunds = 100000;
+inline constexpr int kDemoMinStocks = 20;
+inline constexpr int kDemoMaxStocks = 6000;
+// The quarter end the demo data describe.
+inline constexpr int kDemoDataTime = 20260930;
+
+// Writes a complete, consistent demo data set into folder: the reference files "code.dat",
+// "bkname.dat" and "gdname.dat" and the eight table files of the ranking and pool views. The same
+// options give the same bytes. Throws std::invalid_argument for options out of range and
+// std::runtime_error (or TableFileError) when a file cannot be written.
+void WriteDemoDataSet(const QString& folder, const DemoOptions& options);
+
+} // namespace tamso
