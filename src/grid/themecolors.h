@@ -24,6 +24,8 @@ inline constexpr TColor kText = 0xDDDDDD;               // other text
 inline constexpr TColor kBar = 0x00FFFF;                // amount bars (clYellow)
 inline constexpr TColor kBarOutline = 0x000000;         // pen of the bars and grid lines
 inline constexpr TColor kGridLine = 0x000000;           // clWindowText
+inline constexpr TColor kCaptionNormal = 0xFFFFFF;      // view tool buttons: clWhite
+inline constexpr TColor kCaptionChosen = 0xFF00FF;      // the chosen one: clFuchsia
 
 // Window chrome around the grids.
 inline constexpr TColor kWindow = 0x2A2622;      // panels, window background

@@ -1,0 +1,47 @@
+#include "views/pools/pooldefinition.h"
+
+namespace tamso {
+
+namespace {
+
+PoolDefinition makePool(int tag, const QString& caption, const QString& table,
+                        const QString& fileName, const QString& countTitle) {
+    const QString header = QStringLiteral("排名,股票代码,股票名称,") + countTitle +
+                           QStringLiteral(",私募持股占比,私募总投入资金");
+    return {tag, caption, table, fileName, countTitle, header};
+}
+
+} // namespace
+
+const std::array<PoolDefinition, 4>& PoolDefinitions() {
+    static const std::array<PoolDefinition, 4> pools{
+        makePool(1, QStringLiteral("私募持股池"), QStringLiteral("T_smCG"),
+                 QStringLiteral("smcg.mem"), QStringLiteral("总私募个数")),
+        makePool(2, QStringLiteral("私募加仓池"), QStringLiteral("T_smJC"),
+                 QStringLiteral("smjc.mem"), QStringLiteral("加仓私募个数")),
+        makePool(3, QStringLiteral("私募入场池"), QStringLiteral("T_smRC"),
+                 QStringLiteral("smrc.mem"), QStringLiteral("新进私募个数")),
+        makePool(4, QStringLiteral("潜力选股池"), QStringLiteral("T_smXG"),
+                 QStringLiteral("smxg.mem"), QStringLiteral("未盈利私募个数")),
+    };
+    return pools;
+}
+
+const PoolDefinition* FindPool(int tag) {
+    if (tag < 1 || tag > int(PoolDefinitions().size()))
+        return nullptr;
+    return &PoolDefinitions()[std::size_t(tag - 1)];
+}
+
+QString PoolQuerySql(const PoolDefinition& pool) {
+    // Table names come from our own fixed list, never from input.
+    return QStringLiteral("select * from ") + pool.table +
+           QStringLiteral(" order by smRate desc limit %1").arg(kPoolListSize);
+}
+
+QString PoolMaxCapitalSql(const PoolDefinition& pool) {
+    return QStringLiteral("select max(CurSum) as CurSum from (select * from ") + pool.table +
+           QStringLiteral(" order by smRate desc limit %1)").arg(kPoolListSize);
+}
+
+} // namespace tamso

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "grid/cellpaint.h"
+
+class QPainter;
+class QRect;
+
+namespace tamso {
+
+class GridView;
+class ResultGrid;
+
+// Width of a column once a capital bar is painted in it.
+inline constexpr int kPoolBarColumnWidth = 170;
+
+// The painter of the pool grid, also used by the money-flow view: PoolCellStyle colours, column 0
+// at 40, other columns widening to their widest text + 8, right alignment for headers holding
+// "次数", "总" or "额", and capital bars with their amount in a 170-pixel column.
+CellPainterOptions PoolPainterOptions();
+
+// Paints one cell with PoolPainterOptions.
+void PaintPoolCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+                   QPainter& painter);
+
+// Makes PaintPoolCell the painter of a grid view.
+void InstallPoolPainter(GridView& view);
+
+} // namespace tamso

@@ -1,0 +1,62 @@
+#include "views/pools/poolrow.h"
+
+#include "data/referencetables.h"
+#include "data/valueformat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamso {
+
+qint32 RoundToObject(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (std::isinf(value))
+        return 0; // no low bits to keep
+    // nearbyint rounds in the default mode, to nearest with ties to even.
+    const double rounded = std::nearbyint(value);
+    double low = std::fmod(rounded, 4294967296.0);
+    if (low < 0)
+        low += 4294967296.0;
+    return qint32(quint32(low));
+}
+
+QString PoolShareText(qint32 smRate) {
+    return PercentText(std::min<qint32>(smRate, 10000));
+}
+
+qint32 PoolBarLength(double curSum, double maxCapital) {
+    if (!(maxCapital > 0))
+        return 0;
+    return RoundToObject(curSum / maxCapital * kPoolBarLength);
+}
+
+QString PoolQuarterLabel(qint32 dataTime) {
+    const QString year = QString::number(dataTime).left(4);
+    const int quarter = QuarterOf(DateFromYmd(dataTime));
+    return year + QStringLiteral("年") + QString::number(quarter) + QStringLiteral("季度数据统计");
+}
+
+bool PoolNameMatches(QStringView stockName, QStringView searchText) {
+    return searchText.isEmpty() || stockName.contains(searchText, Qt::CaseSensitive);
+}
+
+PoolStock PoolStockOf(const ReferenceTables& tables, qint32 codeId) {
+    const QByteArray record = tables.GetCodeRecord(codeId);
+    return {CodeRecordCode(record), CodeRecordName(record)};
+}
+
+PoolRow BuildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank,
+                     double maxCapital) {
+    PoolRow row;
+    row.rank = QString::number(rank);
+    row.code = stock.code;
+    row.name = stock.name;
+    row.count = record.smCount;
+    row.share = PoolShareText(record.smRate);
+    row.capital = RoundToObject(record.curSum);
+    row.barLength = PoolBarLength(record.curSum, maxCapital);
+    return row;
+}
+
+} // namespace tamso
