@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tamso::bench {
+
+// The eight table files of the ranking and pool views.
+inline const QStringList& TableFileNames() {
+    static const QStringList names = {QStringLiteral("smphb.mem"),  QStringLiteral("smlove.mem"),
+                                      QStringLiteral("smnear.mem"), QStringLiteral("small.mem"),
+                                      QStringLiteral("smcg.mem"),   QStringLiteral("smjc.mem"),
+                                      QStringLiteral("smrc.mem"),   QStringLiteral("smxg.mem")};
+    return names;
+}
+
+// A 20,000-fund demo set (about a million T_smAll records), written once per run by tamso-pack.
+inline QString DemoSetFolder() {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        std::fprintf(stderr, "writing a 20000-fund demo set into %s ...\n", qPrintable(dir.path()));
+        QProcess process;
+        process.start(QStringLiteral(TAMSO_PACK_PATH),
+                      {QStringLiteral("demo"), dir.path(), QStringLiteral("--funds"),
+                       QStringLiteral("20000"), QStringLiteral("--key"),
+                       QStringLiteral("BenchKey01234567")});
+        return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }();
+    if (!made) {
+        std::fprintf(stderr, "tamso-pack demo failed\n");
+        std::exit(1);
+    }
+    return dir.path();
+}
+
+} // namespace tamso::bench
