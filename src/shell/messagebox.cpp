@@ -1,11 +1,14 @@
 #include "shell/messagebox.h"
 
+#include <QCoreApplication>
+
 namespace tamso {
 
-QString messageCaption() { return QStringLiteral("提示信息"); }
+QString messageCaption() {
+    return QStringLiteral("提示信息");
+}
 
-void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
-{
+void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::Information;
     if (icon == MessageIcon::Error)
         boxIcon = QMessageBox::Critical;
@@ -15,11 +18,18 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
     box.exec();
 }
 
-bool AskQuestion(QWidget* parent, const QString& text)
-{
+bool AskQuestion(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, messageCaption(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text) {
+    QString caption = QCoreApplication::applicationName();
+    if (caption.isEmpty())
+        caption = messageCaption();
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 } // namespace tamso

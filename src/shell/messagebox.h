@@ -16,4 +16,8 @@ bool AskQuestion(QWidget* parent, const QString& text);
 
 QString messageCaption();
 
+// The error box for an exception no handler caught: critical icon, the application's title as
+// caption, the exception's own message.
+void ShowErrorBox(QWidget* parent, const QString& text);
+
 } // namespace tamso

@@ -1,0 +1,23 @@
+#include "platform/buildsettings.h"
+#include "shell/application.h"
+#include "shell/mainform.h"
+#include "shell/theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    tamso::Application app(argc, argv);
+    tamso::ApplyTheme(app);
+
+    tamso::MainFormSettings settings;
+    settings.dataDir = QDir::current().filePath(QStringLiteral("Data"));
+    settings.dataKey = tamso::compiledDataKey();
+    settings.serviceUrl = tamso::compiledServiceUrl();
+    settings.version = tamso::compiledVersion();
+    settings.programFile = QCoreApplication::applicationFilePath();
+
+    tamso::TMainForm form(settings);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,26 @@
+#include "shell/application.h"
+
+#include "shell/messagebox.h"
+
+#include <exception>
+
+namespace tamso {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Tamsolet"));
+    setApplicationDisplayName(QStringLiteral("Tamsolet"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowErrorBox(activeWindow(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowErrorBox(activeWindow(), QStringLiteral("未知错误"));
+    }
+    return false;
+}
+
+} // namespace tamso
