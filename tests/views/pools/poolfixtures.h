@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/referencetables.h"
+#include "platform/tablefile.h"
+#include "views/pools/pooldefinition.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <vector>
+
+namespace tamso::test {
+
+// One record of a pool table file as the tests write it.
+struct PoolFixtureRow {
+    qint64 codeId;
+    qint64 smRate;
+    QString smCount;
+    double curSum;
+    qint64 dataTime = 20120331;
+};
+
+// Writes the pool's table file into dir with the fields of the real pool tables.
+inline void WritePoolFile(const QString& dir, const PoolDefinition& pool,
+                          const std::vector<PoolFixtureRow>& rows) {
+    using CT = ColumnType;
+    TableFileWriter writer(QDir(dir).filePath(pool.fileName), pool.table,
+                           {{QStringLiteral("CodeID"), CT::Integer},
+                            {QStringLiteral("smRate"), CT::Integer},
+                            {QStringLiteral("smCount"), CT::Text},
+                            {QStringLiteral("CurSum"), CT::Real},
+                            {QStringLiteral("DataTime"), CT::Integer}});
+    for (const PoolFixtureRow& row : rows)
+        writer.addRow({row.codeId, row.smRate, row.smCount, row.curSum, row.dataTime});
+    writer.finish();
+}
+
+// Overwrites a file with bytes that are no table file at all.
+inline void WriteDamagedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write damaged file");
+    file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(300, '\x5a'));
+}
+
+// Stock code table of the tests: record i is (code, name) i.
+inline void FillCodes(ReferenceTables& tables,
+                      const std::vector<std::pair<QString, QString>>& stocks) {
+    QByteArray data;
+    for (const auto& [code, name] : stocks)
+        data += MakeCodeRecord(code, name);
+    tables.codes.setData(data);
+}
+
+// Stocks 0..n-1 named "股n" with codes 600000 + n.
+inline void FillNumberedCodes(ReferenceTables& tables, int n) {
+    std::vector<std::pair<QString, QString>> stocks;
+    for (int i = 0; i < n; ++i)
+        stocks.emplace_back(QString::number(600000 + i), QStringLiteral("股%1").arg(i));
+    FillCodes(tables, stocks);
+}
+
+} // namespace tamso::test
