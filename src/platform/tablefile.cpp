@@ -275,7 +275,10 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
     try {
         Attachment attachment(db, fileName);
         const SourceTable table = readSourceTable(db, fileName);
-        ExecSql(db, "savepoint tamso_load");
+        // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
+        // of every attached database, which fails when the file is damaged and leaves the
+        // savepoint open.
+        ExecSql(db, "begin");
         try {
             const QByteArray quoted = QuoteIdentifier(table.name);
             ExecSql(db, "drop table if exists main." + quoted);
@@ -283,10 +286,9 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
             ExecSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
             for (const SourceIndex& index : table.indexes)
                 ExecSql(db, indexSql(db, index, table.name));
-            ExecSql(db, "release tamso_load");
+            ExecSql(db, "commit");
         } catch (...) {
-            sqlite3_exec(db, "rollback to tamso_load; release tamso_load", nullptr, nullptr,
-                         nullptr);
+            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
             throw;
         }
         return table.name;

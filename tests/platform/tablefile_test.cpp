@@ -218,6 +218,20 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
         {"truncated at a page boundary",
          [&] { return truncated(QStringLiteral("cut2.mem"), 2 * 4096); }, "truncated"},
         {"damaged page", [&] { return damaged(QStringLiteral("bad.mem")); }, "cannot be loaded"},
+        // Rows copied, then the unique index cannot be built: the replacement must be undone,
+        // also right after a damaged file failed.
+        {"unique index the rows break",
+         [&] {
+             WriteSqliteFile(path(QStringLiteral("unique.mem")),
+                             "create table T(smID integer, txt text);"
+                             "insert into T values(1,'a'),(2,'A');"
+                             "create unique index ux on T(txt);"
+                             "pragma writable_schema=on;"
+                             "update sqlite_schema set sql='create unique index ux on T(txt "
+                             "collate nocase)' where name='ux';");
+             return path(QStringLiteral("unique.mem"));
+         },
+         "UNIQUE constraint failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
