@@ -1,0 +1,148 @@
+#include "views/ranking/fundprofilebuilder.h"
+
+#include "data/referencetables.h"
+#include "data/valueformat.h"
+#include "views/ranking/rankingqueries.h"
+
+#include <exception>
+
+namespace tamso {
+
+namespace {
+
+// Close, set "smID", open.
+void reopen(MemQuery& query, qint32 smID) {
+    query.close();
+    query.setParam(u"smID", smID);
+    query.open();
+}
+
+// The single largest Amount of a max(Amount) query.
+double largestAmount(MemQuery& query, qint32 smID) {
+    reopen(query, smID);
+    const double largest = query.eof() ? 0.0 : query.fieldAsDouble(u"Amount");
+    return largest;
+}
+
+// Closes the queries when a block is done, however it ends.
+class CloseOnExit {
+public:
+    CloseOnExit(MemQuery& a, MemQuery& b)
+        : m_a(a)
+        , m_b(b) {}
+    ~CloseOnExit() {
+        m_a.close();
+        m_b.close();
+    }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    MemQuery& m_a;
+    MemQuery& m_b;
+};
+
+} // namespace
+
+FundProfileBuilder::FundProfileBuilder(RankingQueries& queries, const ReferenceTables& tables)
+    : m_queries(queries)
+    , m_tables(tables) {}
+
+FundProfile FundProfileBuilder::build(const FundSummary& fund, const QDate& today) const {
+    FundProfile profile;
+    profile.title =
+        ProfileTitle(m_tables.HolderName(fund.smID), DateFromYmd(fund.firstTime), today);
+    profile.twoLabel1 = QStringLiteral("累计操作过股票") + fund.twoOptCount + QStringLiteral("只");
+    profile.twoLabel2 = QStringLiteral("平均投资回报率：") + PercentText(fund.avgRate);
+    profile.twoLabel3 = QStringLiteral("累计投资回报率：") + PercentText(fund.totalRate);
+    profile.loveRows = loveRows(fund.smID);
+    profile.bands = MakeReturnBands(fund.returns);
+    profile.nearBlock = nearBlock(fund.smID);
+    profile.allBlock = allBlock(fund.smID);
+    return profile;
+}
+
+std::vector<LoveRow> FundProfileBuilder::loveRows(qint32 smID) const {
+    MemQuery& love = m_queries.Qry_Love;
+    std::vector<std::pair<qint32, qint32>> records;
+    try {
+        CloseOnExit closer(love, love);
+        reopen(love, smID);
+        for (love.first(); !love.eof(); love.next())
+            records.emplace_back(love.fieldAsInt(u"PlateID"), love.fieldAsInt(u"OptCount"));
+    } catch (const std::exception&) {
+        // No preference table: the block stays empty.
+        return {};
+    }
+    return MakeLoveRows(records, m_tables);
+}
+
+HoldingBlock FundProfileBuilder::nearBlock(qint32 smID) const {
+    MemQuery& rows = m_queries.Qry_Near;
+    MemQuery& max = m_queries.Qry_NearMax;
+    HoldingBlock block;
+    try {
+        CloseOnExit closer(rows, max);
+        const double largest = largestAmount(max, smID);
+        reopen(rows, smID);
+        block.rows.reserve(std::size_t(rows.recordCount()));
+        int r = 1;
+        for (rows.first(); !rows.eof(); rows.next(), ++r) {
+            const double amount = rows.fieldAsDouble(u"Amount");
+            HoldingRow row;
+            row.amountObject = HoldingAmountObject(amount);
+            row.barLength = HoldingBarLength(amount, largest);
+            row.texts = {QString::number(r),
+                         m_tables.StockName(rows.fieldAsInt(u"CodeID")),
+                         QString(),
+                         DirectionText(rows.fieldAsInt(u"OptDirection")),
+                         PercentText(rows.fieldAsInt(u"DriftGainRate")),
+                         PercentText(rows.fieldAsInt(u"CompGrailRate"))};
+            block.rows.push_back(std::move(row));
+        }
+    } catch (const std::exception&) {
+        return EmptyNearBlock();
+    }
+    block.caption = NearCaption(static_cast<int>(block.rows.size()));
+    return block;
+}
+
+HoldingBlock FundProfileBuilder::allBlock(qint32 smID) const {
+    MemQuery& rows = m_queries.Qry_All;
+    MemQuery& max = m_queries.Qry_AllMax;
+    HoldingBlock block;
+    try {
+        CloseOnExit closer(rows, max);
+        const double largest = largestAmount(max, smID);
+        reopen(rows, smID);
+        block.rows.reserve(std::size_t(rows.recordCount()));
+        int r = 1;
+        for (rows.first(); !rows.eof(); rows.next(), ++r) {
+            const double amount = rows.fieldAsDouble(u"Amount");
+            HoldingRow row;
+            row.amountObject = HoldingAmountObject(amount);
+            row.barLength = HoldingBarLength(amount, largest);
+            row.texts = {QString::number(r),
+                         m_tables.StockName(rows.fieldAsInt(u"CodeID")),
+                         QString(),
+                         PercentText(rows.fieldAsInt(u"DriftGainRate")),
+                         MonthsText(rows.fieldAsInt(u"HoldTime")),
+                         SectorText(m_tables, rows.fieldAsInt(u"PlateID"))};
+            block.rows.push_back(std::move(row));
+        }
+    } catch (const std::exception&) {
+        return EmptyAllBlock();
+    }
+    block.caption = AllCaption(static_cast<int>(block.rows.size()));
+    return block;
+}
+
+HoldingBlock EmptyNearBlock() {
+    return {NearCaption(0), {}};
+}
+
+HoldingBlock EmptyAllBlock() {
+    return {AllCaption(0), {}};
+}
+
+} // namespace tamso

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "views/ranking/fundprofile.h"
+#include "views/ranking/fundrow.h"
+
+namespace tamso {
+
+struct ReferenceTables;
+struct RankingQueries;
+
+// Builds the profile of one fund from its list summary and the five per-fund queries (each
+// closed, given "smID", opened, read and closed again). A query that cannot be run (its table
+// file was missing or damaged) leaves only its own block empty: no preference rows, or a
+// holdings grid with its header only and a count of 0. Never touches Qry_smPHB.
+class FundProfileBuilder {
+public:
+    FundProfileBuilder(RankingQueries& queries, const ReferenceTables& tables);
+
+    FundProfile build(const FundSummary& fund, const QDate& today) const;
+
+    std::vector<LoveRow> loveRows(qint32 smID) const;
+    HoldingBlock nearBlock(qint32 smID) const;
+    HoldingBlock allBlock(qint32 smID) const;
+
+private:
+    RankingQueries& m_queries;
+    const ReferenceTables& m_tables;
+};
+
+// The profile shown when the selected row holds no listed fund: zero-count holdings captions and
+// header-only grids; everything else stays as it was.
+HoldingBlock EmptyNearBlock();
+HoldingBlock EmptyAllBlock();
+
+} // namespace tamso

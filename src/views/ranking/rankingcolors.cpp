@@ -1,0 +1,32 @@
+#include "views/ranking/rankingcolors.h"
+
+#include "grid/colorrules.h"
+
+namespace tamso {
+
+TColor RankingTextColor(QStringView header, QStringView text) {
+    if (const auto leading = LeadingTextColor(header, text))
+        return *leading;
+    if (header.contains(u"最大") || header.contains(u"平均持股"))
+        return theme::kFall;
+    if (!text.contains(u'%'))
+        return theme::kText;
+    if (header.contains(u"累计") || header.contains(u"占比"))
+        return theme::kText;
+    if (text.contains(u'-'))
+        return theme::kFall;
+    return theme::kRise;
+}
+
+CellStyle RankingCellStyle(const CellPaintInput& input) {
+    return StandardCellStyle(input, ColorFromTColor(RankingTextColor(input.header, input.text)));
+}
+
+CellPainterOptions RankingPainterOptions() {
+    CellPainterOptions options;
+    options.style = RankingCellStyle;
+    options.barColumnWidth = 120;
+    return options;
+}
+
+} // namespace tamso
