@@ -66,8 +66,13 @@ TMainForm::TMainForm(const MainFormSettings& settings, QWidget* parent)
     UpdateTimer->setInterval(1000);
 
     // Opens maximised; its normal size is centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(size().boundedTo(area.size()));
+        QRect frame = rect();
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
     setWindowState(Qt::WindowMaximized);
 
     InstallDataViews(*this);
