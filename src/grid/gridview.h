@@ -35,7 +35,8 @@ public:
     using DrawCellFn =
         std::function<void(ResultGrid&, int, int, const QRect&, CellState, QPainter&)>;
 
-    // Shows grid (not owned) or, when grid is null, a grid of its own (grid()).
+    // Shows grid (not owned; it must outlive the view) or, when grid is null, a grid of its own
+    // (grid()).
     explicit GridView(QWidget* parent = nullptr, ResultGrid* grid = nullptr);
     ~GridView() override;
 

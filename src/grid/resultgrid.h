@@ -19,6 +19,9 @@ QStringList CommaText(QStringView list);
 // The grid model of every view: a table of cell texts with one 32-bit object per cell, header row
 // 0, and the fixed-row rule. No widgets; GridView shows it.
 //
+// A new grid has 5 columns, 5 rows, FixedRows 1 and current row 1; views set ColCount before
+// the header row and RowCount (or ResetGrid) before a fill.
+//
 // Rules the views rely on:
 // - ColCount and RowCount are at least 1 (a lower value counts as 1).
 // - Lowering RowCount keeps the cells of the rows beyond it; they show again when it grows.
