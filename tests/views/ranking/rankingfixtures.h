@@ -1,0 +1,204 @@
+#pragma once
+
+#include "data/referencetables.h"
+#include "platform/tablefile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tamso::test {
+
+// One T_smPHB record.
+struct FundFixture {
+    qint64 smID = 0;
+    QString smName;
+    qint64 driftGainRate = 0;
+    double curSum = 0;
+    qint64 avgRate = 0;
+    qint64 totalRate = 0;
+    qint64 yearRate = 0;
+    qint64 gainRate = 0;
+    QString twoOptCount = QStringLiteral("0");
+    QString twoGainCount = QStringLiteral("0");
+    qint64 longTime = 0;
+    qint64 avgTime = 0;
+    std::array<qint64, 4> returns{};
+    qint64 firstTime = 20080305;
+    qint64 dataTime = 20120119;
+};
+
+struct LoveFixture {
+    qint64 smID;
+    qint64 plateId;
+    qint64 optCount;
+};
+
+struct NearFixture {
+    qint64 smID;
+    qint64 codeId;
+    double amount;
+    qint64 direction;
+    qint64 driftGainRate;
+    qint64 compGrailRate;
+};
+
+struct AllFixture {
+    qint64 smID;
+    qint64 codeId;
+    double amount;
+    qint64 driftGainRate;
+    qint64 holdTime;
+    qint64 plateId;
+};
+
+inline TableColumn Int(const char* name) {
+    return {QString::fromLatin1(name), ColumnType::Integer};
+}
+inline TableColumn Real(const char* name) {
+    return {QString::fromLatin1(name), ColumnType::Real};
+}
+inline TableColumn Text(const char* name) {
+    return {QString::fromLatin1(name), ColumnType::Text};
+}
+
+inline QString FilePath(const QString& dir, const char* name) {
+    return QDir(dir).filePath(QString::fromLatin1(name));
+}
+
+inline void WritePhbFile(const QString& dir, const std::vector<FundFixture>& funds) {
+    TableFileWriter writer(
+        FilePath(dir, "smphb.mem"), QStringLiteral("T_smPHB"),
+        {Int("smID"), Text("smName"), Int("DataTime"), Int("FirstTime"), Int("DriftGainRate"),
+         Int("AvgRate"), Int("TotalRate"), Int("YearRate"), Int("GainRate"), Real("CurSum"),
+         Text("TwoOptCount"), Text("TwoGainCount"), Int("LongTime"), Int("AvgTime"),
+         Int("TwoReturn1"), Int("TwoReturn2"), Int("TwoReturn3"), Int("TwoReturn4")});
+    for (const FundFixture& f : funds)
+        writer.addRow({f.smID, f.smName, f.dataTime, f.firstTime, f.driftGainRate, f.avgRate,
+                       f.totalRate, f.yearRate, f.gainRate, f.curSum, f.twoOptCount, f.twoGainCount,
+                       f.longTime, f.avgTime, f.returns[0], f.returns[1], f.returns[2],
+                       f.returns[3]});
+    writer.finish();
+}
+
+inline void WriteLoveFile(const QString& dir, const std::vector<LoveFixture>& rows) {
+    TableFileWriter writer(FilePath(dir, "smlove.mem"), QStringLiteral("T_smLove"),
+                           {Int("smID"), Int("PlateID"), Int("OptCount")});
+    for (const LoveFixture& r : rows)
+        writer.addRow({r.smID, r.plateId, r.optCount});
+    writer.finish();
+}
+
+inline void WriteNearFile(const QString& dir, const std::vector<NearFixture>& rows) {
+    TableFileWriter writer(FilePath(dir, "smnear.mem"), QStringLiteral("T_smNear"),
+                           {Int("smID"), Int("CodeID"), Real("Amount"), Int("OptDirection"),
+                            Int("DriftGainRate"), Int("CompGrailRate")});
+    for (const NearFixture& r : rows)
+        writer.addRow({r.smID, r.codeId, r.amount, r.direction, r.driftGainRate, r.compGrailRate});
+    writer.finish();
+}
+
+inline void WriteAllFile(const QString& dir, const std::vector<AllFixture>& rows) {
+    TableFileWriter writer(FilePath(dir, "small.mem"), QStringLiteral("T_smAll"),
+                           {Int("smID"), Int("CodeID"), Real("Amount"), Int("DriftGainRate"),
+                            Int("HoldTime"), Int("PlateID")});
+    for (const AllFixture& r : rows)
+        writer.addRow({r.smID, r.codeId, r.amount, r.driftGainRate, r.holdTime, r.plateId});
+    writer.finish();
+}
+
+// Overwrites a file with bytes that are no table file.
+inline void WriteDamagedFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write damaged file");
+    file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(300, '\x5a'));
+}
+
+inline void FillStocks(ReferenceTables& tables, const std::vector<QString>& names) {
+    QByteArray data;
+    int i = 0;
+    for (const QString& name : names)
+        data += MakeCodeRecord(QString::number(600000 + i++), name);
+    tables.codes.setData(data);
+}
+
+inline void FillSectors(ReferenceTables& tables, const std::vector<QString>& names) {
+    QByteArray data;
+    for (const QString& name : names)
+        data += MakeNameRecord(name, kSectorRecordSize);
+    tables.sectors.setData(data);
+}
+
+inline void FillHolders(ReferenceTables& tables, const std::vector<QString>& names) {
+    QByteArray data;
+    for (const QString& name : names)
+        data += MakeNameRecord(name, kHolderRecordSize);
+    tables.holders.setData(data);
+}
+
+// The small data set most tests use: three funds (ids 0, 1, 2) with rates 1500, -20 and 800.
+// Fund 0 has four preference sectors, two recent holdings and three records; fund 2 one sector.
+struct SmallDataSet {
+    std::vector<FundFixture> funds;
+    std::vector<LoveFixture> love;
+    std::vector<NearFixture> nearRows;
+    std::vector<AllFixture> allRows;
+
+    SmallDataSet() {
+        FundFixture a;
+        a.smID = 0;
+        a.smName = QStringLiteral("阳光进取一号");
+        a.driftGainRate = 1500;
+        a.curSum = 250000000;
+        a.avgRate = 1234;
+        a.totalRate = -300;
+        a.yearRate = 567;
+        a.gainRate = 6000;
+        a.twoOptCount = QStringLiteral("35");
+        a.twoGainCount = QStringLiteral("21");
+        a.longTime = 14;
+        a.avgTime = 5;
+        a.returns = {3, 7, 0, 2};
+        FundFixture b;
+        b.smID = 1;
+        b.smName = QStringLiteral("稳健成长");
+        b.driftGainRate = -20;
+        b.curSum = -50000;
+        b.dataTime = 20120331;
+        FundFixture c;
+        c.smID = 2;
+        c.smName = QStringLiteral("阳光价值");
+        c.driftGainRate = 800;
+        c.curSum = 99999999;
+        c.dataTime = 20120331;
+        funds = {a, b, c};
+        love = {{0, 1, 6}, {0, 0, 12}, {0, -1, 1}, {0, 2, 3}, {0, 3, 0}, {2, 2, 4}};
+        nearRows = {{0, 1, 10.5, 1, 500, -120}, {0, 0, 21.0, -1, 900, 300}};
+        allRows = {{0, 2, 11.5, -80, 7, 2}, {0, 1, -250.4, 1200, 3, -1}, {0, 0, 0, 0, 14, 0}};
+    }
+
+    void write(const QString& dir) const {
+        WritePhbFile(dir, funds);
+        WriteLoveFile(dir, love);
+        WriteNearFile(dir, nearRows);
+        WriteAllFile(dir, allRows);
+    }
+
+    static void fillTables(ReferenceTables& tables) {
+        FillStocks(tables, {QStringLiteral("浦发银行"), QStringLiteral("万科A"),
+                            QStringLiteral("中信证券")});
+        FillSectors(tables, {QStringLiteral("银行"), QStringLiteral("房地产开发与经营业"),
+                             QStringLiteral("证券买卖"), QStringLiteral("医药")});
+        FillHolders(tables, {QStringLiteral("阳光进取投资管理"), QStringLiteral("稳健成长"),
+                             QStringLiteral("阳光价值")});
+    }
+};
+
+} // namespace tamso::test
