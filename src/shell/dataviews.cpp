@@ -1,6 +1,7 @@
 #include "shell/dataviews.h"
 
 #include "shell/mainform.h"
+#include "views/pools/tsmxgcframe.h"
 
 namespace tamso {
 
@@ -8,7 +9,7 @@ namespace tamso {
 //     form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<TSMPHBFrame>());
 // A slot without a factory leaves its button without effect.
 void InstallDataViews(TMainForm& form) {
-    (void)form;
+    form.setDataViewFactory(DataViewSlot::XGC, MakeDataViewFactory<TSMXGCFrame>());
 }
 
 } // namespace tamso

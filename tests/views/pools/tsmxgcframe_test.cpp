@@ -1,0 +1,314 @@
+#include "poolfixtures.h"
+
+#include "grid/gridview.h"
+#include "grid/resultgrid.h"
+#include "platform/memdatabase.h"
+#include "views/pools/tsmxgcframe.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace tamso;
+using namespace tamso::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Message {
+    QString text;
+    MessageIcon icon;
+};
+
+const std::vector<PoolFixtureRow> kPoolRows = {
+    {0, 9000, u"5"_s, 4000000.0}, // 浦发银行
+    {1, 8000, u"4"_s, 1000000.0}, // 平安银行
+    {2, 7000, u"3"_s, 2000000.0}, // 中国平安
+    {3, 6000, u"2"_s, 3000000.0}, // 万科A
+};
+
+// A pools view on its own database and data folder, with its messages captured.
+class Harness {
+public:
+    // Writes every pool's file except those listed as absent or damaged.
+    explicit Harness(QList<int> absent = {}, QList<int> damaged = {}) {
+        for (const PoolDefinition& pool : PoolDefinitions()) {
+            if (absent.contains(pool.tag))
+                continue;
+            if (damaged.contains(pool.tag))
+                WriteDamagedFile(QDir(m_dir.path()).filePath(pool.fileName));
+            else
+                WritePoolFile(m_dir.path(), pool, kPoolRows);
+        }
+        FillCodes(m_tables, {{u"600000"_s, u"浦发银行"_s},
+                             {u"000001"_s, u"平安银行"_s},
+                             {u"601318"_s, u"中国平安"_s},
+                             {u"000002"_s, u"万科A"_s}});
+        frame = std::make_unique<TSMXGCFrame>(ViewContext{m_db, m_tables, m_dir.path(), nullptr});
+        frame->setMessageSink([this](const QString& text, MessageIcon icon) {
+            messages.push_back({text, icon});
+        });
+        frame->resize(900, 500);
+        frame->show();
+    }
+
+    ResultGrid& grid() const { return frame->grid()->grid(); }
+    QLabel* label() const { return frame->findChild<QLabel*>(u"Label1"_s); }
+    QLineEdit* edit() const { return frame->findChild<QLineEdit*>(u"Edit1"_s); }
+    QPushButton* findButton() const { return frame->findChild<QPushButton*>(u"FindButton"_s); }
+    QStringList names() const {
+        QStringList texts;
+        for (int r = 1; r < grid().RowCount(); ++r)
+            texts << grid().Cells(2, r);
+        return texts;
+    }
+    QColor captionColor(int tag) const {
+        QToolButton* button = frame->poolButton(tag);
+        button->ensurePolished();
+        return button->palette().color(QPalette::ButtonText);
+    }
+    // Runs the first load as the main window does and waits for its timer.
+    void firstLoad() {
+        frame->MyShow();
+        const auto* timer = frame->findChild<QTimer*>(u"Timer1"_s);
+        QVERIFY(timer != nullptr && timer->isActive());
+        QTRY_VERIFY(!timer->isActive());
+    }
+
+    std::vector<Message> messages;
+    std::unique_ptr<TSMXGCFrame> frame;
+
+private:
+    QTemporaryDir m_dir;
+    MemDatabase m_db{u"MEMDB"_s};
+    ReferenceTables m_tables;
+};
+
+// Types text into a widget key by key (keyClicks handles ASCII only).
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           40;
+}
+
+// True when some pixel of the area has (nearly) the colour.
+bool hasColour(const QImage& image, const QRect& area, QColor colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (near(image.pixelColor(x, y), colour))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TSMXGCFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstLoadListsPoolOneAndButtonsSwitch();
+    void missingTableFileGivesOneMessage();
+    void poolWithoutTableKeepsTheViewAsItWas();
+    void damagedTableFileIsMissingData();
+    void searchByNameOnEnterAndFind();
+    void paintsColoursWidthsAndBars();
+};
+
+void TSMXGCFrameTest::firstLoadListsPoolOneAndButtonsSwitch() {
+    Harness h;
+    QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s); // the layout's caption
+    QCOMPARE(h.grid().RowCount(), 20);
+    QCOMPARE(h.grid().ColCount(), 6);
+    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.frame->poolButton(1)->text(), u"私募持股池"_s);
+    QCOMPARE(h.frame->poolButton(4)->text(), u"潜力选股池"_s);
+    QCOMPARE(h.frame->poolButton(2)->geometry(), QRect(81, 0, 81, 33));
+
+    h.frame->MyShow();
+    QVERIFY(h.label()->text().isEmpty());
+    QCOMPARE(h.frame->CurTag(), 0); // nothing before the timer
+    QTRY_COMPARE(h.frame->CurTag(), 1);
+    QVERIFY(h.messages.empty());
+    QCOMPARE(h.grid().RowCount(), 5);
+    QCOMPARE(h.grid().FixedRows(), 1);
+    QCOMPARE(h.grid().Cells(3, 0), u"总私募个数"_s);
+    QCOMPARE(h.names(), (QStringList{u"浦发银行"_s, u"平安银行"_s, u"中国平安"_s, u"万科A"_s}));
+    QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s);
+    QCOMPARE(h.captionColor(1), QColor(255, 0, 255));
+    for (int tag : {2, 3, 4})
+        QCOMPARE(h.captionColor(tag), QColor(255, 255, 255));
+
+    h.label()->setText(u"2011年3季度数据统计"_s); // proves the label is not set again
+    QTest::mouseClick(h.frame->poolButton(3), Qt::LeftButton);
+    QCOMPARE(h.frame->CurTag(), 3);
+    QCOMPARE(h.grid().Cells(3, 0), u"新进私募个数"_s);
+    QCOMPARE(h.label()->text(), u"2011年3季度数据统计"_s);
+    QCOMPARE(h.captionColor(3), QColor(255, 0, 255));
+    for (int tag : {1, 2, 4})
+        QCOMPARE(h.captionColor(tag), QColor(255, 255, 255));
+}
+
+void TSMXGCFrameTest::missingTableFileGivesOneMessage() {
+    Harness h({4});
+    h.firstLoad();
+    QTest::qWait(250); // the load runs once
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QCOMPARE(h.messages[0].text, u"无私募选股池数据，请重新下载盘后数据"_s);
+    QCOMPARE(h.messages[0].icon, MessageIcon::Information);
+    // Nothing listed: the grid as laid out, no label, no pool chosen, and a search lists nothing.
+    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.grid().RowCount(), 20);
+    QVERIFY(h.label()->text().isEmpty());
+    h.findButton()->click();
+    QCOMPARE(h.grid().RowCount(), 20);
+    QCOMPARE(h.messages.size(), std::size_t(1));
+
+    // Pools 1 to 3 loaded and can be listed.
+    for (int tag : {1, 2, 3}) {
+        QTest::mouseClick(h.frame->poolButton(tag), Qt::LeftButton);
+        QCOMPARE(h.frame->CurTag(), tag);
+        QCOMPARE(h.grid().RowCount(), 5);
+    }
+    QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s);
+    QCOMPARE(h.messages.size(), std::size_t(1));
+}
+
+void TSMXGCFrameTest::poolWithoutTableKeepsTheViewAsItWas() {
+    Harness h({4});
+    h.firstLoad();
+    h.messages.clear();
+    QTest::mouseClick(h.frame->poolButton(3), Qt::LeftButton);
+    h.edit()->setText(u"平安"_s);
+    h.findButton()->click();
+    const QStringList shown = h.names();
+    QCOMPARE(shown, (QStringList{u"平安银行"_s, u"中国平安"_s}));
+
+    QTest::mouseClick(h.frame->poolButton(4), Qt::LeftButton);
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QCOMPARE(h.messages[0].icon, MessageIcon::Error);
+    QVERIFY2(h.messages[0].text.contains(u"潜力选股池") && h.messages[0].text.contains(u"smxg.mem"),
+             qPrintable(h.messages[0].text));
+    // Still pool 3, all of it: tag, header, rows and button colours agree.
+    QCOMPARE(h.frame->CurTag(), 3);
+    QCOMPARE(h.grid().Cells(3, 0), u"新进私募个数"_s);
+    QCOMPARE(h.names(), shown);
+    QCOMPARE(h.captionColor(3), QColor(255, 0, 255));
+    QCOMPARE(h.captionColor(4), QColor(255, 255, 255));
+
+    // A later search still lists pool 3.
+    h.edit()->clear();
+    h.findButton()->click();
+    QCOMPARE(h.grid().RowCount(), 5);
+    QCOMPARE(h.messages.size(), std::size_t(1));
+}
+
+void TSMXGCFrameTest::damagedTableFileIsMissingData() {
+    Harness h({}, {1});
+    h.firstLoad();
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QCOMPARE(h.messages[0].text, u"无私募选股池数据，请重新下载盘后数据"_s);
+    QCOMPARE(h.frame->CurTag(), 0);
+    QTest::mouseClick(h.frame->poolButton(1), Qt::LeftButton);
+    QCOMPARE(h.messages.size(), std::size_t(2));
+    QVERIFY(h.messages[1].text.contains(u"smcg.mem"));
+    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.captionColor(1), h.captionColor(2)); // no pool marked as chosen
+    QTest::mouseClick(h.frame->poolButton(2), Qt::LeftButton);
+    QCOMPARE(h.frame->CurTag(), 2);
+    QCOMPARE(h.grid().RowCount(), 5);
+}
+
+void TSMXGCFrameTest::searchByNameOnEnterAndFind() {
+    Harness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.frame.get()));
+    h.firstLoad();
+    QCOMPARE(h.frame->CurTag(), 1);
+
+    h.edit()->setFocus();
+    typeText(h.edit(), u"平安"_s);
+    QCOMPARE(h.grid().RowCount(), 5); // typing alone lists nothing new
+    QTest::keyClick(h.edit(), Qt::Key_Return);
+    QCOMPARE(h.names(), (QStringList{u"平安银行"_s, u"中国平安"_s}));
+    QCOMPARE(h.grid().Cells(0, 1), u"1"_s);
+    QCOMPARE(h.grid().Cells(0, 2), u"2"_s);
+    // Bars stay scaled to 浦发银行's 4000000, which is not listed.
+    QCOMPARE(h.grid().Objects(5, 1), 15);
+    QCOMPARE(h.grid().Objects(5, 2), 30);
+    QCOMPARE(h.edit()->text(), u"平安"_s);
+    QCOMPARE(h.edit()->selectedText(), u"平安"_s);
+    QVERIFY(h.edit()->hasFocus());
+
+    // The search text applies to a switch of pool as well.
+    QTest::mouseClick(h.frame->poolButton(2), Qt::LeftButton);
+    QCOMPARE(h.grid().Cells(3, 0), u"加仓私募个数"_s);
+    QCOMPARE(h.names(), (QStringList{u"平安银行"_s, u"中国平安"_s}));
+
+    // Typing over the selected search text replaces it.
+    typeText(h.edit(), u"万科"_s);
+    QTest::keyClick(h.edit(), Qt::Key_Enter);
+    QCOMPARE(h.names(), (QStringList{u"万科A"_s}));
+    QCOMPARE(h.grid().Cells(0, 1), u"1"_s);
+
+    h.edit()->setText(u"招商"_s);
+    h.findButton()->click();
+    QCOMPARE(h.grid().RowCount(), 1);
+    QCOMPARE(h.grid().FixedRows(), 0);
+
+    h.edit()->clear();
+    h.findButton()->click();
+    QCOMPARE(h.grid().RowCount(), 5);
+    QCOMPARE(h.frame->CurTag(), 2);
+    QVERIFY(h.messages.empty());
+}
+
+void TSMXGCFrameTest::paintsColoursWidthsAndBars() {
+    Harness h;
+    QVERIFY(QTest::qWaitForWindowExposed(h.frame.get()));
+    h.firstLoad();
+    GridView* view = h.frame->grid();
+    view->selectionModel()->clear();
+    h.grid().setCurrentRow(4);
+    QTest::qWait(100); // paints, widths settle, paints again
+    QCOMPARE(h.grid().ColWidths(0), 40);
+    QCOMPARE(h.grid().ColWidths(5), 170);
+    QVERIFY(h.grid().ColWidths(2) >= 64);
+
+    const QImage image = view->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto area = [&](int col, int row) {
+        const QRect rect = view->cellRect(col, row);
+        return QRect(rect.topLeft() * ratio, rect.size() * ratio);
+    };
+    const QColor background(25, 25, 25);
+    const QRect code = area(1, 1);
+    QCOMPARE(image.pixelColor(code.right() - 2, code.bottom() - 1), background);
+    QVERIFY(hasColour(image, code, QColor(0, 221, 221)));       // cyan code
+    QVERIFY(hasColour(image, area(2, 1), QColor(221, 221, 0))); // yellow name
+    QVERIFY(hasColour(image, area(4, 1), QColor(221, 0, 0)));   // red share
+    QVERIFY(!hasColour(image, area(4, 1), QColor(0, 221, 221)));
+    // Row 1 holds the largest capital: a 60-pixel yellow bar, then "400.00万".
+    const QRect bar = area(5, 1);
+    QCOMPARE(image.pixelColor(bar.left() + int(30 * ratio), bar.top() + int(8 * ratio)),
+             QColor(255, 255, 0));
+    QVERIFY(image.pixelColor(bar.left() + int(70 * ratio), bar.top() + int(8 * ratio)) !=
+            QColor(255, 255, 0));
+    QVERIFY(hasColour(
+        image, QRect(bar.left() + int(62 * ratio), bar.top(), int(100 * ratio), bar.height()),
+        QColor(221, 221, 221)));
+    // The selected row (grid row 4) is drawn on $660000.
+    const QRect selected = area(1, 4);
+    QCOMPARE(image.pixelColor(selected.right() - 2, selected.bottom() - 1), QColor(0, 0, 102));
+}
+
+QTEST_MAIN(TSMXGCFrameTest)
+#include "tsmxgcframe_test.moc"
