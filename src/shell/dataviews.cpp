@@ -2,6 +2,7 @@
 
 #include "shell/mainform.h"
 #include "views/pools/tsmxgcframe.h"
+#include "views/ranking/smphbframe.h"
 
 namespace tamso {
 
@@ -9,6 +10,7 @@ namespace tamso {
 //     form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<TSMPHBFrame>());
 // A slot without a factory leaves its button without effect.
 void InstallDataViews(TMainForm& form) {
+    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<TSMPHBFrame>());
     form.setDataViewFactory(DataViewSlot::XGC, MakeDataViewFactory<TSMXGCFrame>());
 }
 

@@ -1,0 +1,96 @@
+// The ranking view on a 20,000-fund demo set (about a million T_smAll records): the whole list
+// fill under its progress dialog, and the profile fill of one selected fund.
+#include "demoset.h"
+
+#include "data/referencetables.h"
+#include "grid/resultgrid.h"
+#include "platform/memdatabase.h"
+#include "views/ranking/fundprofilebuilder.h"
+#include "views/ranking/smphbframe.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace tamso;
+
+struct RankingBench {
+    MemDatabase db{QStringLiteral("MEMDB")};
+    ReferenceTables tables;
+    std::unique_ptr<TSMPHBFrame> frame;
+
+    RankingBench() {
+        const QString folder = bench::DemoSetFolder();
+        tables.loadMissing(folder, u"BenchKey01234567");
+        frame = std::make_unique<TSMPHBFrame>(ViewContext{db, tables, folder, nullptr});
+        frame->setMessageSink([](const QString&, MessageIcon) {});
+        frame->resize(1400, 800);
+        frame->show();
+        frame->MyShow();
+    }
+
+    static RankingBench& instance() {
+        static RankingBench bench;
+        return bench;
+    }
+};
+
+void BM_RankListFill(benchmark::State& state) {
+    RankingBench& b = RankingBench::instance();
+    for (auto _ : state) {
+        b.frame->FillRankList();
+        benchmark::DoNotOptimize(b.frame->rankGrid().RowCount());
+    }
+    state.counters["rows"] = b.frame->rankGrid().RowCount() - 1;
+}
+BENCHMARK(BM_RankListFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One click on the list: profile model, labels, bars and both holdings grids.
+void BM_ProfileClick(benchmark::State& state) {
+    RankingBench& b = RankingBench::instance();
+    if (b.frame->rankGrid().RowCount() < 2)
+        b.frame->FillRankList();
+    ResultGrid& grid = b.frame->rankGrid();
+    int row = 1;
+    qint64 records = 0;
+    for (auto _ : state) {
+        grid.setCurrentRow(row);
+        b.frame->StringGrid1Click();
+        records += b.frame->allGrid().RowCount() - 1;
+        row = row % 2000 + 1;
+    }
+    state.counters["T_smAll rows/fund"] =
+        benchmark::Counter(double(records), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ProfileClick)->Unit(benchmark::kMicrosecond);
+
+// The profile model alone (queries and texts, no widgets).
+void BM_ProfileModel(benchmark::State& state) {
+    RankingBench& b = RankingBench::instance();
+    if (b.frame->rankGrid().RowCount() < 2)
+        b.frame->FillRankList();
+    const FundProfileBuilder builder(b.frame->queries(), b.tables);
+    const auto& funds = b.frame->listedFunds();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(builder.build(funds[i], QDate(2026, 12, 1)));
+        i = (i + 1) % std::min<std::size_t>(funds.size(), 2000);
+    }
+}
+BENCHMARK(BM_ProfileModel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
