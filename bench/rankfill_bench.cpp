@@ -33,9 +33,15 @@ struct RankingBench {
         frame->MyShow();
     }
 
-    static RankingBench& instance() {
-        static RankingBench bench;
+    // Lives until main() ends, before the application object goes.
+    static std::unique_ptr<RankingBench>& holder() {
+        static std::unique_ptr<RankingBench> bench;
         return bench;
+    }
+    static RankingBench& instance() {
+        if (!holder())
+            holder() = std::make_unique<RankingBench>();
+        return *holder();
     }
 };
 
@@ -92,5 +98,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    RankingBench::holder().reset();
     return 0;
 }

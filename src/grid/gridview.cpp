@@ -156,10 +156,18 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
     connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
-        if (row < m_grid->FixedRows())
+        if (row < m_grid->FixedRows()) {
             m_header->viewport()->update();
-        else
-            viewport()->update();
+            return;
+        }
+        // Only a row on screen needs a repaint: a fill that processes events per row then
+        // repaints once per visible row, not once per row of the whole list.
+        const int viewRow = viewRowOf(row);
+        const int top = rowViewportPosition(viewRow);
+        const int height = rowHeight(viewRow);
+        if (height <= 0 || top + height <= 0 || top >= viewport()->height())
+            return;
+        viewport()->update(0, top, viewport()->width(), height);
     });
     connect(m_grid, &ResultGrid::headerChanged, this, [this] { m_header->viewport()->update(); });
     connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
