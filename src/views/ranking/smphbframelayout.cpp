@@ -2,6 +2,7 @@
 #include "views/ranking/smphbframe.h"
 
 #include "grid/gridview.h"
+#include "grid/resultgrid.h"
 #include "grid/themecolors.h"
 #include "shell/theme.h"
 #include "views/ranking/barshape.h"
@@ -113,10 +114,13 @@ void TSMPHBFrame::BuildLayout() {
     Splitter2->setStretchFactor(1, 0);
     layout->addWidget(Splitter2, 1);
 
-    for (GridView* grid : {StringGrid1, StringGrid2, StringGrid3})
+    for (GridView* grid : {StringGrid1, StringGrid2, StringGrid3}) {
+        // Empty until the first fill: the header row only, no blank rows.
+        grid->grid().setRowCount(1);
         grid->setDrawCell(
             [this](ResultGrid& g, int col, int row, const QRect& rect, CellState state,
                    QPainter& painter) { StringGrid1DrawCell(g, col, row, rect, state, painter); });
+    }
     connect(StringGrid1, &GridView::cellClicked, this, &TSMPHBFrame::StringGrid1Click);
     connect(Button1, &QPushButton::clicked, this, &TSMPHBFrame::Button1Click);
     Edit1->installEventFilter(this);

@@ -144,6 +144,8 @@ void RankingFrameTest::myShowPreparesQueriesAndGrids() {
     QCOMPARE(h.frame->nearGrid().ColCount(), 6);
     QCOMPARE(h.frame->nearGrid().Cells(5, 0), QStringLiteral("对比大盘"));
     QCOMPARE(h.frame->allGrid().Cells(5, 0), QStringLiteral("所属行业"));
+    for (ResultGrid* grid : {&h.frame->rankGrid(), &h.frame->nearGrid(), &h.frame->allGrid()})
+        QCOMPARE(grid->RowCount(), 1); // nothing listed before the first fill
     QVERIFY(h.timer()->isActive());
     QCOMPARE(h.timer()->interval(), 100);
     // The layout's captions and places.
