@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "packprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -11,35 +13,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("Abcdefghijklmnop");
-
-struct PackRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-PackRun pack(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(TAMSO_PACK_PATH), arguments);
-    PackRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray readFile(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // A data file made without the tool: zlib's own compress, then the key stream written out here.
 QByteArray handMadeDataFile(const QByteArray& content, const QString& key) {

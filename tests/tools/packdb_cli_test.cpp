@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "packprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,35 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kKey = u"Zyxwvutsrqponmlk"_s;
-
-struct PackRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-PackRun pack(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(TAMSO_PACK_PATH), arguments);
-    PackRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray readFile(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // The values of one column of a query, as text.
 QStringList values(MemQuery& query, QStringView field) {
