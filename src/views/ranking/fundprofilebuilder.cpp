@@ -4,7 +4,9 @@
 #include "data/valueformat.h"
 #include "views/ranking/rankingqueries.h"
 
+#include <array>
 #include <exception>
+#include <functional>
 
 namespace tamso {
 
@@ -77,9 +79,17 @@ std::vector<LoveRow> FundProfileBuilder::loveRows(qint32 smID) const {
     return MakeLoveRows(records, m_tables);
 }
 
-HoldingBlock FundProfileBuilder::nearBlock(qint32 smID) const {
-    MemQuery& rows = m_queries.Qry_Near;
-    MemQuery& max = m_queries.Qry_NearMax;
+namespace {
+
+// Texts of columns 3 to 5 of one holdings row; columns 0 to 2 are the same in both grids.
+using HoldingTexts = std::function<std::array<QString, 3>(const MemQuery&)>;
+
+// One holdings grid: amount objects and bar lengths against the fund's largest amount, the row
+// number, the stock name, an empty bar cell and the grid's own three texts. A query that cannot
+// be run gives the empty block.
+HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
+                              const ReferenceTables& tables, const HoldingTexts& texts,
+                              const HoldingBlock& empty, QString (*caption)(int)) {
     HoldingBlock block;
     try {
         CloseOnExit closer(rows, max);
@@ -89,52 +99,48 @@ HoldingBlock FundProfileBuilder::nearBlock(qint32 smID) const {
         int r = 1;
         for (rows.first(); !rows.eof(); rows.next(), ++r) {
             const double amount = rows.fieldAsDouble(u"Amount");
+            const std::array<QString, 3> own = texts(rows);
             HoldingRow row;
             row.amountObject = HoldingAmountObject(amount);
             row.barLength = HoldingBarLength(amount, largest);
             row.texts = {QString::number(r),
-                         m_tables.StockName(rows.fieldAsInt(u"CodeID")),
+                         tables.StockName(rows.fieldAsInt(u"CodeID")),
                          QString(),
-                         DirectionText(rows.fieldAsInt(u"OptDirection")),
-                         PercentText(rows.fieldAsInt(u"DriftGainRate")),
-                         PercentText(rows.fieldAsInt(u"CompGrailRate"))};
+                         own[0],
+                         own[1],
+                         own[2]};
             block.rows.push_back(std::move(row));
         }
     } catch (const std::exception&) {
-        return EmptyNearBlock();
+        return empty;
     }
-    block.caption = NearCaption(static_cast<int>(block.rows.size()));
+    block.caption = caption(static_cast<int>(block.rows.size()));
     return block;
 }
 
+} // namespace
+
+HoldingBlock FundProfileBuilder::nearBlock(qint32 smID) const {
+    return ReadHoldingBlock(
+        m_queries.Qry_Near, m_queries.Qry_NearMax, smID, m_tables,
+        [](const MemQuery& rows) {
+            return std::array<QString, 3>{DirectionText(rows.fieldAsInt(u"OptDirection")),
+                                          PercentText(rows.fieldAsInt(u"DriftGainRate")),
+                                          PercentText(rows.fieldAsInt(u"CompGrailRate"))};
+        },
+        EmptyNearBlock(), &NearCaption);
+}
+
 HoldingBlock FundProfileBuilder::allBlock(qint32 smID) const {
-    MemQuery& rows = m_queries.Qry_All;
-    MemQuery& max = m_queries.Qry_AllMax;
-    HoldingBlock block;
-    try {
-        CloseOnExit closer(rows, max);
-        const double largest = largestAmount(max, smID);
-        reopen(rows, smID);
-        block.rows.reserve(std::size_t(rows.recordCount()));
-        int r = 1;
-        for (rows.first(); !rows.eof(); rows.next(), ++r) {
-            const double amount = rows.fieldAsDouble(u"Amount");
-            HoldingRow row;
-            row.amountObject = HoldingAmountObject(amount);
-            row.barLength = HoldingBarLength(amount, largest);
-            row.texts = {QString::number(r),
-                         m_tables.StockName(rows.fieldAsInt(u"CodeID")),
-                         QString(),
-                         PercentText(rows.fieldAsInt(u"DriftGainRate")),
-                         MonthsText(rows.fieldAsInt(u"HoldTime")),
-                         SectorText(m_tables, rows.fieldAsInt(u"PlateID"))};
-            block.rows.push_back(std::move(row));
-        }
-    } catch (const std::exception&) {
-        return EmptyAllBlock();
-    }
-    block.caption = AllCaption(static_cast<int>(block.rows.size()));
-    return block;
+    const ReferenceTables& tables = m_tables;
+    return ReadHoldingBlock(
+        m_queries.Qry_All, m_queries.Qry_AllMax, smID, m_tables,
+        [&tables](const MemQuery& rows) {
+            return std::array<QString, 3>{PercentText(rows.fieldAsInt(u"DriftGainRate")),
+                                          MonthsText(rows.fieldAsInt(u"HoldTime")),
+                                          SectorText(tables, rows.fieldAsInt(u"PlateID"))};
+        },
+        EmptyAllBlock(), &AllCaption);
 }
 
 HoldingBlock EmptyNearBlock() {
