@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../damagedtablefile.h"
 #include "data/referencetables.h"
 #include "platform/tablefile.h"
 #include "views/pools/pooldefinition.h"
@@ -34,14 +35,6 @@ inline void WritePoolFile(const QString& dir, const PoolDefinition& pool,
     for (const PoolFixtureRow& row : rows)
         writer.addRow({row.codeId, row.smRate, row.smCount, row.curSum, row.dataTime});
     writer.finish();
-}
-
-// Overwrites a file with bytes that are no table file at all.
-inline void WriteDamagedFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write damaged file");
-    file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(300, '\x5a'));
 }
 
 // Stock code table of the tests: record i is (code, name) i.

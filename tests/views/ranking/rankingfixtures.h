@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../damagedtablefile.h"
 #include "data/referencetables.h"
 #include "platform/tablefile.h"
 
@@ -111,14 +112,6 @@ inline void WriteAllFile(const QString& dir, const std::vector<AllFixture>& rows
     for (const AllFixture& r : rows)
         writer.addRow({r.smID, r.codeId, r.amount, r.driftGainRate, r.holdTime, r.plateId});
     writer.finish();
-}
-
-// Overwrites a file with bytes that are no table file.
-inline void WriteDamagedFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write damaged file");
-    file.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(300, '\x5a'));
 }
 
 inline void FillStocks(ReferenceTables& tables, const std::vector<QString>& names) {
