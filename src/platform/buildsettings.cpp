@@ -2,10 +2,16 @@
 
 namespace tamso {
 
-QString compiledDataKey() { return QStringLiteral(TAMSO_DATA_KEY); }
+QString compiledDataKey() {
+    return QStringLiteral(TAMSO_DATA_KEY);
+}
 
-QString compiledServiceUrl() { return QStringLiteral(TAMSO_SERVICE_URL); }
+QString compiledServiceUrl() {
+    return QStringLiteral(TAMSO_SERVICE_URL);
+}
 
-QString compiledVersion() { return QStringLiteral(TAMSO_VERSION); }
+QString compiledVersion() {
+    return QStringLiteral(TAMSO_VERSION);
+}
 
 } // namespace tamso
