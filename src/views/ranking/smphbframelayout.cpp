@@ -78,6 +78,21 @@ QVBoxLayout* stack(QWidget* panel, int margin = 0) {
     return layout;
 }
 
+// A framed holdings panel: its status caption on top, its grid filling the rest.
+QFrame* makeHoldingsPanel(QWidget* parent, const char* name, const char* statusName,
+                          const QString& caption, const char* gridName, QLabel*& status,
+                          GridView*& grid) {
+    QFrame* panel = makeFramedPanel(parent, name);
+    panel->setMinimumHeight(kStatusPanelHeight + 1);
+    status = makeStatusPanel(panel, statusName, caption);
+    grid = new GridView(panel);
+    grid->setObjectName(QString::fromLatin1(gridName));
+    QVBoxLayout* layout = stack(panel, 1);
+    layout->addWidget(status);
+    layout->addWidget(grid, 1);
+    return panel;
+}
+
 } // namespace
 
 void TSMPHBFrame::BuildLayout() {
@@ -199,25 +214,14 @@ QWidget* TSMPHBFrame::BuildHoldingsPanels() {
     Splitter1->setCanResize(
         [this](int& newSize, bool& accept) { Splitter1CanResize(newSize, accept); });
 
-    QFrame* recent = makeFramedPanel(Splitter1, "bsSkinPanel4");
+    QFrame* recent = makeHoldingsPanel(Splitter1, "bsSkinPanel4", "StatusPanel2",
+                                       QStringLiteral("近期1年持股：0只"), "StringGrid2",
+                                       StatusPanel2, StringGrid2);
     bsSkinPanel4 = recent;
-    recent->setMinimumHeight(kStatusPanelHeight + 1);
-    StatusPanel2 = makeStatusPanel(recent, "StatusPanel2", QStringLiteral("近期1年持股：0只"));
-    StringGrid2 = new GridView(recent);
-    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-    QVBoxLayout* recentLayout = stack(recent, 1);
-    recentLayout->addWidget(StatusPanel2);
-    recentLayout->addWidget(StringGrid2, 1);
-
-    QFrame* full = makeFramedPanel(Splitter1, "bsSkinPanel5");
+    QFrame* full = makeHoldingsPanel(Splitter1, "bsSkinPanel5", "StatusPanel3",
+                                     QStringLiteral("全部作战记录：0只"), "StringGrid3",
+                                     StatusPanel3, StringGrid3);
     bsSkinPanel5 = full;
-    full->setMinimumHeight(kStatusPanelHeight + 1);
-    StatusPanel3 = makeStatusPanel(full, "StatusPanel3", QStringLiteral("全部作战记录：0只"));
-    StringGrid3 = new GridView(full);
-    StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
-    QVBoxLayout* fullLayout = stack(full, 1);
-    fullLayout->addWidget(StatusPanel3);
-    fullLayout->addWidget(StringGrid3, 1);
 
     Splitter1->addWidget(recent);
     Splitter1->addWidget(full);
