@@ -22,11 +22,11 @@ constexpr int kCols = 12;
 void fill(ResultGrid& grid) {
     static int pass = 0;
     ++pass;
-    ResetGrid(grid, kRows);
+    resetGrid(grid, kRows);
     for (int r = 1; r <= kRows; ++r) {
-        grid.setObjects(0, r, r + pass);
+        grid.setObject(0, r, r + pass);
         for (int c = 0; c < kCols; ++c)
-            grid.setCells(c, r, QString::number(r * kCols + c + pass));
+            grid.setCell(c, r, QString::number(r * kCols + c + pass));
     }
 }
 

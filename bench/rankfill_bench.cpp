@@ -6,7 +6,7 @@
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
 #include "views/ranking/fundprofilebuilder.h"
-#include "views/ranking/smphbframe.h"
+#include "views/ranking/rankingview.h"
 
 #include <QApplication>
 
@@ -21,16 +21,16 @@ using namespace tamso;
 struct RankingBench {
     MemDatabase db{QStringLiteral("MEMDB")};
     ReferenceTables tables;
-    std::unique_ptr<TSMPHBFrame> frame;
+    std::unique_ptr<RankingView> frame;
 
     RankingBench() {
         const QString folder = bench::DemoSetFolder();
         tables.loadMissing(folder, u"BenchKey01234567");
-        frame = std::make_unique<TSMPHBFrame>(ViewContext{db, tables, folder, nullptr});
+        frame = std::make_unique<RankingView>(ViewContext{db, tables, folder, nullptr});
         frame->setMessageSink([](const QString&, MessageIcon) {});
         frame->resize(1400, 800);
         frame->show();
-        frame->MyShow();
+        frame->prepareFirstShow();
     }
 
     // Lives until main() ends, before the application object goes.
@@ -48,25 +48,25 @@ struct RankingBench {
 void BM_RankListFill(benchmark::State& state) {
     RankingBench& b = RankingBench::instance();
     for (auto _ : state) {
-        b.frame->FillRankList();
-        benchmark::DoNotOptimize(b.frame->rankGrid().RowCount());
+        b.frame->fillRankList();
+        benchmark::DoNotOptimize(b.frame->rankGrid().rowCount());
     }
-    state.counters["rows"] = b.frame->rankGrid().RowCount() - 1;
+    state.counters["rows"] = b.frame->rankGrid().rowCount() - 1;
 }
 BENCHMARK(BM_RankListFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One click on the list: profile model, labels, bars and both holdings grids.
 void BM_ProfileClick(benchmark::State& state) {
     RankingBench& b = RankingBench::instance();
-    if (b.frame->rankGrid().RowCount() < 2)
-        b.frame->FillRankList();
+    if (b.frame->rankGrid().rowCount() < 2)
+        b.frame->fillRankList();
     ResultGrid& grid = b.frame->rankGrid();
     int row = 1;
     qint64 records = 0;
     for (auto _ : state) {
         grid.setCurrentRow(row);
-        b.frame->StringGrid1Click();
-        records += b.frame->allGrid().RowCount() - 1;
+        b.frame->onFundSelected();
+        records += b.frame->fullRecordGrid().rowCount() - 1;
         row = row % 2000 + 1;
     }
     state.counters["T_smAll rows/fund"] =
@@ -77,8 +77,8 @@ BENCHMARK(BM_ProfileClick)->Unit(benchmark::kMicrosecond);
 // The profile model alone (queries and texts, no widgets).
 void BM_ProfileModel(benchmark::State& state) {
     RankingBench& b = RankingBench::instance();
-    if (b.frame->rankGrid().RowCount() < 2)
-        b.frame->FillRankList();
+    if (b.frame->rankGrid().rowCount() < 2)
+        b.frame->fillRankList();
     const FundProfileBuilder builder(b.frame->queries(), b.tables);
     const auto& funds = b.frame->listedFunds();
     std::size_t i = 0;

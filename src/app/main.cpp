@@ -1,6 +1,6 @@
 #include "platform/buildsettings.h"
 #include "shell/application.h"
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 #include "shell/theme.h"
 
 #include <QCoreApplication>
@@ -8,16 +8,16 @@
 
 int main(int argc, char** argv) {
     tamso::Application app(argc, argv);
-    tamso::ApplyTheme(app);
+    tamso::applyTheme(app);
 
-    tamso::MainFormSettings settings;
+    tamso::MainWindowSettings settings;
     settings.dataDir = QDir::current().filePath(QStringLiteral("Data"));
     settings.dataKey = tamso::compiledDataKey();
     settings.serviceUrl = tamso::compiledServiceUrl();
     settings.version = tamso::compiledVersion();
     settings.programFile = QCoreApplication::applicationFilePath();
 
-    tamso::TMainForm form(settings);
+    tamso::MainWindow form(settings);
     form.show();
     return app.exec();
 }

@@ -10,48 +10,48 @@
 
 namespace tamso {
 
-CellStyle StandardCellStyle(const CellPaintInput& input, QColor ruleColor) {
+CellStyle standardCellStyle(const CellPaintInput& input, QColor ruleColor) {
     CellStyle style;
     style.textColor = ruleColor;
-    style.background = ColorFromTColor(theme::kCellBackground);
+    style.background = colorFromTColor(theme::kCellBackground);
     if (input.fixed) {
         style.fillBackground = false;
-        style.textColor = ColorFromTColor(theme::kTitle);
+        style.textColor = colorFromTColor(theme::kTitle);
     } else {
-        style.rightAlign = IsRightAlignedHeader(input.header);
+        style.rightAlign = isRightAlignedHeader(input.header);
     }
     if (input.selected) {
         style.fillBackground = true;
-        style.background = ColorFromTColor(theme::kSelectedBackground);
+        style.background = colorFromTColor(theme::kSelectedBackground);
     }
     return style;
 }
 
-bool IsRightAlignedHeader(QStringView header) {
+bool isRightAlignedHeader(QStringView header) {
     return header.contains(u"次数") || header.contains(u"总") || header.contains(u"额");
 }
 
-QString DisplayText(QStringView header, const QString& text, int row) {
+QString displayText(QStringView header, const QString& text, int row) {
     if (header.contains(u"序号") && text == u" ")
         return QString::number(row);
     return text;
 }
 
-int RuledColumnWidth(int col, int currentWidth, int textWidth) {
+int ruledColumnWidth(int col, int currentWidth, int textWidth) {
     if (col == 0)
         return 40;
     return std::max(currentWidth, textWidth + 8);
 }
 
-int BarRight(int x0, qint32 object) {
+int barRight(int x0, qint32 object) {
     const qint64 right = qint64(x0) + object;
     return int(std::clamp<qint64>(right, qint64(x0) + 3, qint64(x0) + 60));
 }
 
-BarGeometry AmountBarGeometry(const QRect& cell, qint32 object) {
+BarGeometry amountBarGeometry(const QRect& cell, qint32 object) {
     const int x0 = cell.left();
     const int y0 = cell.top() + 2;
-    const int right = BarRight(x0, object);
+    const int right = barRight(x0, object);
     // Outline and fill cover x0..right-1 and y0..y0+11, as a rectangle from (x0, y0) to
     // (right, y0 + 12) does on a pixel canvas.
     return {QRect(x0, y0, right - x0 - 1, 11), QPoint(right + 2, y0)};
@@ -60,7 +60,7 @@ BarGeometry AmountBarGeometry(const QRect& cell, qint32 object) {
 namespace {
 
 CellStyle plainStyle(const CellPaintInput& input) {
-    return StandardCellStyle(input, ColorFromTColor(theme::kText));
+    return standardCellStyle(input, colorFromTColor(theme::kText));
 }
 
 void drawTextAt(QPainter& painter, QPoint topLeft, const QString& text) {
@@ -69,17 +69,17 @@ void drawTextAt(QPainter& painter, QPoint topLeft, const QString& text) {
 
 } // namespace
 
-void PaintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
                      QPainter& painter, const CellPainterOptions& options) {
-    const QString cellText = grid.Cells(col, row);
-    const QString header = grid.Cells(col, 0);
+    const QString cellText = grid.cell(col, row);
+    const QString header = grid.cell(col, 0);
     const int textWidth = painter.fontMetrics().horizontalAdvance(cellText);
 
-    const int width = RuledColumnWidth(col, grid.ColWidths(col), textWidth);
-    if (width != grid.ColWidths(col))
-        grid.setColWidths(col, width);
+    const int width = ruledColumnWidth(col, grid.colWidth(col), textWidth);
+    if (width != grid.colWidth(col))
+        grid.setColWidth(col, width);
 
-    const QString text = DisplayText(header, cellText, row);
+    const QString text = displayText(header, cellText, row);
     const CellPaintInput input{header, text, state.fixed, state.selected};
     const CellStyle style = options.style ? options.style(input) : plainStyle(input);
 
@@ -93,14 +93,14 @@ void PaintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, Cell
     painter.setPen(QPen(style.textColor));
     drawTextAt(painter, {x, y}, text);
 
-    const qint32 object = grid.Objects(col, row);
+    const qint32 object = grid.object(col, row);
     if (col > 0 && object != 0) {
-        if (grid.ColWidths(col) != options.barColumnWidth)
-            grid.setColWidths(col, options.barColumnWidth);
-        const BarGeometry bar = AmountBarGeometry(rect, object);
-        drawTextAt(painter, bar.textPos, AmountTextFromObject(grid.Objects(0, row)));
-        painter.setPen(QPen(ColorFromTColor(theme::kBarOutline)));
-        painter.setBrush(ColorFromTColor(theme::kBar));
+        if (grid.colWidth(col) != options.barColumnWidth)
+            grid.setColWidth(col, options.barColumnWidth);
+        const BarGeometry bar = amountBarGeometry(rect, object);
+        drawTextAt(painter, bar.textPos, AmountTextFromObject(grid.object(0, row)));
+        painter.setPen(QPen(colorFromTColor(theme::kBarOutline)));
+        painter.setBrush(colorFromTColor(theme::kBar));
         painter.drawRect(bar.bar);
     }
 }

@@ -40,31 +40,31 @@ struct CellStyle {
 };
 
 // A view's rule: CellPaintInput -> CellStyle. Most views compute a text colour from header and
-// text and hand it to StandardCellStyle.
+// text and hand it to standardCellStyle.
 using CellStyleRule = std::function<CellStyle(const CellPaintInput&)>;
 
 // The steps every view shares after picking its text colour: solid $191919 brush; a fixed cell
 // gets no fill and the header colour $00DDDD; otherwise a header containing "次数", "总" or "额"
 // right-aligns the text; a selected cell gets $660000.
-CellStyle StandardCellStyle(const CellPaintInput& input, QColor ruleColor);
+CellStyle standardCellStyle(const CellPaintInput& input, QColor ruleColor);
 
 // Right-align rule of data cells: the header contains "次数", "总" or "额".
-bool IsRightAlignedHeader(QStringView header);
+bool isRightAlignedHeader(QStringView header);
 // Row-number rule: in a column whose header contains "序号", a text of exactly " " shows as the
 // row number. Returns the text to draw.
-QString DisplayText(QStringView header, const QString& text, int row);
+QString displayText(QStringView header, const QString& text, int row);
 // Column width rule while painting: column 0 is 40 wide; other columns grow to text width + 8
 // and never narrow here. Returns the width the column should have.
-int RuledColumnWidth(int col, int currentWidth, int textWidth);
+int ruledColumnWidth(int col, int currentWidth, int textWidth);
 // Right edge of an amount bar: x0 + object, held within x0 + 3 .. x0 + 60 (signed comparison).
-int BarRight(int x0, qint32 object);
+int barRight(int x0, qint32 object);
 
 // Geometry of the amount bar and its text in a cell whose left/top are given.
 struct BarGeometry {
     QRect bar;      // for QPainter::drawRect: covers x0..right-1 and y0..y0+11
     QPoint textPos; // top-left of the amount text
 };
-BarGeometry AmountBarGeometry(const QRect& cell, qint32 object);
+BarGeometry amountBarGeometry(const QRect& cell, qint32 object);
 
 struct CellPainterOptions {
     CellStyleRule style; // the view's colour rule; empty: plain text, header in yellow
@@ -73,14 +73,14 @@ struct CellPainterOptions {
 };
 
 // Paints one cell the way every view does:
-//  1. width rule (RuledColumnWidth, written to the grid only when different);
-//  2. text = DisplayText, x = left + 4 (or right - textWidth - 4 when right-aligned), y = top + 1;
+//  1. width rule (ruledColumnWidth, written to the grid only when different);
+//  2. text = displayText, x = left + 4 (or right - textWidth - 4 when right-aligned), y = top + 1;
 //  3. style from options.style; fill the cell (unless fixed), draw the text;
 //  4. bar, when col > 0 and the cell's object is not 0: column width barColumnWidth, amount text
 //     from the unsigned object of column 0 (AmountTextFromObject) at bar right + 2, bar in
-//     yellow from (left, top + 2) to BarRight, 12 high, outlined in black (the canvas pen).
+//     yellow from (left, top + 2) to barRight, 12 high, outlined in black (the canvas pen).
 // Uses the painter's current font for text widths.
-void PaintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
                      QPainter& painter, const CellPainterOptions& options);
 
 } // namespace tamso

@@ -2,7 +2,7 @@
 
 namespace tamso {
 
-std::optional<TColor> LeadingTextColor(QStringView header, QStringView text) {
+std::optional<TColor> leadingTextColor(QStringView header, QStringView text) {
     if (header.contains(u"代码"))
         return theme::kFall;
     if (header.contains(u"名称"))

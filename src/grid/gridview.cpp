@@ -26,24 +26,24 @@ public:
         , m_grid(grid) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_grid.RowCount() - m_grid.FixedRows();
+        return parent.isValid() ? 0 : m_grid.rowCount() - m_grid.fixedRows();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_grid.ColCount();
+        return parent.isValid() ? 0 : m_grid.colCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
-        const int row = index.row() + m_grid.FixedRows();
+        const int row = index.row() + m_grid.fixedRows();
         if (role == Qt::DisplayRole)
-            return m_grid.Cells(index.column(), row);
+            return m_grid.cell(index.column(), row);
         if (role == Qt::UserRole)
-            return m_grid.Objects(index.column(), row);
+            return m_grid.object(index.column(), row);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_grid.FixedRows() > 0)
-            return m_grid.Cells(section, 0);
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_grid.fixedRows() > 0)
+            return m_grid.cell(section, 0);
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -140,23 +140,23 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     m_header->setSectionsClickable(false);
     m_header->setHighlightSections(false);
     m_header->setMinimumSectionSize(1);
-    m_header->setDefaultSectionSize(m_grid->DefaultColWidth());
+    m_header->setDefaultSectionSize(m_grid->defaultColWidth());
     m_header->setSectionResizeMode(QHeaderView::Fixed);
     m_header->setStretchLastSection(false);
     m_header->setFixedHeight(kRowHeight);
 
     connect(m_header, &QHeaderView::sectionResized, this, [this](int col, int, int width) {
-        if (m_syncing || !m_userColumnSizing || col >= m_grid->ColCount())
+        if (m_syncing || !m_userColumnSizing || col >= m_grid->colCount())
             return;
         m_syncing = true;
-        m_grid->setColWidths(col, width);
+        m_grid->setColWidth(col, width);
         m_syncing = false;
     });
     connect(this, &QAbstractItemView::clicked, this, [this] { emit cellClicked(); });
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
     connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
-        if (row < m_grid->FixedRows()) {
+        if (row < m_grid->fixedRows()) {
             m_header->viewport()->update();
             return;
         }
@@ -190,15 +190,15 @@ void GridView::setUserColumnSizing(bool enabled) {
 }
 
 int GridView::gridRowOf(int viewRow) const {
-    return viewRow + m_grid->FixedRows();
+    return viewRow + m_grid->fixedRows();
 }
 
 int GridView::viewRowOf(int gridRow) const {
-    return gridRow - m_grid->FixedRows();
+    return gridRow - m_grid->fixedRows();
 }
 
 QRect GridView::cellRect(int col, int gridRow) const {
-    if (gridRow < m_grid->FixedRows())
+    if (gridRow < m_grid->fixedRows())
         return {m_header->sectionViewportPosition(col), 0, m_header->sectionSize(col) - 1,
                 m_header->height() - 1};
     QRect rect = visualRect(m_model->index(viewRowOf(gridRow), col));
@@ -211,13 +211,13 @@ void GridView::paintGridCell(QPainter& painter, int col, int gridRow, const QRec
                              CellState state) {
     painter.save();
     painter.setFont(font());
-    painter.setPen(QPen(ColorFromTColor(theme::kBarOutline)));
+    painter.setPen(QPen(colorFromTColor(theme::kBarOutline)));
     painter.setBrush(Qt::NoBrush);
     painter.setClipRect(rect.adjusted(0, 0, 1, 1), Qt::IntersectClip);
     if (m_drawCell)
         m_drawCell(*m_grid, col, gridRow, rect, state, painter);
     else
-        PaintResultCell(*m_grid, col, gridRow, rect, state, painter, {});
+        paintResultCell(*m_grid, col, gridRow, rect, state, painter, {});
     painter.restore();
 }
 
@@ -225,7 +225,7 @@ void GridView::onStructureChanged() {
     m_syncing = true;
     m_model->beginReset();
     m_model->endReset();
-    m_header->setVisible(m_grid->FixedRows() > 0);
+    m_header->setVisible(m_grid->fixedRows() > 0);
     m_syncing = false;
     applyColumnWidths();
     applyCurrentRow();
@@ -281,9 +281,9 @@ void GridView::scheduleColumnWidths() {
 void GridView::applyColumnWidths() {
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    for (int c = 0; c < m_grid->ColCount(); ++c)
-        if (m_header->sectionSize(c) != m_grid->ColWidths(c))
-            m_header->resizeSection(c, m_grid->ColWidths(c));
+    for (int c = 0; c < m_grid->colCount(); ++c)
+        if (m_header->sectionSize(c) != m_grid->colWidth(c))
+            m_header->resizeSection(c, m_grid->colWidth(c));
     m_syncing = wasSyncing;
 }
 

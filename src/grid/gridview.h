@@ -12,8 +12,8 @@ class ResultGrid;
 class ResultGridModel;
 class GridHeaderView;
 
-// Shows a ResultGrid. The fixed header row (FixedRows 1) is drawn by the horizontal header, so it
-// stays in place while the body scrolls; while FixedRows is 0 the header is hidden and row 0 is
+// Shows a ResultGrid. The fixed header row (fixedRows 1) is drawn by the horizontal header, so it
+// stays in place while the body scrolls; while fixedRows is 0 the header is hidden and row 0 is
 // shown as the first body row, painted like a data row.
 //
 // Settings shared by every result grid: row height 20, grid lines, whole-row single selection,
@@ -21,7 +21,7 @@ class GridHeaderView;
 //
 // Hooks:
 // - setDrawCell: the view's painter, called for every visible cell, header cells included (with
-//   state.fixed). Without one, cells are painted by PaintResultCell with plain colours.
+//   state.fixed). Without one, cells are painted by paintResultCell with plain colours.
 //   The painter may change column widths through the grid; the view applies them after the paint
 //   (a change is only made when the width differs, so widths settle after one pass).
 // - cellClicked: the user clicked a cell or moved the current row with the keyboard. A view
@@ -43,11 +43,11 @@ public:
     ResultGrid& grid() const { return *m_grid; }
 
     void setDrawCell(DrawCellFn drawCell);
-    // Lets the user drag column borders; the new widths go into the grid's ColWidths.
+    // Lets the user drag column borders; the new widths go into the grid's colWidth.
     void setUserColumnSizing(bool enabled);
     bool userColumnSizing() const { return m_userColumnSizing; }
 
-    // Grid row of a body row of the table and back (differs by FixedRows).
+    // Grid row of a body row of the table and back (differs by fixedRows).
     int gridRowOf(int viewRow) const;
     int viewRowOf(int gridRow) const;
     // Rectangle of cell (col, gridRow) in viewport coordinates (header cells: header coordinates).

@@ -77,19 +77,19 @@ void ProgressDialog::setCaption(const QString& caption) {
         m_window->setWindowTitle(caption);
 }
 
-void ProgressDialog::setLabelCaption(const QString& text) {
-    m_labelCaption = text;
+void ProgressDialog::setLabelText(const QString& text) {
+    m_labelText = text;
     if (m_label)
         m_label->setText(text);
 }
 
-void ProgressDialog::setMinValue(int value) {
-    m_minValue = value;
+void ProgressDialog::setMinimum(int value) {
+    m_minimum = value;
     updateGauge();
 }
 
-void ProgressDialog::setMaxValue(int value) {
-    m_maxValue = value;
+void ProgressDialog::setMaximum(int value) {
+    m_maximum = value;
     updateGauge();
 }
 
@@ -98,42 +98,42 @@ void ProgressDialog::setValue(int value) {
     if (!m_window)
         return;
     updateGauge();
-    if (m_value == m_maxValue)
-        Close();
+    if (m_value == m_maximum)
+        close();
 }
 
 void ProgressDialog::updateGauge() {
     if (!m_gauge)
         return;
-    m_gauge->setRange(m_minValue, std::max(m_minValue, m_maxValue));
-    m_gauge->setValue(std::clamp(m_value, m_minValue, std::max(m_minValue, m_maxValue)));
+    m_gauge->setRange(m_minimum, std::max(m_minimum, m_maximum));
+    m_gauge->setValue(std::clamp(m_value, m_minimum, std::max(m_minimum, m_maximum)));
 }
 
-void ProgressDialog::Execute() {
+void ProgressDialog::show() {
     if (m_window) {
         // Already shown (a fill started inside another one): the same window carries on.
-        m_label->setText(m_labelCaption);
+        m_label->setText(m_labelText);
         updateGauge();
-        emit OnShow();
+        emit shown();
         return;
     }
-    auto* window = new ProgressWindow(m_showCloseButton, [this] { windowClosed(); });
+    auto* window = new ProgressWindow(m_closeButtonVisible, [this] { windowClosed(); });
     window->setAttribute(Qt::WA_DeleteOnClose);
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-    if (m_showCloseButton)
+    if (m_closeButtonVisible)
         flags |= Qt::WindowCloseButtonHint;
     window->setWindowFlags(flags);
     window->setWindowModality(Qt::NonModal);
     window->setWindowTitle(m_caption);
-    window->setObjectName(QStringLiteral("ProgressDialog"));
+    window->setObjectName(QStringLiteral("progressWindow"));
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(10);
-    m_label = new QLabel(m_labelCaption, window);
+    m_label = new QLabel(m_labelText, window);
     m_gauge = new QProgressBar(window);
-    m_gauge->setTextVisible(m_showPercent);
+    m_gauge->setTextVisible(m_percentVisible);
     m_gauge->setFormat(QStringLiteral("%p%"));
     m_gauge->setFixedHeight(20);
     layout->addWidget(m_label);
@@ -147,10 +147,10 @@ void ProgressDialog::Execute() {
         window->move(area.center() - window->rect().center());
     }
     window->show();
-    emit OnShow();
+    emit shown();
 }
 
-void ProgressDialog::Close() {
+void ProgressDialog::close() {
     if (auto* window = static_cast<ProgressWindow*>(m_window.data()))
         window->closeByProgram();
 }
@@ -159,8 +159,8 @@ void ProgressDialog::windowClosed() {
     m_window = nullptr;
     m_label = nullptr;
     m_gauge = nullptr;
-    if (m_value != m_maxValue)
-        emit OnCancel();
+    if (m_value != m_maximum)
+        emit canceled();
 }
 
 } // namespace tamso

@@ -10,64 +10,59 @@ class QProgressBar;
 
 namespace tamso {
 
-// A progress dialog component: settings live with the view; the window exists from Execute()
-// until it closes. Non-modal and on top of other windows; a gauge from MinValue to MaxValue with
+// A progress dialog component: settings live with the view; the window exists from show()
+// until it closes. Non-modal and on top of other windows; a gauge from minimum to maximum with
 // its percentage; optional close button in the title bar.
 //
-// - Execute(): builds and shows the window without blocking, then emits OnShow.
-// - setValue(): while shown moves the gauge; reaching MaxValue closes the window. While no
+// - show(): builds and shows the window without blocking, then emits shown().
+// - setValue(): while shown moves the gauge; reaching maximum closes the window. While no
 //   window is shown it only stores the value.
-// - Close(): closes the window on the program's request.
-// - OnCancel is emitted when the window closes while Value != MaxValue (closed by the user or
+// - close(): closes the window on the program's request.
+// - canceled is emitted when the window closes while Value != maximum (closed by the user or
 //   by an early Close()).
-// - Tag: a plain integer for the owner (views use it as the continue flag of a fill).
 class ProgressDialog : public QObject {
     Q_OBJECT
 public:
     explicit ProgressDialog(QObject* parent = nullptr);
     ~ProgressDialog() override;
 
-    QString Caption() const { return m_caption; }
+    QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
-    QString LabelCaption() const { return m_labelCaption; }
-    void setLabelCaption(const QString& text);
-    bool ShowCloseButton() const { return m_showCloseButton; }
-    void setShowCloseButton(bool show) { m_showCloseButton = show; }
-    bool ShowPercent() const { return m_showPercent; }
-    void setShowPercent(bool show) { m_showPercent = show; }
+    QString labelText() const { return m_labelText; }
+    void setLabelText(const QString& text);
+    bool closeButtonVisible() const { return m_closeButtonVisible; }
+    void setCloseButtonVisible(bool show) { m_closeButtonVisible = show; }
+    bool percentVisible() const { return m_percentVisible; }
+    void setPercentVisible(bool show) { m_percentVisible = show; }
 
-    int MinValue() const { return m_minValue; }
-    void setMinValue(int value);
-    int MaxValue() const { return m_maxValue; }
-    void setMaxValue(int value);
-    int Value() const { return m_value; }
+    int minimum() const { return m_minimum; }
+    void setMinimum(int value);
+    int maximum() const { return m_maximum; }
+    void setMaximum(int value);
+    int value() const { return m_value; }
     void setValue(int value);
 
-    int Tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
-
-    void Execute();
-    void Close();
+    void show();
+    void close();
     bool isShown() const { return m_window != nullptr; }
     // The window while shown (for tests and placement); null otherwise.
     QDialog* window() const { return m_window; }
 
 signals:
-    void OnShow();
-    void OnCancel();
+    void shown();
+    void canceled();
 
 private:
     void windowClosed();
     void updateGauge();
 
     QString m_caption = QStringLiteral("数据处理进度");
-    QString m_labelCaption;
-    bool m_showCloseButton = false;
-    bool m_showPercent = true;
-    int m_minValue = 0;
-    int m_maxValue = 100;
+    QString m_labelText;
+    bool m_closeButtonVisible = false;
+    bool m_percentVisible = true;
+    int m_minimum = 0;
+    int m_maximum = 100;
     int m_value = 0;
-    int m_tag = 0;
     QPointer<QDialog> m_window;
     QLabel* m_label = nullptr;
     QProgressBar* m_gauge = nullptr;

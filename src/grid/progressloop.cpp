@@ -3,35 +3,38 @@
 #include "grid/progressdialog.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QPointer>
 
 namespace tamso {
 
-int RunProgressLoop(ProgressDialog& dialog, int count, const QString& label,
-                    const ProgressLoopSource& source) {
+ProgressLoopResult runProgressLoop(ProgressDialog& dialog, int count, const QString& label,
+                                   const ProgressLoopSource& source) {
+    ProgressLoopResult result;
+    const QPointer<ProgressDialog> guard(&dialog);
+    const QMetaObject::Connection cancel = QObject::connect(&dialog, &ProgressDialog::canceled,
+                                                            [&result] { result.cancelled = true; });
     dialog.setValue(0);
-    dialog.setMaxValue(count);
-    dialog.setLabelCaption(label);
-    dialog.Execute();
+    dialog.setMaximum(count);
+    dialog.setLabelText(label);
+    dialog.show();
 
-    int filled = 0;
     for (int r = 1; !source.atEnd(); ++r) {
         QCoreApplication::processEvents();
-        if (dialog.Tag() == 0)
+        // The dialog goes with its view: nothing the loop holds may be used any more.
+        if (guard.isNull()) {
+            result.cancelled = true;
+            return result;
+        }
+        if (result.cancelled)
             break;
         dialog.setValue(r);
         source.fillRow(r);
-        ++filled;
+        ++result.filled;
         source.next();
     }
-    dialog.setValue(dialog.MaxValue());
-    return filled;
-}
-
-void InitDeferredLoadTimer(QTimer& timer) {
-    timer.stop();
-    timer.setInterval(kDeferredLoadInterval);
-    timer.setSingleShot(true);
+    QObject::disconnect(cancel);
+    dialog.setValue(dialog.maximum());
+    return result;
 }
 
 } // namespace tamso

@@ -17,7 +17,7 @@ bool isSeparatorBlank(QChar ch) {
 
 } // namespace
 
-QStringList CommaText(QStringView list) {
+QStringList splitCommaText(QStringView list) {
     // A zero character ends the list, as it would end a C string.
     if (const qsizetype zero = list.indexOf(QChar(0)); zero >= 0)
         list = list.left(zero);
@@ -116,12 +116,12 @@ ResultGrid::Cell& ResultGrid::cellForWrite(int col, int row) {
     return cells[std::size_t(col)];
 }
 
-QString ResultGrid::Cells(int col, int row) const {
+QString ResultGrid::cell(int col, int row) const {
     const Cell* cell = findCell(col, row);
     return cell ? cell->text : QString();
 }
 
-void ResultGrid::setCells(int col, int row, const QString& text) {
+void ResultGrid::setCell(int col, int row, const QString& text) {
     Cell& cell = cellForWrite(col, row);
     if (cell.text == text)
         return;
@@ -131,12 +131,12 @@ void ResultGrid::setCells(int col, int row, const QString& text) {
     emit cellChanged(col, row);
 }
 
-qint32 ResultGrid::Objects(int col, int row) const {
+qint32 ResultGrid::object(int col, int row) const {
     const Cell* cell = findCell(col, row);
     return cell ? cell->object : 0;
 }
 
-void ResultGrid::setObjects(int col, int row, qint32 object) {
+void ResultGrid::setObject(int col, int row, qint32 object) {
     Cell& cell = cellForWrite(col, row);
     if (cell.object == object)
         return;
@@ -147,7 +147,7 @@ void ResultGrid::setObjects(int col, int row, qint32 object) {
 void ResultGrid::setHeaderCommaText(QStringView list) {
     if (!m_cells.empty())
         m_cells[0].clear();
-    const QStringList items = CommaText(list);
+    const QStringList items = splitCommaText(list);
     const int n = std::min<int>(int(items.size()), m_colCount);
     for (int k = 0; k < n; ++k) {
         Cell& cell = cellForWrite(k, 0);
@@ -183,17 +183,17 @@ void ResultGrid::checkColumn(int col) const {
         throwIndexError();
 }
 
-int ResultGrid::ColWidths(int col) const {
+int ResultGrid::colWidth(int col) const {
     checkColumn(col);
     if (std::size_t(col) < m_colWidths.size() && m_colWidths[std::size_t(col)] > 0)
         return m_colWidths[std::size_t(col)];
     return m_defaultColWidth;
 }
 
-void ResultGrid::setColWidths(int col, int width) {
+void ResultGrid::setColWidth(int col, int width) {
     checkColumn(col);
     width = std::max(width, 1);
-    if (ColWidths(col) == width)
+    if (colWidth(col) == width)
         return;
     if (std::size_t(col) >= m_colWidths.size())
         m_colWidths.resize(std::size_t(col) + 1, 0);
@@ -217,14 +217,14 @@ void ResultGrid::clampCurrentRow() {
     }
 }
 
-void ResetGrid(ResultGrid& grid, int n) {
-    const int rows = grid.RowCount();
-    for (int c = 0; c < grid.ColCount(); ++c)
+void resetGrid(ResultGrid& grid, int n) {
+    const int rows = grid.rowCount();
+    for (int c = 0; c < grid.colCount(); ++c)
         for (int r = 1; r < rows; ++r)
-            if (grid.Objects(c, r) != 0)
-                grid.setObjects(c, r, 0);
+            if (grid.object(c, r) != 0)
+                grid.setObject(c, r, 0);
     grid.setRowCount(std::max(n, 0) + 1);
-    if (grid.RowCount() > 1)
+    if (grid.rowCount() > 1)
         grid.setFixedRows(1);
 }
 

@@ -14,25 +14,25 @@ namespace tamso {
 // item are skipped; an item starting with a double quote runs to the matching closing quote
 // (commas and spaces included, "" inside stands for one "); a list ending with a comma ends with
 // an empty item. An empty list gives no items.
-QStringList CommaText(QStringView list);
+QStringList splitCommaText(QStringView list);
 
 // The grid model of every view: a table of cell texts with one 32-bit object per cell, header row
 // 0, and the fixed-row rule. No widgets; GridView shows it.
 //
-// A new grid has 5 columns, 5 rows, FixedRows 1 and current row 1; views set ColCount before
-// the header row and RowCount (or ResetGrid) before a fill.
+// A new grid has 5 columns, 5 rows, fixedRows 1 and current row 1; views set colCount before
+// the header row and rowCount (or resetGrid) before a fill.
 //
 // Rules the views rely on:
-// - ColCount and RowCount are at least 1 (a lower value counts as 1).
-// - Lowering RowCount keeps the cells of the rows beyond it; they show again when it grows.
-// - FixedRows is 0 or 1 and always less than RowCount: setFixedRows refuses other values with
-//   std::invalid_argument("Fixed row count must be less than row count"); lowering RowCount to
-//   FixedRows or below first lowers FixedRows to the new RowCount - 1.
-// - ColWidths of a column never set is DefaultColWidth (64). A column index outside
-//   0..ColCount-1 is refused with std::out_of_range("Grid index out of range").
-// - Cells are read anywhere (outside the grid: empty text, object 0); writing a cell outside
-//   ColCount x RowCount is refused with std::out_of_range("Grid index out of range").
-// - currentRow is the selected data row: kept within FixedRows..RowCount-1.
+// - colCount and rowCount are at least 1 (a lower value counts as 1).
+// - Lowering rowCount keeps the cells of the rows beyond it; they show again when it grows.
+// - fixedRows is 0 or 1 and always less than rowCount: setFixedRows refuses other values with
+//   std::invalid_argument("Fixed row count must be less than row count"); lowering rowCount to
+//   fixedRows or below first lowers fixedRows to the new rowCount - 1.
+// - colWidth of a column never set is defaultColWidth (64). A column index outside
+//   0..colCount-1 is refused with std::out_of_range("Grid index out of range").
+// - cell are read anywhere (outside the grid: empty text, object 0); writing a cell outside
+//   colCount x rowCount is refused with std::out_of_range("Grid index out of range").
+// - currentRow is the selected data row: kept within fixedRows..rowCount-1.
 //
 // Signals let a view follow the model; a fill of many cells emits one cellChanged per write, so
 // listeners should coalesce (GridView does).
@@ -41,38 +41,38 @@ class ResultGrid : public QObject {
 public:
     explicit ResultGrid(QObject* parent = nullptr);
 
-    int ColCount() const { return m_colCount; }
+    int colCount() const { return m_colCount; }
     void setColCount(int count);
-    int RowCount() const { return m_rowCount; }
+    int rowCount() const { return m_rowCount; }
     void setRowCount(int count);
-    int FixedRows() const { return m_fixedRows; }
+    int fixedRows() const { return m_fixedRows; }
     void setFixedRows(int count);
 
-    QString Cells(int col, int row) const;
-    void setCells(int col, int row, const QString& text);
-    // 0 means "no object". Painters that show an amount read it as unsigned (ObjectsUnsigned).
-    qint32 Objects(int col, int row) const;
-    quint32 ObjectsUnsigned(int col, int row) const { return quint32(Objects(col, row)); }
-    void setObjects(int col, int row, qint32 object);
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    // 0 means "no object". Painters that show an amount read it as unsigned (objectUnsigned).
+    qint32 object(int col, int row) const;
+    quint32 objectUnsigned(int col, int row) const { return quint32(object(col, row)); }
+    void setObject(int col, int row, qint32 object);
 
-    // Header row from a comma list (CommaText): the row is emptied, item k goes to column k,
-    // an empty item becomes " ", items beyond ColCount are dropped.
+    // Header row from a comma list (splitCommaText): the row is emptied, item k goes to column k,
+    // an empty item becomes " ", items beyond colCount are dropped.
     void setHeaderCommaText(QStringView list);
     // Empties every cell of row r, texts and objects.
     void clearRow(int row);
 
-    int DefaultColWidth() const { return m_defaultColWidth; }
+    int defaultColWidth() const { return m_defaultColWidth; }
     void setDefaultColWidth(int width);
-    int ColWidths(int col) const;
+    int colWidth(int col) const;
     // Emits colWidthChanged only when the width differs, so a painter may call it on every paint.
-    void setColWidths(int col, int width);
+    void setColWidth(int col, int width);
 
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
 
 signals:
     void cellChanged(int col, int row);
-    // ColCount, RowCount or FixedRows changed (also the header row, which moves with FixedRows).
+    // colCount, rowCount or fixedRows changed (also the header row, which moves with fixedRows).
     void structureChanged();
     void headerChanged();
     void colWidthChanged(int col);
@@ -95,12 +95,12 @@ private:
     int m_currentRow = 1;
     // Storage outlives the counts: rows and columns beyond them are kept.
     std::vector<std::vector<Cell>> m_cells;
-    std::vector<int> m_colWidths; // 0 = not set (DefaultColWidth)
+    std::vector<int> m_colWidths; // 0 = not set (defaultColWidth)
 };
 
-// Prepares a grid for a fill of n data rows: clears the objects of rows 1..RowCount-1 (RowCount
-// on entry, every column; texts and header untouched), sets RowCount to n + 1 and, when that is
-// more than 1, FixedRows to 1.
-void ResetGrid(ResultGrid& grid, int n);
+// Prepares a grid for a fill of n data rows: clears the objects of rows 1..rowCount-1 (rowCount
+// on entry, every column; texts and header untouched), sets rowCount to n + 1 and, when that is
+// more than 1, fixedRows to 1.
+void resetGrid(ResultGrid& grid, int n);
 
 } // namespace tamso

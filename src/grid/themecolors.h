@@ -6,11 +6,16 @@
 namespace tamso {
 
 // Colours are kept as TColor values ($00BBGGRR: blue, green, red bytes), the form in which the
-// views' colour rules are written; ColorFromTColor turns one into a QColor.
+// views' colour rules are written; colorFromTColor turns one into a QColor.
 using TColor = quint32;
 
-inline QColor ColorFromTColor(TColor color) {
+inline QColor colorFromTColor(TColor color) {
     return QColor::fromRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+// "#rrggbb", for style sheets.
+inline QString colorHex(TColor color) {
+    return colorFromTColor(color).name(QColor::HexRgb);
 }
 
 // The one home of the client's colours: the views' cell colours and the window theme around them.
@@ -26,6 +31,9 @@ inline constexpr TColor kBarOutline = 0x000000;         // pen of the bars and g
 inline constexpr TColor kGridLine = 0x000000;           // clWindowText
 inline constexpr TColor kCaptionNormal = 0xFFFFFF;      // view tool buttons: clWhite
 inline constexpr TColor kCaptionChosen = 0xFF00FF;      // the chosen one: clFuchsia
+inline constexpr TColor kProfileText = 0xFFFFFF;        // labels of the fund profile: clWhite
+inline constexpr TColor kProfileHeading = 0x0000FF;     // its block headings: clRed
+inline constexpr TColor kProfileBarOutline = 0x008080;  // outline of its bars: clOlive
 
 // Window chrome around the grids.
 inline constexpr TColor kWindow = 0x2A2622;      // panels, window background

@@ -1,6 +1,6 @@
 #include "shell/application.h"
 
-#include "shell/messagebox.h"
+#include "grid/messagebox.h"
 
 #include <exception>
 
@@ -16,9 +16,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowErrorBox(activeWindow(), QString::fromUtf8(e.what()));
+        showErrorBox(activeWindow(), QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowErrorBox(activeWindow(), QStringLiteral("未知错误"));
+        showErrorBox(activeWindow(), QStringLiteral("未知错误"));
     }
     return false;
 }

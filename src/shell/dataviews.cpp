@@ -1,17 +1,17 @@
 #include "shell/dataviews.h"
 
-#include "shell/mainform.h"
-#include "views/pools/tsmxgcframe.h"
-#include "views/ranking/smphbframe.h"
+#include "shell/mainwindow.h"
+#include "views/pools/poolsview.h"
+#include "views/ranking/rankingview.h"
 
 namespace tamso {
 
 // One line per data view, e.g.
-//     form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<TSMPHBFrame>());
-// A slot without a factory leaves its button without effect.
-void InstallDataViews(TMainForm& form) {
-    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<TSMPHBFrame>());
-    form.setDataViewFactory(DataViewSlot::XGC, MakeDataViewFactory<TSMXGCFrame>());
+//     window.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<RankingView>());
+// A kind without a factory leaves its button without effect.
+void installDataViews(MainWindow& window) {
+    window.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<RankingView>());
+    window.setDataViewFactory(DataViewKind::Pools, makeDataViewFactory<PoolsView>());
 }
 
 } // namespace tamso

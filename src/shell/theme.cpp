@@ -1,5 +1,6 @@
 #include "shell/theme.h"
 
+#include "grid/cjkfont.h"
 #include "grid/themecolors.h"
 
 #include <QApplication>
@@ -11,34 +12,30 @@ namespace tamso {
 
 namespace {
 
-QString hex(TColor color) {
-    return ColorFromTColor(color).name(QColor::HexRgb);
-}
-
 QPalette darkPalette() {
     QPalette palette;
-    const QColor window = ColorFromTColor(theme::kWindow);
-    const QColor text = ColorFromTColor(theme::kWindowText);
-    const QColor base = ColorFromTColor(theme::kCellBackground);
-    const QColor disabled = ColorFromTColor(theme::kDisabledText);
+    const QColor window = colorFromTColor(theme::kWindow);
+    const QColor text = colorFromTColor(theme::kWindowText);
+    const QColor base = colorFromTColor(theme::kCellBackground);
+    const QColor disabled = colorFromTColor(theme::kDisabledText);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::AlternateBase, base);
-    palette.setColor(QPalette::Text, ColorFromTColor(theme::kText));
-    palette.setColor(QPalette::Button, ColorFromTColor(theme::kToolBar));
+    palette.setColor(QPalette::Text, colorFromTColor(theme::kText));
+    palette.setColor(QPalette::Button, colorFromTColor(theme::kToolBar));
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Highlight, ColorFromTColor(theme::kSelectedBackground));
-    palette.setColor(QPalette::HighlightedText, ColorFromTColor(theme::kText));
+    palette.setColor(QPalette::Highlight, colorFromTColor(theme::kSelectedBackground));
+    palette.setColor(QPalette::HighlightedText, colorFromTColor(theme::kText));
     palette.setColor(QPalette::ToolTipBase, window);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::PlaceholderText, disabled);
-    palette.setColor(QPalette::Link, ColorFromTColor(theme::kAccent));
-    palette.setColor(QPalette::Light, ColorFromTColor(theme::kBorder));
-    palette.setColor(QPalette::Midlight, ColorFromTColor(theme::kHeader));
-    palette.setColor(QPalette::Mid, ColorFromTColor(theme::kToolBar));
-    palette.setColor(QPalette::Dark, ColorFromTColor(theme::kGridLine));
+    palette.setColor(QPalette::Link, colorFromTColor(theme::kAccent));
+    palette.setColor(QPalette::Light, colorFromTColor(theme::kBorder));
+    palette.setColor(QPalette::Midlight, colorFromTColor(theme::kHeader));
+    palette.setColor(QPalette::Mid, colorFromTColor(theme::kToolBar));
+    palette.setColor(QPalette::Dark, colorFromTColor(theme::kGridLine));
     palette.setColor(QPalette::Shadow, Qt::black);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);
@@ -47,7 +44,7 @@ QPalette darkPalette() {
 
 } // namespace
 
-QString ThemeStyleSheet() {
+QString themeStyleSheet() {
     QFile file(QStringLiteral(":/theme/tamsolet.qss"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -72,24 +69,16 @@ QString ThemeStyleSheet() {
         {u"@gridLine@", theme::kGridLine},
     };
     for (const auto& t : tokens)
-        sheet.replace(QString::fromUtf16(t.token), hex(t.color));
+        sheet.replace(QString::fromUtf16(t.token), colorHex(t.color));
     return sheet;
 }
 
-QFont CjkFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans Mono CJK SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void ApplyTheme(QApplication& app) {
+void applyTheme(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(darkPalette());
-    app.setFont(CjkFont(12));
-    app.setStyleSheet(ThemeStyleSheet());
+    app.setFont(cjkFont(12));
+    app.setStyleSheet(themeStyleSheet());
 }
 
 } // namespace tamso

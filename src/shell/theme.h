@@ -9,13 +9,9 @@ namespace tamso {
 
 // The client's one look: Fusion with a dark palette and the style sheet of resources/theme, in
 // the colours of grid/themecolors.h, and a CJK font.
-void ApplyTheme(QApplication& app);
+void applyTheme(QApplication& app);
 
 // The style sheet with its colour tokens replaced.
-QString ThemeStyleSheet();
-
-// The font where the layouts name "宋体" (a CJK sans from fontconfig), pixelSize as the layouts'
-// negative font heights give it (height -12 -> 12 pixels).
-QFont CjkFont(int pixelSize = 12);
+QString themeStyleSheet();
 
 } // namespace tamso

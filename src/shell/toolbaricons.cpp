@@ -221,7 +221,7 @@ private:
 
 } // namespace
 
-QIcon MakeToolbarIcon(ToolbarIcon icon) {
+QIcon makeToolbarIcon(ToolbarIcon icon) {
     return QIcon(new ToolbarIconEngine(icon));
 }
 

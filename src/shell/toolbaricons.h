@@ -9,6 +9,6 @@ namespace tamso {
 // pools, 3 help, 4 data update, 5 money flow.
 enum class ToolbarIcon { Passport = 0, Ranking, Pools, Help, Update, MoneyFlow };
 
-QIcon MakeToolbarIcon(ToolbarIcon icon);
+QIcon makeToolbarIcon(ToolbarIcon icon);
 
 } // namespace tamso

@@ -1,7 +1,10 @@
+#include "data/referencetables.h"
+#include "grid/dataview.h"
 #include "grid/gridview.h"
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
+#include "platform/memdatabase.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -23,7 +26,8 @@ private slots:
     void progressLoopRunsToTheEnd();
     void progressLoopStopsWhenClosed();
     void progressDialogWithoutCloseButton();
-    void deferredLoadTimer();
+    void deferredLoadRunsOnceAfterFirstShow();
+    void progressLoopStopsWhenDialogGoes();
 };
 
 namespace {
@@ -34,9 +38,9 @@ void fillGrid(ResultGrid& grid, int rows) {
     grid.setFixedRows(1);
     grid.setHeaderCommaText(u"序号,名称,金额");
     for (int r = 1; r <= rows; ++r) {
-        grid.setCells(0, r, QString::number(r));
-        grid.setCells(1, r, u"名称%1"_qs.arg(r));
-        grid.setCells(2, r, QString::number(r * 10));
+        grid.setCell(0, r, QString::number(r));
+        grid.setCell(1, r, u"名称%1"_qs.arg(r));
+        grid.setCell(2, r, QString::number(r * 10));
     }
 }
 
@@ -66,7 +70,7 @@ void GridViewTest::showsTextsWithFixedHeader() {
     QVERIFY(view.horizontalHeader()->isVisible());
 
     // A changed cell shows at once.
-    view.grid().setCells(1, 50, u"改"_qs);
+    view.grid().setCell(1, 50, u"改"_qs);
     QCOMPARE(model->index(49, 1).data().toString(), u"改"_qs);
 }
 
@@ -74,7 +78,7 @@ void GridViewTest::headerRowIsADataRowWhileNotFixed() {
     GridView view;
     view.grid().setColCount(2);
     view.grid().setHeaderCommaText(u"a,b");
-    ResetGrid(view.grid(), 0);
+    resetGrid(view.grid(), 0);
     view.resize(200, 100);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -82,7 +86,7 @@ void GridViewTest::headerRowIsADataRowWhileNotFixed() {
     QCOMPARE(view.model()->rowCount(), 1);
     QCOMPARE(view.model()->index(0, 1).data().toString(), u"b"_qs);
 
-    ResetGrid(view.grid(), 2);
+    resetGrid(view.grid(), 2);
     QVERIFY(view.horizontalHeader()->isVisible());
     QCOMPARE(view.model()->rowCount(), 2);
     QCOMPARE(view.model()->headerData(0, Qt::Horizontal).toString(), u"a"_qs);
@@ -108,8 +112,8 @@ void GridViewTest::painterGetsStatesAndItsWidthsSettle() {
             (row == 2 ? selectedRowTwo : selectedOther) = true;
         QVERIFY(rect.height() == 19);
         // Widen column 1 to 150 from inside the paint, as the painters do.
-        if (col == 1 && grid.ColWidths(1) != 150)
-            grid.setColWidths(1, 150);
+        if (col == 1 && grid.colWidth(1) != 150)
+            grid.setColWidth(1, 150);
         painter.fillRect(rect, Qt::black);
     });
     view.resize(400, 200);
@@ -152,7 +156,7 @@ void GridViewTest::currentRowFollowsBothWays() {
     QCOMPARE(clicks.count(), 2);
 
     // A refill keeps the current row within the new row count.
-    ResetGrid(view.grid(), 3);
+    resetGrid(view.grid(), 3);
     QCOMPARE(view.grid().currentRow(), 3);
     QCOMPARE(view.currentIndex().row(), 2);
 
@@ -177,23 +181,23 @@ void GridViewTest::manyRowsAreCheap() {
 
 void GridViewTest::progressLoopRunsToTheEnd() {
     ProgressDialog dialog;
-    dialog.setShowCloseButton(true);
-    connect(&dialog, &ProgressDialog::OnShow, &dialog, [&] { dialog.setTag(1); });
-    connect(&dialog, &ProgressDialog::OnCancel, &dialog, [&] { dialog.setTag(0); });
-    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
+    dialog.setCloseButtonVisible(true);
+    QSignalSpy cancels(&dialog, &ProgressDialog::canceled);
 
     QList<int> values;
     QList<bool> shownWhileFilling;
     int record = 0;
-    const int filled = RunProgressLoop(dialog, 5, u"正在刷新界面数据..."_qs,
-                                       {[&] { return record >= 5; },
-                                        [&](int r) {
-                                            values.append(dialog.Value());
-                                            shownWhileFilling.append(dialog.isShown());
-                                            QCOMPARE(r, record + 1);
-                                        },
-                                        [&] { ++record; }});
-    QCOMPARE(filled, 5);
+    const ProgressLoopResult result =
+        runProgressLoop(dialog, 5, u"正在刷新界面数据..."_qs,
+                        {[&] { return record >= 5; },
+                         [&](int r) {
+                             values.append(dialog.value());
+                             shownWhileFilling.append(dialog.isShown());
+                             QCOMPARE(r, record + 1);
+                         },
+                         [&] { ++record; }});
+    QCOMPARE(result.filled, 5);
+    QVERIFY(!result.cancelled);
     QCOMPARE(values, (QList<int>{1, 2, 3, 4, 5}));
     // The value 5 closed the dialog before the last row was filled.
     QCOMPARE(shownWhileFilling, (QList<bool>{true, true, true, true, false}));
@@ -203,36 +207,36 @@ void GridViewTest::progressLoopRunsToTheEnd() {
 
 void GridViewTest::progressLoopStopsWhenClosed() {
     ProgressDialog dialog;
-    dialog.setShowCloseButton(true);
-    connect(&dialog, &ProgressDialog::OnShow, &dialog, [&] { dialog.setTag(1); });
-    connect(&dialog, &ProgressDialog::OnCancel, &dialog, [&] { dialog.setTag(0); });
-    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
-    QSignalSpy shows(&dialog, &ProgressDialog::OnShow);
+    dialog.setCloseButtonVisible(true);
+    QSignalSpy cancels(&dialog, &ProgressDialog::canceled);
+    QSignalSpy shows(&dialog, &ProgressDialog::shown);
 
     QList<int> rows;
     int record = 0;
-    RunProgressLoop(dialog, 5, u"x"_qs,
-                    {[&] { return record >= 5; },
-                     [&](int r) {
-                         rows.append(r);
-                         if (r == 3)
-                             dialog.window()->close(); // the user's close button
-                     },
-                     [&] { ++record; }});
+    const ProgressLoopResult result =
+        runProgressLoop(dialog, 5, u"x"_qs,
+                        {[&] { return record >= 5; },
+                         [&](int r) {
+                             rows.append(r);
+                             if (r == 3)
+                                 dialog.window()->close(); // the user's close button
+                         },
+                         [&] { ++record; }});
     QCOMPARE(rows, (QList<int>{1, 2, 3}));
     QCOMPARE(cancels.count(), 1);
     QCOMPARE(shows.count(), 1);
-    QVERIFY(!dialog.isShown()); // setting MaxValue at the end did not bring it back
-    QCOMPARE(dialog.Value(), 5);
-    QCOMPARE(dialog.Tag(), 0);
+    QVERIFY(!dialog.isShown()); // setting maximum at the end did not bring it back
+    QCOMPARE(dialog.value(), 5);
+    QCOMPARE(result.filled, 3);
+    QVERIFY(result.cancelled);
 }
 
 void GridViewTest::progressDialogWithoutCloseButton() {
     ProgressDialog dialog;
-    dialog.setMaxValue(10);
+    dialog.setMaximum(10);
     dialog.setValue(4); // not shown: only stored
     QVERIFY(!dialog.isShown());
-    dialog.Execute();
+    dialog.show();
     QVERIFY(dialog.isShown());
     QVERIFY(dialog.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!dialog.window()->isModal());
@@ -240,24 +244,57 @@ void GridViewTest::progressDialogWithoutCloseButton() {
     dialog.window()->close(); // refused: no close button
     QVERIFY(dialog.isShown());
 
-    QSignalSpy cancels(&dialog, &ProgressDialog::OnCancel);
-    dialog.Close(); // the program's close before the end counts as a cancel
+    QSignalSpy cancels(&dialog, &ProgressDialog::canceled);
+    dialog.close(); // the program's close before the end counts as a cancel
     QVERIFY(!dialog.isShown());
     QCOMPARE(cancels.count(), 1);
 }
 
-void GridViewTest::deferredLoadTimer() {
-    QTimer timer;
-    timer.start(5000);
-    InitDeferredLoadTimer(timer);
+namespace {
+
+// The smallest data view: counts its deferred loads.
+class CountingView : public DataView {
+public:
+    using DataView::DataView;
+    void prepareFirstShow() override { armDeferredLoad(); }
+    int loads = 0;
+
+protected:
+    void onDeferredLoad() override { ++loads; }
+};
+
+} // namespace
+
+void GridViewTest::deferredLoadRunsOnceAfterFirstShow() {
+    MemDatabase db(u"deferred"_qs);
+    ReferenceTables tables;
+    CountingView view({db, tables, QString(), nullptr});
+    const QTimer& timer = view.deferredLoadTimer();
     QVERIFY(!timer.isActive());
     QVERIFY(timer.isSingleShot());
     QCOMPARE(timer.interval(), 100);
-    QSignalSpy ticks(&timer, &QTimer::timeout);
-    timer.start();
-    QVERIFY(ticks.wait(1000));
+    view.prepareFirstShow();
+    QTRY_COMPARE(view.loads, 1);
     QTest::qWait(250);
-    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(view.loads, 1);
+}
+
+void GridViewTest::progressLoopStopsWhenDialogGoes() {
+    auto* dialog = new ProgressDialog;
+    int record = 0;
+    QList<int> rows;
+    const ProgressLoopResult result = runProgressLoop(*dialog, 5, u"x"_qs,
+                                                      {[&] { return record >= 5; },
+                                                       [&](int r) {
+                                                           rows.append(r);
+                                                           // The view and its dialog go while the
+                                                           // fill runs.
+                                                           if (r == 2)
+                                                               delete dialog;
+                                                       },
+                                                       [&] { ++record; }});
+    QCOMPARE(rows, (QList<int>{1, 2}));
+    QVERIFY(result.cancelled);
 }
 
 QTEST_MAIN(GridViewTest)

@@ -57,7 +57,7 @@ void ResultGridTest::commaText_data() {
 void ResultGridTest::commaText() {
     QFETCH(QString, list);
     QFETCH(QStringList, items);
-    QCOMPARE(CommaText(list), items);
+    QCOMPARE(splitCommaText(list), items);
 }
 
 void ResultGridTest::headerRow_data() {
@@ -85,13 +85,13 @@ void ResultGridTest::headerRow() {
     grid.setColCount(cols);
     // Old header texts and objects are emptied first.
     for (int c = 0; c < cols; ++c) {
-        grid.setCells(c, 0, u"old"_qs);
-        grid.setObjects(c, 0, 7);
+        grid.setCell(c, 0, u"old"_qs);
+        grid.setObject(c, 0, 7);
     }
     grid.setHeaderCommaText(list);
     for (int c = 0; c < cols; ++c) {
-        QCOMPARE(grid.Cells(c, 0), header.value(c));
-        QCOMPARE(grid.Objects(c, 0), 0);
+        QCOMPARE(grid.cell(c, 0), header.value(c));
+        QCOMPARE(grid.object(c, 0), 0);
     }
 }
 
@@ -99,9 +99,9 @@ void ResultGridTest::fixedRowRule() {
     ResultGrid grid;
     grid.setRowCount(3);
     grid.setFixedRows(1);
-    QCOMPARE(grid.FixedRows(), 1);
+    QCOMPARE(grid.fixedRows(), 1);
     grid.setFixedRows(0);
-    QCOMPARE(grid.FixedRows(), 0);
+    QCOMPARE(grid.fixedRows(), 0);
 
     grid.setRowCount(1);
     try {
@@ -110,16 +110,16 @@ void ResultGridTest::fixedRowRule() {
     } catch (const std::invalid_argument& e) {
         QCOMPARE(QString::fromUtf8(e.what()), u"Fixed row count must be less than row count"_qs);
     }
-    QCOMPARE(grid.FixedRows(), 0);
+    QCOMPARE(grid.fixedRows(), 0);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, grid.setFixedRows(-1));
 
-    // Lowering the row count to FixedRows lowers FixedRows first.
+    // Lowering the row count to fixedRows lowers fixedRows first.
     grid.setRowCount(4);
     grid.setFixedRows(1);
     QSignalSpy structure(&grid, &ResultGrid::structureChanged);
     grid.setRowCount(1);
-    QCOMPARE(grid.FixedRows(), 0);
-    QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(grid.fixedRows(), 0);
+    QCOMPARE(grid.rowCount(), 1);
     QCOMPARE(structure.count(), 1);
 }
 
@@ -128,52 +128,52 @@ void ResultGridTest::lowerAndRaiseRowCountKeepsCells() {
     grid.setColCount(2);
     grid.setRowCount(10);
     for (int r = 0; r < 10; ++r) {
-        grid.setCells(1, r, QString::number(r * 11));
-        grid.setObjects(0, r, r + 100);
+        grid.setCell(1, r, QString::number(r * 11));
+        grid.setObject(0, r, r + 100);
     }
     grid.setRowCount(3);
-    QCOMPARE(grid.RowCount(), 3);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCells(0, 5, u"x"_qs));
+    QCOMPARE(grid.rowCount(), 3);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCell(0, 5, u"x"_qs));
     grid.setRowCount(10);
     for (int r = 3; r < 10; ++r) {
-        QCOMPARE(grid.Cells(1, r), QString::number(r * 11));
-        QCOMPARE(grid.Objects(0, r), r + 100);
+        QCOMPARE(grid.cell(1, r), QString::number(r * 11));
+        QCOMPARE(grid.object(0, r), r + 100);
     }
 }
 
 void ResultGridTest::countsBelowOne() {
     ResultGrid grid;
     grid.setRowCount(0);
-    QCOMPARE(grid.RowCount(), 1);
-    QCOMPARE(grid.FixedRows(), 0);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.fixedRows(), 0);
     grid.setRowCount(-5);
-    QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(grid.rowCount(), 1);
     grid.setColCount(0);
-    QCOMPARE(grid.ColCount(), 1);
+    QCOMPARE(grid.colCount(), 1);
 }
 
 void ResultGridTest::colWidths() {
     ResultGrid grid;
     grid.setColCount(3);
-    QCOMPARE(grid.ColWidths(2), 64);
+    QCOMPARE(grid.colWidth(2), 64);
     grid.setDefaultColWidth(20);
-    QCOMPARE(grid.ColWidths(2), 20);
+    QCOMPARE(grid.colWidth(2), 20);
 
     QSignalSpy widths(&grid, &ResultGrid::colWidthChanged);
-    grid.setColWidths(1, 108);
-    grid.setColWidths(1, 108); // same width: no signal, so painters cannot loop
+    grid.setColWidth(1, 108);
+    grid.setColWidth(1, 108); // same width: no signal, so painters cannot loop
     QCOMPARE(widths.count(), 1);
-    QCOMPARE(grid.ColWidths(1), 108);
-    QCOMPARE(grid.ColWidths(0), 20);
+    QCOMPARE(grid.colWidth(1), 108);
+    QCOMPARE(grid.colWidth(0), 20);
 
     for (int bad : {3, -1, 100}) {
         try {
-            grid.setColWidths(bad, 10);
+            grid.setColWidth(bad, 10);
             QFAIL("index out of range accepted");
         } catch (const std::out_of_range& e) {
             QCOMPARE(QString::fromUtf8(e.what()), u"Grid index out of range"_qs);
         }
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.ColWidths(bad));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.colWidth(bad));
     }
 }
 
@@ -181,12 +181,12 @@ void ResultGridTest::cellWritesOutsideTheGridAreRefused() {
     ResultGrid grid;
     grid.setColCount(2);
     grid.setRowCount(2);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCells(2, 0, u"x"_qs));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setObjects(0, 2, 1));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCells(-1, 0, u"x"_qs));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCell(2, 0, u"x"_qs));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setObject(0, 2, 1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setCell(-1, 0, u"x"_qs));
     // Reading outside gives the empty cell.
-    QCOMPARE(grid.Cells(7, 9), QString());
-    QCOMPARE(grid.Objects(-1, 0), 0);
+    QCOMPARE(grid.cell(7, 9), QString());
+    QCOMPARE(grid.object(-1, 0), 0);
 }
 
 void ResultGridTest::currentRowStaysInDataRows() {
@@ -210,20 +210,20 @@ void ResultGridTest::resetGrid() {
     grid.setFixedRows(0);
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 8; ++r) {
-            grid.setCells(c, r, u"%1/%2"_qs.arg(c).arg(r));
-            grid.setObjects(c, r, 1 + c + r);
+            grid.setCell(c, r, u"%1/%2"_qs.arg(c).arg(r));
+            grid.setObject(c, r, 1 + c + r);
         }
 
-    ResetGrid(grid, 5);
-    QCOMPARE(grid.RowCount(), 6);
-    QCOMPARE(grid.FixedRows(), 1);
+    tamso::resetGrid(grid, 5);
+    QCOMPARE(grid.rowCount(), 6);
+    QCOMPARE(grid.fixedRows(), 1);
     grid.setRowCount(8); // rows beyond the new count were cleared too
     for (int c = 0; c < 3; ++c) {
-        QCOMPARE(grid.Objects(c, 0), 1 + c); // header untouched
+        QCOMPARE(grid.object(c, 0), 1 + c); // header untouched
         for (int r = 0; r < 8; ++r) {
-            QCOMPARE(grid.Cells(c, r), u"%1/%2"_qs.arg(c).arg(r));
+            QCOMPARE(grid.cell(c, r), u"%1/%2"_qs.arg(c).arg(r));
             if (r > 0)
-                QCOMPARE(grid.Objects(c, r), 0);
+                QCOMPARE(grid.object(c, r), 0);
         }
     }
 }
@@ -232,33 +232,33 @@ void ResultGridTest::resetGridToHeaderOnly() {
     ResultGrid grid;
     grid.setRowCount(6);
     grid.setFixedRows(1);
-    ResetGrid(grid, 0);
-    QCOMPARE(grid.RowCount(), 1);
-    QCOMPARE(grid.FixedRows(), 0);
+    tamso::resetGrid(grid, 0);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.fixedRows(), 0);
 }
 
 void ResultGridTest::cellStyleSteps() {
-    const QColor rule = ColorFromTColor(theme::kRise);
-    const QColor cell = ColorFromTColor(0x191919);
-    const QColor selected = ColorFromTColor(0x660000);
+    const QColor rule = colorFromTColor(theme::kRise);
+    const QColor cell = colorFromTColor(0x191919);
+    const QColor selected = colorFromTColor(0x660000);
     QCOMPARE(selected, QColor(0, 0, 102));
-    QCOMPARE(ColorFromTColor(0x0000DD), QColor(221, 0, 0));
-    QCOMPARE(ColorFromTColor(0xDDDD00), QColor(0, 221, 221));
-    QCOMPARE(ColorFromTColor(0x00DDDD), QColor(221, 221, 0));
-    QCOMPARE(ColorFromTColor(theme::kBar), QColor(255, 255, 0));
+    QCOMPARE(colorFromTColor(0x0000DD), QColor(221, 0, 0));
+    QCOMPARE(colorFromTColor(0xDDDD00), QColor(0, 221, 221));
+    QCOMPARE(colorFromTColor(0x00DDDD), QColor(221, 221, 0));
+    QCOMPARE(colorFromTColor(theme::kBar), QColor(255, 255, 0));
 
-    CellStyle s = StandardCellStyle({u"浮动盈亏"_qs, u"1%"_qs, false, false}, rule);
+    CellStyle s = standardCellStyle({u"浮动盈亏"_qs, u"1%"_qs, false, false}, rule);
     QCOMPARE(s.textColor, rule);
     QCOMPARE(s.background, cell);
     QVERIFY(s.fillBackground);
     QVERIFY(!s.rightAlign);
 
-    s = StandardCellStyle({u"总私募个数"_qs, u"3"_qs, true, false}, rule);
-    QCOMPARE(s.textColor, ColorFromTColor(0x00DDDD));
+    s = standardCellStyle({u"总私募个数"_qs, u"3"_qs, true, false}, rule);
+    QCOMPARE(s.textColor, colorFromTColor(0x00DDDD));
     QVERIFY(!s.fillBackground);
     QVERIFY(!s.rightAlign); // the header row stays left-aligned
 
-    s = StandardCellStyle({u"总私募个数"_qs, u"3"_qs, false, true}, rule);
+    s = standardCellStyle({u"总私募个数"_qs, u"3"_qs, false, true}, rule);
     QVERIFY(s.rightAlign);
     QCOMPARE(s.background, selected);
     QCOMPARE(s.textColor, rule); // selection keeps the text colour
@@ -276,21 +276,21 @@ void ResultGridTest::paintRules_data() {
 void ResultGridTest::paintRules() {
     QFETCH(QString, header);
     QFETCH(bool, right);
-    QCOMPARE(IsRightAlignedHeader(header), right);
+    QCOMPARE(isRightAlignedHeader(header), right);
 
     // Row numbers, widths and bars are the same in every view.
-    QCOMPARE(DisplayText(u"序号", u" "_qs, 7), u"7"_qs);
-    QCOMPARE(DisplayText(u"序号", u"  "_qs, 7), u"  "_qs);
-    QCOMPARE(DisplayText(u"排名", u" "_qs, 7), u" "_qs);
-    QCOMPARE(RuledColumnWidth(0, 200, 500), 40);
-    QCOMPARE(RuledColumnWidth(3, 64, 100), 108);
-    QCOMPARE(RuledColumnWidth(3, 120, 20), 120);
-    QCOMPARE(BarRight(10, 1), 13);
-    QCOMPARE(BarRight(10, 45), 55);
-    QCOMPARE(BarRight(10, 100), 70);
-    QCOMPARE(BarRight(10, -5), 13);
-    QCOMPARE(BarRight(10, std::numeric_limits<qint32>::max()), 70);
-    const BarGeometry bar = AmountBarGeometry(QRect(100, 40, 170, 19), 45);
+    QCOMPARE(displayText(u"序号", u" "_qs, 7), u"7"_qs);
+    QCOMPARE(displayText(u"序号", u"  "_qs, 7), u"  "_qs);
+    QCOMPARE(displayText(u"排名", u" "_qs, 7), u" "_qs);
+    QCOMPARE(ruledColumnWidth(0, 200, 500), 40);
+    QCOMPARE(ruledColumnWidth(3, 64, 100), 108);
+    QCOMPARE(ruledColumnWidth(3, 120, 20), 120);
+    QCOMPARE(barRight(10, 1), 13);
+    QCOMPARE(barRight(10, 45), 55);
+    QCOMPARE(barRight(10, 100), 70);
+    QCOMPARE(barRight(10, -5), 13);
+    QCOMPARE(barRight(10, std::numeric_limits<qint32>::max()), 70);
+    const BarGeometry bar = amountBarGeometry(QRect(100, 40, 170, 19), 45);
     QCOMPARE(bar.textPos, QPoint(147, 42));
     QCOMPARE(bar.bar, QRect(100, 42, 44, 11)); // drawRect with a 1-px pen: x 100..144, y 42..53
 }

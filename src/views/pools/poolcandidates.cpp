@@ -5,11 +5,11 @@
 
 namespace tamso {
 
-PoolCandidates ReadPoolCandidates(MemDatabase& db, const PoolDefinition& pool) {
+PoolCandidates readPoolCandidates(MemDatabase& db, const PoolDefinition& pool) {
     PoolCandidates candidates;
 
     MemQuery query1(&db);
-    query1.setSql(PoolQuerySql(pool));
+    query1.setSql(poolQuerySql(pool));
     query1.open();
     candidates.records.reserve(std::size_t(query1.recordCount()));
     for (query1.first(); !query1.eof(); query1.next()) {
@@ -24,7 +24,7 @@ PoolCandidates ReadPoolCandidates(MemDatabase& db, const PoolDefinition& pool) {
     query1.close();
 
     MemQuery query2(&db);
-    query2.setSql(PoolMaxCapitalSql(pool));
+    query2.setSql(poolMaxCapitalSql(pool));
     query2.open();
     // max() of no rows is null, which reads as 0.
     if (!query2.eof())

@@ -18,6 +18,6 @@ struct PoolCandidates {
 
 // Runs the pool query and the largest-capital query on the database.
 // Throws QueryError when the table is missing or lacks a field the view reads.
-PoolCandidates ReadPoolCandidates(MemDatabase& db, const PoolDefinition& pool);
+PoolCandidates readPoolCandidates(MemDatabase& db, const PoolDefinition& pool);
 
 } // namespace tamso

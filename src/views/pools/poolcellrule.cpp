@@ -4,16 +4,16 @@
 
 namespace tamso {
 
-TColor PoolTextColor(QStringView header, QStringView text) {
-    if (const auto leading = LeadingTextColor(header, text))
+TColor poolTextColor(QStringView header, QStringView text) {
+    if (const auto leading = leadingTextColor(header, text))
         return *leading;
     if (text.contains(u'%'))
         return text.contains(u'-') ? theme::kFall : theme::kRise;
     return theme::kText;
 }
 
-CellStyle PoolCellStyle(const CellPaintInput& input) {
-    return StandardCellStyle(input, ColorFromTColor(PoolTextColor(input.header, input.text)));
+CellStyle poolCellStyle(const CellPaintInput& input) {
+    return standardCellStyle(input, colorFromTColor(poolTextColor(input.header, input.text)));
 }
 
 } // namespace tamso

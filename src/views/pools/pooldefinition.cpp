@@ -13,7 +13,7 @@ PoolDefinition makePool(int tag, const QString& caption, const QString& table,
 
 } // namespace
 
-const std::array<PoolDefinition, 4>& PoolDefinitions() {
+const std::array<PoolDefinition, 4>& poolDefinitions() {
     static const std::array<PoolDefinition, 4> pools{
         makePool(1, QStringLiteral("私募持股池"), QStringLiteral("T_smCG"),
                  QStringLiteral("smcg.mem"), QStringLiteral("总私募个数")),
@@ -27,19 +27,19 @@ const std::array<PoolDefinition, 4>& PoolDefinitions() {
     return pools;
 }
 
-const PoolDefinition* FindPool(int tag) {
-    if (tag < 1 || tag > int(PoolDefinitions().size()))
+const PoolDefinition* findPool(int tag) {
+    if (tag < 1 || tag > int(poolDefinitions().size()))
         return nullptr;
-    return &PoolDefinitions()[std::size_t(tag - 1)];
+    return &poolDefinitions()[std::size_t(tag - 1)];
 }
 
-QString PoolQuerySql(const PoolDefinition& pool) {
+QString poolQuerySql(const PoolDefinition& pool) {
     // Table names come from our own fixed list, never from input.
     return QStringLiteral("select * from ") + pool.table +
            QStringLiteral(" order by smRate desc limit %1").arg(kPoolListSize);
 }
 
-QString PoolMaxCapitalSql(const PoolDefinition& pool) {
+QString poolMaxCapitalSql(const PoolDefinition& pool) {
     return QStringLiteral("select max(CurSum) as CurSum from (select * from ") + pool.table +
            QStringLiteral(" order by smRate desc limit %1)").arg(kPoolListSize);
 }

@@ -22,13 +22,13 @@ inline constexpr int kPoolListSize = 100;
 inline constexpr int kPoolColumnCount = 6;
 
 // The four pools in tag order.
-const std::array<PoolDefinition, 4>& PoolDefinitions();
+const std::array<PoolDefinition, 4>& poolDefinitions();
 // The pool of a tag; null for a tag other than 1..4.
-const PoolDefinition* FindPool(int tag);
+const PoolDefinition* findPool(int tag);
 
 // The pool query: the kPoolListSize stocks with the highest share, highest first.
-QString PoolQuerySql(const PoolDefinition& pool);
+QString poolQuerySql(const PoolDefinition& pool);
 // The largest capital among those same candidates, as one field "CurSum".
-QString PoolMaxCapitalSql(const PoolDefinition& pool);
+QString poolMaxCapitalSql(const PoolDefinition& pool);
 
 } // namespace tamso

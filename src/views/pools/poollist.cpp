@@ -9,36 +9,36 @@ namespace tamso {
 namespace {
 
 void writeRow(ResultGrid& grid, int r, const PoolRow& row) {
-    grid.setObjects(0, r, row.capital);
-    grid.setCells(0, r, row.rank);
-    grid.setCells(1, r, row.code);
-    grid.setCells(2, r, row.name);
-    grid.setCells(3, r, row.count);
-    grid.setCells(4, r, row.share);
+    grid.setObject(0, r, row.capital);
+    grid.setCell(0, r, row.rank);
+    grid.setCell(1, r, row.code);
+    grid.setCell(2, r, row.name);
+    grid.setCell(3, r, row.count);
+    grid.setCell(4, r, row.share);
     // Column 5 shows the bar and the amount; its own text stays empty.
-    grid.setCells(5, r, QString());
-    grid.setObjects(5, r, row.barLength);
+    grid.setCell(5, r, QString());
+    grid.setObject(5, r, row.barLength);
 }
 
 } // namespace
 
-int FillPoolGrid(ResultGrid& grid, const PoolDefinition& pool, const PoolCandidates& candidates,
+int fillPoolGrid(ResultGrid& grid, const PoolDefinition& pool, const PoolCandidates& candidates,
                  const ReferenceTables& tables, QStringView searchText) {
-    if (grid.ColCount() != kPoolColumnCount)
+    if (grid.colCount() != kPoolColumnCount)
         grid.setColCount(kPoolColumnCount);
     grid.setHeaderCommaText(pool.headerCommaText);
-    ResetGrid(grid, 0);
+    resetGrid(grid, 0);
 
     int r = 1;
     for (const PoolRecord& record : candidates.records) {
-        const PoolStock stock = PoolStockOf(tables, record.codeId);
-        if (!PoolNameMatches(stock.name, searchText))
+        const PoolStock stock = poolStockOf(tables, record.codeId);
+        if (!poolNameMatches(stock.name, searchText))
             continue;
         grid.setRowCount(r + 1);
-        writeRow(grid, r, BuildPoolRow(record, stock, r, candidates.maxCapital));
+        writeRow(grid, r, buildPoolRow(record, stock, r, candidates.maxCapital));
         ++r;
     }
-    if (grid.RowCount() > 1)
+    if (grid.rowCount() > 1)
         grid.setFixedRows(1);
     return r - 1;
 }

@@ -13,7 +13,7 @@ struct ReferenceTables;
 // matches the search text, numbered from 1, with bars scaled to the candidates' largest capital.
 // Ends with the header row fixed when rows were listed, alone and not fixed otherwise.
 // Returns the number of rows listed.
-int FillPoolGrid(ResultGrid& grid, const PoolDefinition& pool, const PoolCandidates& candidates,
+int fillPoolGrid(ResultGrid& grid, const PoolDefinition& pool, const PoolCandidates& candidates,
                  const ReferenceTables& tables, QStringView searchText);
 
 } // namespace tamso

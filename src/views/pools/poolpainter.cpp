@@ -5,21 +5,21 @@
 
 namespace tamso {
 
-CellPainterOptions PoolPainterOptions() {
+CellPainterOptions poolPainterOptions() {
     CellPainterOptions options;
-    options.style = PoolCellStyle;
+    options.style = poolCellStyle;
     options.barColumnWidth = kPoolBarColumnWidth;
     return options;
 }
 
-void PaintPoolCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+void paintPoolCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
                    QPainter& painter) {
-    static const CellPainterOptions options = PoolPainterOptions();
-    PaintResultCell(grid, col, row, rect, state, painter, options);
+    static const CellPainterOptions options = poolPainterOptions();
+    paintResultCell(grid, col, row, rect, state, painter, options);
 }
 
-void InstallPoolPainter(GridView& view) {
-    view.setDrawCell(&PaintPoolCell);
+void installPoolPainter(GridView& view) {
+    view.setDrawCell(&paintPoolCell);
 }
 
 } // namespace tamso

@@ -8,7 +8,7 @@
 
 namespace tamso {
 
-qint32 RoundToObject(double value) {
+qint32 roundToObject(double value) {
     if (std::isnan(value))
         return 0;
     if (std::isinf(value))
@@ -21,41 +21,41 @@ qint32 RoundToObject(double value) {
     return qint32(quint32(low));
 }
 
-QString PoolShareText(qint32 smRate) {
+QString poolShareText(qint32 smRate) {
     return PercentText(std::min<qint32>(smRate, 10000));
 }
 
-qint32 PoolBarLength(double curSum, double maxCapital) {
+qint32 poolBarLength(double curSum, double maxCapital) {
     if (!(maxCapital > 0))
         return 0;
-    return RoundToObject(curSum / maxCapital * kPoolBarLength);
+    return roundToObject(curSum / maxCapital * kPoolBarLength);
 }
 
-QString PoolQuarterLabel(qint32 dataTime) {
+QString poolQuarterLabel(qint32 dataTime) {
     const QString year = QString::number(dataTime).left(4);
     const int quarter = QuarterOf(DateFromYmd(dataTime));
     return year + QStringLiteral("年") + QString::number(quarter) + QStringLiteral("季度数据统计");
 }
 
-bool PoolNameMatches(QStringView stockName, QStringView searchText) {
+bool poolNameMatches(QStringView stockName, QStringView searchText) {
     return searchText.isEmpty() || stockName.contains(searchText, Qt::CaseSensitive);
 }
 
-PoolStock PoolStockOf(const ReferenceTables& tables, qint32 codeId) {
+PoolStock poolStockOf(const ReferenceTables& tables, qint32 codeId) {
     const QByteArray record = tables.GetCodeRecord(codeId);
     return {CodeRecordCode(record), CodeRecordName(record)};
 }
 
-PoolRow BuildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank,
+PoolRow buildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank,
                      double maxCapital) {
     PoolRow row;
     row.rank = QString::number(rank);
     row.code = stock.code;
     row.name = stock.name;
     row.count = record.smCount;
-    row.share = PoolShareText(record.smRate);
-    row.capital = RoundToObject(record.curSum);
-    row.barLength = PoolBarLength(record.curSum, maxCapital);
+    row.share = poolShareText(record.smRate);
+    row.capital = roundToObject(record.curSum);
+    row.barLength = poolBarLength(record.curSum, maxCapital);
     return row;
 }
 

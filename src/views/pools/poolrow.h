@@ -32,30 +32,30 @@ inline constexpr int kPoolBarLength = 60;
 
 // Rounds to the nearest integer, ties to even, and keeps the low 32 bits of the result (the
 // grid's cell objects are 32-bit). A value that is not a number gives 0.
-qint32 RoundToObject(double value);
+qint32 roundToObject(double value);
 
 // Share text: the rate capped at 10000 (100.00%), in percent with two decimals.
-QString PoolShareText(qint32 smRate);
+QString poolShareText(qint32 smRate);
 
 // Bar length object of a capital against the largest capital M of the candidates:
 // CurSum / M * 60, rounded. No bars when M is not positive (0 for every row).
-qint32 PoolBarLength(double curSum, double maxCapital);
+qint32 poolBarLength(double curSum, double maxCapital);
 
 // "2012年1季度数据统计": the first four characters of the decimal date and its quarter.
-QString PoolQuarterLabel(qint32 dataTime);
+QString poolQuarterLabel(qint32 dataTime);
 
 // The name search: an empty search text matches everything, otherwise a plain case-sensitive
 // substring test on the stock name.
-bool PoolNameMatches(QStringView stockName, QStringView searchText);
+bool poolNameMatches(QStringView stockName, QStringView searchText);
 
 // The code and name of a record's stock (from the stock code table; out of range: both empty).
 struct PoolStock {
     QString code;
     QString name;
 };
-PoolStock PoolStockOf(const ReferenceTables& tables, qint32 codeId);
+PoolStock poolStockOf(const ReferenceTables& tables, qint32 codeId);
 
 // One grid row from a record, its stock, its rank and the largest capital M.
-PoolRow BuildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank, double maxCapital);
+PoolRow buildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank, double maxCapital);
 
 } // namespace tamso

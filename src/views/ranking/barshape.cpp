@@ -10,7 +10,6 @@ namespace tamso {
 
 namespace {
 constexpr int kBarHeight = 12;
-const QColor kOlive(0x80, 0x80, 0x00); // clOlive
 } // namespace
 
 BarShape::BarShape(QWidget* parent)
@@ -29,8 +28,8 @@ void BarShape::paintEvent(QPaintEvent*) {
     if (m_barWidth <= 0)
         return;
     QPainter painter(this);
-    painter.setPen(kOlive);
-    painter.setBrush(ColorFromTColor(theme::kBar));
+    painter.setPen(colorFromTColor(theme::kProfileBarOutline));
+    painter.setBrush(colorFromTColor(theme::kBar));
     painter.drawRect(0, 0, m_barWidth - 1, kBarHeight - 1);
 }
 

@@ -11,7 +11,7 @@
 
 namespace tamso {
 
-double RoundHalfEven(double value) {
+double roundHalfEven(double value) {
     // nearbyint follows the current rounding mode; make sure it is to-nearest (ties to even).
     const int mode = std::fegetround();
     if (mode == FE_TONEAREST)
@@ -22,7 +22,7 @@ double RoundHalfEven(double value) {
     return rounded;
 }
 
-QString ProfileTitle(const QString& holderName, const QDate& firstDate, const QDate& today) {
+QString profileTitle(const QString& holderName, const QDate& firstDate, const QDate& today) {
     const qint64 days = firstDate.daysTo(today);
     return QStringLiteral("操作股票分析  ") + holderName.left(4) + QStringLiteral("  入市时间：") +
            firstDate.toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral("  炒股年限：") +
@@ -30,33 +30,33 @@ QString ProfileTitle(const QString& holderName, const QDate& firstDate, const QD
                days, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
 }
 
-QString LoveSectorName(const ReferenceTables& tables, qint32 plateId) {
+QString preferenceSectorName(const ReferenceTables& tables, qint32 plateId) {
     if (plateId < 0)
         return QStringLiteral("其他板块");
     return tables.SectorName(plateId).left(6);
 }
 
-std::vector<LoveRow> MakeLoveRows(const std::vector<std::pair<qint32, qint32>>& records,
-                                  const ReferenceTables& tables) {
-    std::vector<LoveRow> rows;
+std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32, qint32>>& records,
+                                              const ReferenceTables& tables) {
+    std::vector<PreferenceRow> rows;
     const std::size_t n = std::min<std::size_t>(records.size(), 4);
     const qint32 firstCount = n > 0 ? records[0].second : 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& [plateId, count] = records[i];
-        LoveRow row;
-        row.name = LoveSectorName(tables, plateId);
+        PreferenceRow row;
+        row.name = preferenceSectorName(tables, plateId);
         row.countText = StockCountText(count);
         if (i == 0)
             row.barWidth = kProfileBarWidth;
         else if (firstCount > 0)
             row.barWidth = std::max(
-                0, static_cast<int>(RoundHalfEven(double(count) / firstCount * kProfileBarWidth)));
+                0, static_cast<int>(roundHalfEven(double(count) / firstCount * kProfileBarWidth)));
         rows.push_back(row);
     }
     return rows;
 }
 
-std::array<ReturnBand, 4> MakeReturnBands(const std::array<qint32, 4>& counts) {
+std::array<ReturnBand, 4> makeReturnBands(const std::array<qint32, 4>& counts) {
     const qint32 largest = *std::max_element(counts.begin(), counts.end());
     const float scale = largest >= 1 ? 60.0f / static_cast<float>(largest) : 0.0f;
     std::array<ReturnBand, 4> bands;
@@ -64,13 +64,13 @@ std::array<ReturnBand, 4> MakeReturnBands(const std::array<qint32, 4>& counts) {
         bands[k].count = counts[k];
         bands[k].countText = StockCountText(counts[k]);
         bands[k].barWidth = std::max(
-            0, static_cast<int>(RoundHalfEven(double(counts[k]) * static_cast<double>(scale))));
+            0, static_cast<int>(roundHalfEven(double(counts[k]) * static_cast<double>(scale))));
     }
     return bands;
 }
 
-qint32 HoldingAmountObject(double amount) {
-    const double rounded = RoundHalfEven(std::fabs(amount));
+qint32 holdingAmountObject(double amount) {
+    const double rounded = roundHalfEven(std::fabs(amount));
     constexpr double kMax = std::numeric_limits<quint32>::max();
     const quint32 value = std::isnan(rounded) ? 0u
                           : rounded >= kMax   ? std::numeric_limits<quint32>::max()
@@ -78,17 +78,17 @@ qint32 HoldingAmountObject(double amount) {
     return static_cast<qint32>(value);
 }
 
-qint32 HoldingBarLength(double amount, double largest) {
+qint32 holdingBarLength(double amount, double largest) {
     if (largest == 0.0 || std::isnan(largest))
         return 1;
     const double q = std::fabs(amount / largest * kHoldingBarLength);
     if (!(q >= 1.0))
         return 1;
     // Painters hold the bar to 60 pixels; keep the object well inside 32 bits as well.
-    return static_cast<qint32>(std::min(RoundHalfEven(q), 1e9));
+    return static_cast<qint32>(std::min(roundHalfEven(q), 1e9));
 }
 
-QString DirectionText(qint32 direction) {
+QString directionText(qint32 direction) {
     if (direction == -1)
         return QStringLiteral("减仓");
     if (direction == 1)
@@ -96,30 +96,30 @@ QString DirectionText(qint32 direction) {
     return QStringLiteral("不变");
 }
 
-QString SectorText(const ReferenceTables& tables, qint32 plateId) {
+QString sectorText(const ReferenceTables& tables, qint32 plateId) {
     if (plateId < 0)
         return QStringLiteral("其他板块");
     return tables.SectorName(plateId);
 }
 
-QString NearCaption(int count) {
+QString recentHoldingsCaption(int count) {
     return QStringLiteral("近期持股：") + StockCountText(count);
 }
 
-QString AllCaption(int count) {
+QString fullRecordCaption(int count) {
     return QStringLiteral("全部作战记录：") + StockCountText(count);
 }
 
-void WriteHoldingRows(ResultGrid& grid, const std::vector<HoldingRow>& rows) {
-    ResetGrid(grid, static_cast<int>(rows.size()));
+void writeHoldingRows(ResultGrid& grid, const std::vector<HoldingRow>& rows) {
+    resetGrid(grid, static_cast<int>(rows.size()));
     int r = 1;
     for (const HoldingRow& row : rows) {
-        grid.setObjects(0, r, row.amountObject);
-        grid.setCells(0, r, row.texts[0]);
-        grid.setCells(1, r, row.texts[1]);
-        grid.setObjects(2, r, row.barLength);
+        grid.setObject(0, r, row.amountObject);
+        grid.setCell(0, r, row.texts[0]);
+        grid.setCell(1, r, row.texts[1]);
+        grid.setObject(2, r, row.barLength);
         for (int c = 2; c < kHoldingColumns; ++c)
-            grid.setCells(c, r, row.texts[std::size_t(c)]);
+            grid.setCell(c, r, row.texts[std::size_t(c)]);
         ++r;
     }
 }

@@ -20,14 +20,14 @@ inline constexpr int kProfileBarWidth = 60;
 inline constexpr int kHoldingBarLength = 60;
 
 // Nearest whole number, an exact half to the even one (10.5 -> 10, 11.5 -> 12).
-double RoundHalfEven(double value);
+double roundHalfEven(double value);
 
 // Title line: "操作股票分析  " + first 4 characters of the holder name + "  入市时间：" + the entry
 // date as yyyy年mm月dd日 + "  炒股年限：" + the holding period from the entry date to today.
-QString ProfileTitle(const QString& holderName, const QDate& firstDate, const QDate& today);
+QString profileTitle(const QString& holderName, const QDate& firstDate, const QDate& today);
 
 // One shown row of the investment-preference block.
-struct LoveRow {
+struct PreferenceRow {
     QString name;      // "其他板块" or the sector name cut to 6 characters
     QString countText; // "12只"
     int barWidth = 0;
@@ -35,9 +35,9 @@ struct LoveRow {
 // Rows of the block from the fund's (PlateID, OptCount) records, most stocks first (at most 4
 // are shown). Row 0 has the full-length bar; the others are scaled to row 0's count (0 when that
 // count is not positive).
-std::vector<LoveRow> MakeLoveRows(const std::vector<std::pair<qint32, qint32>>& records,
-                                  const ReferenceTables& tables);
-QString LoveSectorName(const ReferenceTables& tables, qint32 plateId);
+std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32, qint32>>& records,
+                                              const ReferenceTables& tables);
+QString preferenceSectorName(const ReferenceTables& tables, qint32 plateId);
 
 // One return band: its count (the full stored value, not cut to 8 bits), count text and bar.
 struct ReturnBand {
@@ -46,18 +46,18 @@ struct ReturnBand {
     int barWidth = 0;
 };
 // Bars scaled by 60 / largest count (held in single precision); all 0 when no count is positive.
-std::array<ReturnBand, 4> MakeReturnBands(const std::array<qint32, 4>& counts);
+std::array<ReturnBand, 4> makeReturnBands(const std::array<qint32, 4>& counts);
 
 // Amount object of a holding: |amount| rounded half-even, as an unsigned 32-bit value (amounts
 // beyond its range are held at its maximum).
-qint32 HoldingAmountObject(double amount);
+qint32 holdingAmountObject(double amount);
 // Bar length of a holding against the fund's largest amount: |amount / largest * 60| rounded,
 // at least 1. A largest amount of 0 (or none) gives every holding the shortest bar, 1.
-qint32 HoldingBarLength(double amount, double largest);
+qint32 holdingBarLength(double amount, double largest);
 // "减仓" for -1, "增仓" for 1, "不变" for anything else.
-QString DirectionText(qint32 direction);
+QString directionText(qint32 direction);
 // "其他板块" for a negative PlateID, otherwise the whole sector name.
-QString SectorText(const ReferenceTables& tables, qint32 plateId);
+QString sectorText(const ReferenceTables& tables, qint32 plateId);
 
 // One row of a holdings grid: object of column 0, bar length (object of column 2), texts.
 struct HoldingRow {
@@ -75,21 +75,21 @@ struct HoldingBlock {
 // Everything the profile panel shows for one fund.
 struct FundProfile {
     QString title;
-    QString twoLabel1;
-    QString twoLabel2;
-    QString twoLabel3;
-    std::vector<LoveRow> loveRows; // 0 to 4 rows; the others stay hidden
+    QString operatedStocks;
+    QString averageReturn;
+    QString totalReturn;
+    std::vector<PreferenceRow> preferenceRows; // 0 to 4 rows; the others stay hidden
     std::array<ReturnBand, 4> bands;
-    HoldingBlock nearBlock;
-    HoldingBlock allBlock;
+    HoldingBlock recentHoldings;
+    HoldingBlock fullRecord;
 };
 
 // Captions of the holdings panels for n records.
-QString NearCaption(int count);
-QString AllCaption(int count);
+QString recentHoldingsCaption(int count);
+QString fullRecordCaption(int count);
 
-// Fills a holdings grid: ResetGrid with the row count, then each row in the order object of
+// Fills a holdings grid: resetGrid with the row count, then each row in the order object of
 // column 0, text of column 0, text of column 1, bar length of column 2, texts of columns 3 to 5.
-void WriteHoldingRows(ResultGrid& grid, const std::vector<HoldingRow>& rows);
+void writeHoldingRows(ResultGrid& grid, const std::vector<HoldingRow>& rows);
 
 } // namespace tamso

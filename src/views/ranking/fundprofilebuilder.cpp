@@ -53,19 +53,20 @@ FundProfileBuilder::FundProfileBuilder(RankingQueries& queries, const ReferenceT
 FundProfile FundProfileBuilder::build(const FundSummary& fund, const QDate& today) const {
     FundProfile profile;
     profile.title =
-        ProfileTitle(m_tables.HolderName(fund.smID), DateFromYmd(fund.firstTime), today);
-    profile.twoLabel1 = QStringLiteral("累计操作过股票") + fund.twoOptCount + QStringLiteral("只");
-    profile.twoLabel2 = QStringLiteral("平均投资回报率：") + PercentText(fund.avgRate);
-    profile.twoLabel3 = QStringLiteral("累计投资回报率：") + PercentText(fund.totalRate);
-    profile.loveRows = loveRows(fund.smID);
-    profile.bands = MakeReturnBands(fund.returns);
-    profile.nearBlock = nearBlock(fund.smID);
-    profile.allBlock = allBlock(fund.smID);
+        profileTitle(m_tables.HolderName(fund.smID), DateFromYmd(fund.firstTime), today);
+    profile.operatedStocks =
+        QStringLiteral("累计操作过股票") + fund.twoOptCount + QStringLiteral("只");
+    profile.averageReturn = QStringLiteral("平均投资回报率：") + PercentText(fund.avgRate);
+    profile.totalReturn = QStringLiteral("累计投资回报率：") + PercentText(fund.totalRate);
+    profile.preferenceRows = preferenceRows(fund.smID);
+    profile.bands = makeReturnBands(fund.returns);
+    profile.recentHoldings = recentHoldings(fund.smID);
+    profile.fullRecord = fullRecord(fund.smID);
     return profile;
 }
 
-std::vector<LoveRow> FundProfileBuilder::loveRows(qint32 smID) const {
-    MemQuery& love = m_queries.Qry_Love;
+std::vector<PreferenceRow> FundProfileBuilder::preferenceRows(qint32 smID) const {
+    MemQuery& love = m_queries.preference;
     std::vector<std::pair<qint32, qint32>> records;
     try {
         CloseOnExit closer(love, love);
@@ -76,7 +77,7 @@ std::vector<LoveRow> FundProfileBuilder::loveRows(qint32 smID) const {
         // No preference table: the block stays empty.
         return {};
     }
-    return MakeLoveRows(records, m_tables);
+    return makePreferenceRows(records, m_tables);
 }
 
 namespace {
@@ -101,8 +102,8 @@ HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
             const double amount = rows.fieldAsDouble(u"Amount");
             const std::array<QString, 3> own = texts(rows);
             HoldingRow row;
-            row.amountObject = HoldingAmountObject(amount);
-            row.barLength = HoldingBarLength(amount, largest);
+            row.amountObject = holdingAmountObject(amount);
+            row.barLength = holdingBarLength(amount, largest);
             row.texts = {QString::number(r),
                          tables.StockName(rows.fieldAsInt(u"CodeID")),
                          QString(),
@@ -120,35 +121,35 @@ HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
 
 } // namespace
 
-HoldingBlock FundProfileBuilder::nearBlock(qint32 smID) const {
+HoldingBlock FundProfileBuilder::recentHoldings(qint32 smID) const {
     return ReadHoldingBlock(
-        m_queries.Qry_Near, m_queries.Qry_NearMax, smID, m_tables,
+        m_queries.recentHoldings, m_queries.recentLargest, smID, m_tables,
         [](const MemQuery& rows) {
-            return std::array<QString, 3>{DirectionText(rows.fieldAsInt(u"OptDirection")),
+            return std::array<QString, 3>{directionText(rows.fieldAsInt(u"OptDirection")),
                                           PercentText(rows.fieldAsInt(u"DriftGainRate")),
                                           PercentText(rows.fieldAsInt(u"CompGrailRate"))};
         },
-        EmptyNearBlock(), &NearCaption);
+        emptyRecentHoldings(), &recentHoldingsCaption);
 }
 
-HoldingBlock FundProfileBuilder::allBlock(qint32 smID) const {
+HoldingBlock FundProfileBuilder::fullRecord(qint32 smID) const {
     const ReferenceTables& tables = m_tables;
     return ReadHoldingBlock(
-        m_queries.Qry_All, m_queries.Qry_AllMax, smID, m_tables,
+        m_queries.fullRecord, m_queries.fullLargest, smID, m_tables,
         [&tables](const MemQuery& rows) {
             return std::array<QString, 3>{PercentText(rows.fieldAsInt(u"DriftGainRate")),
                                           MonthsText(rows.fieldAsInt(u"HoldTime")),
-                                          SectorText(tables, rows.fieldAsInt(u"PlateID"))};
+                                          sectorText(tables, rows.fieldAsInt(u"PlateID"))};
         },
-        EmptyAllBlock(), &AllCaption);
+        emptyFullRecord(), &fullRecordCaption);
 }
 
-HoldingBlock EmptyNearBlock() {
-    return {NearCaption(0), {}};
+HoldingBlock emptyRecentHoldings() {
+    return {recentHoldingsCaption(0), {}};
 }
 
-HoldingBlock EmptyAllBlock() {
-    return {AllCaption(0), {}};
+HoldingBlock emptyFullRecord() {
+    return {fullRecordCaption(0), {}};
 }
 
 } // namespace tamso

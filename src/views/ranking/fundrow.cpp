@@ -6,7 +6,7 @@
 
 namespace tamso {
 
-FundRow MakeFundRow(const MemRecord& record, int row) {
+FundRow makeFundRow(const MemRecord& record, int row) {
     FundRow fundRow;
     fundRow.smID = record.asInt(u"smID");
     auto& t = fundRow.texts;
@@ -25,13 +25,13 @@ FundRow MakeFundRow(const MemRecord& record, int row) {
     return fundRow;
 }
 
-void WriteFundRow(ResultGrid& grid, int row, const FundRow& fundRow) {
-    grid.setObjects(0, row, fundRow.smID);
+void writeFundRow(ResultGrid& grid, int row, const FundRow& fundRow) {
+    grid.setObject(0, row, fundRow.smID);
     for (int c = 0; c < kRankListColumns; ++c)
-        grid.setCells(c, row, fundRow.texts[std::size_t(c)]);
+        grid.setCell(c, row, fundRow.texts[std::size_t(c)]);
 }
 
-FundSummary ReadFundSummary(const MemRecord& record) {
+FundSummary readFundSummary(const MemRecord& record) {
     FundSummary summary;
     summary.smID = record.asInt(u"smID");
     summary.firstTime = record.asInt(u"FirstTime");
@@ -43,7 +43,7 @@ FundSummary ReadFundSummary(const MemRecord& record) {
     return summary;
 }
 
-QString LatestDataText(qint32 dataTime) {
+QString latestDataText(qint32 dataTime) {
     return QStringLiteral("最新数据日期：") +
            DateFromYmd(dataTime).toString(QStringLiteral("yyyy-MM-dd"));
 }

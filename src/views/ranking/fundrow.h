@@ -20,10 +20,10 @@ struct FundRow {
 // The row of the fund record shown at list position row (1, 2, ...): rank, name, the rates as
 // percent texts, the capital in 万/亿, the two counts as read, the holding times in months.
 // Throws QueryError when a field is missing.
-FundRow MakeFundRow(const MemRecord& record, int row);
+FundRow makeFundRow(const MemRecord& record, int row);
 
 // Writes a row into the list: the object first, then the cells of columns 0 to 11.
-void WriteFundRow(ResultGrid& grid, int row, const FundRow& fundRow);
+void writeFundRow(ResultGrid& grid, int row, const FundRow& fundRow);
 
 // What the profile panel needs of a listed fund, kept per list row so the panel never has to
 // move the list's query.
@@ -35,9 +35,9 @@ struct FundSummary {
     qint32 totalRate = 0;
     std::array<qint32, 4> returns{}; // TwoReturn1..4
 };
-FundSummary ReadFundSummary(const MemRecord& record);
+FundSummary readFundSummary(const MemRecord& record);
 
 // "最新数据日期：yyyy-mm-dd" of a DataTime.
-QString LatestDataText(qint32 dataTime);
+QString latestDataText(qint32 dataTime);
 
 } // namespace tamso

@@ -5,7 +5,7 @@
 
 namespace tamso {
 
-bool SplitterAcceptsSize(int newSize, int minSize) {
+bool splitterAcceptsSize(int newSize, int minSize) {
     return newSize > minSize;
 }
 
@@ -59,11 +59,8 @@ int LimitedSplitter::positionForTrailingSize(int size) const {
 bool LimitedSplitter::tryMoveHandle(int pos) {
     if (count() < 2)
         return false;
-    int newSize = trailingSizeAt(pos);
-    bool accept = true;
-    if (m_canResize)
-        m_canResize(newSize, accept);
-    if (!accept)
+    const int newSize = trailingSizeAt(pos);
+    if (m_acceptsSize && !m_acceptsSize(newSize))
         return false;
     moveSplitter(positionForTrailingSize(newSize), 1);
     return true;

@@ -4,8 +4,8 @@
 
 namespace tamso {
 
-TColor RankingTextColor(QStringView header, QStringView text) {
-    if (const auto leading = LeadingTextColor(header, text))
+TColor rankingTextColor(QStringView header, QStringView text) {
+    if (const auto leading = leadingTextColor(header, text))
         return *leading;
     if (header.contains(u"最大") || header.contains(u"平均持股"))
         return theme::kFall;
@@ -18,13 +18,13 @@ TColor RankingTextColor(QStringView header, QStringView text) {
     return theme::kRise;
 }
 
-CellStyle RankingCellStyle(const CellPaintInput& input) {
-    return StandardCellStyle(input, ColorFromTColor(RankingTextColor(input.header, input.text)));
+CellStyle rankingCellStyle(const CellPaintInput& input) {
+    return standardCellStyle(input, colorFromTColor(rankingTextColor(input.header, input.text)));
 }
 
-CellPainterOptions RankingPainterOptions() {
+CellPainterOptions rankingPainterOptions() {
     CellPainterOptions options;
-    options.style = RankingCellStyle;
+    options.style = rankingCellStyle;
     options.barColumnWidth = 120;
     return options;
 }

@@ -1,6 +1,6 @@
 #include "views/ranking/rankingqueries.h"
 
-#include "platform/tablefile.h"
+#include "grid/dataview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,60 +9,53 @@
 
 namespace tamso {
 
-QString RankListHeader() {
+QString rankListHeader() {
     return QStringLiteral("排名,私募名称,浮动盈亏,平均回报率,当前资金量,累计回报率,年化收益率,"
                           "操作股票数,盈利股票数,盈利股票占比,持股最长时间,平均持股时间");
 }
 
-QString NearHeader() {
+QString recentHoldingsHeader() {
     return QStringLiteral("序号,股票名称,投入资金,私募动向,浮动盈亏,对比大盘");
 }
 
-QString AllHeader() {
+QString fullRecordHeader() {
     return QStringLiteral("序号,股票名称,投入资金,平均回报率,持股时间,所属行业");
 }
 
 RankingQueries::RankingQueries(MemDatabase* database)
-    : Qry_smPHB(database)
-    , Qry_Near(database)
-    , Qry_All(database)
-    , Qry_Love(database)
-    , Qry_NearMax(database)
-    , Qry_AllMax(database) {}
+    : rankList(database)
+    , recentHoldings(database)
+    , fullRecord(database)
+    , preference(database)
+    , recentLargest(database)
+    , fullLargest(database) {}
 
 void RankingQueries::prepare() {
-    Qry_smPHB.close();
-    Qry_smPHB.setSql(QStringLiteral("select * from T_smPHB order by DriftGainRate desc"));
-    Qry_Near.close();
-    Qry_Near.setSql(
+    rankList.close();
+    rankList.setSql(QStringLiteral("select * from T_smPHB order by DriftGainRate desc"));
+    recentHoldings.close();
+    recentHoldings.setSql(
         QStringLiteral("select * from T_smNear where smID=:smID order by DriftGainRate desc"));
-    Qry_All.close();
-    Qry_All.setSql(
+    fullRecord.close();
+    fullRecord.setSql(
         QStringLiteral("select * from T_smAll where smID=:smID order by DriftGainRate desc"));
-    Qry_Love.close();
-    Qry_Love.setSql(
+    preference.close();
+    preference.setSql(
         QStringLiteral("select * from T_smLove where smID=:smID order by OptCount desc limit 4"));
-    Qry_NearMax.close();
-    Qry_NearMax.setSql(
+    recentLargest.close();
+    recentLargest.setSql(
         QStringLiteral("select max(Amount) as Amount from T_smNear where smID=:smID"));
-    Qry_AllMax.close();
-    Qry_AllMax.setSql(QStringLiteral("select max(Amount) as Amount from T_smAll where smID=:smID"));
+    fullLargest.close();
+    fullLargest.setSql(
+        QStringLiteral("select max(Amount) as Amount from T_smAll where smID=:smID"));
 }
 
-QStringList LoadRankingTables(MemDatabase& db, const QString& dataDir) {
-    QStringList loaded;
-    const QDir dir(dataDir);
-    for (const RankingTableFile& file : kRankingTableFiles) {
-        const QString path = dir.filePath(QString::fromUtf16(file.fileName));
-        if (!QFileInfo::exists(path))
-            continue;
-        try {
-            loaded.append(LoadTableFile(db, path));
-        } catch (const std::exception&) {
-            // A damaged file counts as a missing one: the view shows its table's data as absent.
-        }
-    }
-    return loaded;
+QStringList loadRankingTables(MemDatabase& db, const QString& dataDir) {
+    std::vector<ViewTableFile> files;
+    for (const RankingTableFile& file : kRankingTableFiles)
+        files.push_back({QString::fromUtf16(file.fileName), QString::fromUtf16(file.tableName)});
+    // A damaged file counts as a missing one: the view shows its table's data as absent.
+    return loadViewTables(db, dataDir, files).loaded;
 }
 
 } // namespace tamso

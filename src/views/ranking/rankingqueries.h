@@ -26,12 +26,12 @@ inline constexpr std::array<RankingTableFile, 4> kRankingTableFiles{{
 // headers, so they are part of its input.
 inline constexpr int kRankListColumns = 12;
 inline constexpr int kHoldingColumns = 6;
-QString RankListHeader();
-QString NearHeader();
-QString AllHeader();
+QString rankListHeader();
+QString recentHoldingsHeader();
+QString fullRecordHeader();
 
 // The six queries of the view, all on the in-memory database. The five per-fund queries take the
-// integer parameter "smID" and are opened and closed around each use; Qry_smPHB stays open once
+// integer parameter "smID" and are opened and closed around each use; rankList stays open once
 // the list has been filled and carries the search filter.
 struct RankingQueries {
     explicit RankingQueries(MemDatabase* database);
@@ -39,17 +39,17 @@ struct RankingQueries {
     // Closes every query and sets its SQL.
     void prepare();
 
-    MemQuery Qry_smPHB;
-    MemQuery Qry_Near;
-    MemQuery Qry_All;
-    MemQuery Qry_Love;
-    MemQuery Qry_NearMax;
-    MemQuery Qry_AllMax;
+    MemQuery rankList;
+    MemQuery recentHoldings;
+    MemQuery fullRecord;
+    MemQuery preference;
+    MemQuery recentLargest;
+    MemQuery fullLargest;
 };
 
 // Loads the table files of the view from dataDir into db. A missing file is skipped; a file that
 // cannot be loaded (damaged, not a table file) is skipped as well, so its table stays absent and
 // the view treats it as missing. Returns the names of the tables loaded.
-QStringList LoadRankingTables(MemDatabase& db, const QString& dataDir);
+QStringList loadRankingTables(MemDatabase& db, const QString& dataDir);
 
 } // namespace tamso

@@ -74,7 +74,7 @@ void PoolLogicTest::poolDefinitions() {
          u"排名,股票代码,股票名称,未盈利私募个数,私募持股占比,私募总投入资金"},
     };
     for (int tag = 1; tag <= 4; ++tag) {
-        const PoolDefinition* pool = FindPool(tag);
+        const PoolDefinition* pool = findPool(tag);
         QVERIFY(pool != nullptr);
         const Expected& e = expected[tag - 1];
         QCOMPARE(pool->tag, tag);
@@ -83,15 +83,15 @@ void PoolLogicTest::poolDefinitions() {
         QCOMPARE(pool->fileName, QString::fromUtf16(e.file));
         QCOMPARE(pool->headerCommaText, QString::fromUtf16(e.header));
     }
-    QVERIFY(FindPool(0) == nullptr);
-    QVERIFY(FindPool(5) == nullptr);
-    QVERIFY(FindPool(-1) == nullptr);
+    QVERIFY(findPool(0) == nullptr);
+    QVERIFY(findPool(5) == nullptr);
+    QVERIFY(findPool(-1) == nullptr);
 }
 
 void PoolLogicTest::queriesAreTheTopHundredByShare() {
-    const PoolDefinition& pool = *FindPool(1);
-    QCOMPARE(PoolQuerySql(pool), u"select * from T_smCG order by smRate desc limit 100"_s);
-    QCOMPARE(PoolMaxCapitalSql(pool),
+    const PoolDefinition& pool = *tamso::findPool(1);
+    QCOMPARE(poolQuerySql(pool), u"select * from T_smCG order by smRate desc limit 100"_s);
+    QCOMPARE(poolMaxCapitalSql(pool),
              u"select max(CurSum) as CurSum from (select * from T_smCG order by smRate desc "
              u"limit 100)"_s);
 }
@@ -114,7 +114,7 @@ void PoolLogicTest::roundToObject_data() {
 void PoolLogicTest::roundToObject() {
     QFETCH(double, value);
     QFETCH(qint32, object);
-    QCOMPARE(RoundToObject(value), object);
+    QCOMPARE(tamso::roundToObject(value), object);
 }
 
 void PoolLogicTest::shareTextIsCapped_data() {
@@ -130,7 +130,7 @@ void PoolLogicTest::shareTextIsCapped_data() {
 void PoolLogicTest::shareTextIsCapped() {
     QFETCH(qint32, rate);
     QFETCH(QString, text);
-    QCOMPARE(PoolShareText(rate), text);
+    QCOMPARE(poolShareText(rate), text);
 }
 
 void PoolLogicTest::barLength_data() {
@@ -150,7 +150,7 @@ void PoolLogicTest::barLength() {
     QFETCH(double, curSum);
     QFETCH(double, max);
     QFETCH(qint32, length);
-    QCOMPARE(PoolBarLength(curSum, max), length);
+    QCOMPARE(poolBarLength(curSum, max), length);
 }
 
 void PoolLogicTest::quarterLabel_data() {
@@ -167,7 +167,7 @@ void PoolLogicTest::quarterLabel() {
     QFETCH(qint32, dataTime);
     QFETCH(QString, label);
     Clock::setToday(QDate(2026, 5, 20));
-    const QString text = PoolQuarterLabel(dataTime);
+    const QString text = poolQuarterLabel(dataTime);
     Clock::reset();
     QCOMPARE(text, label);
 }
@@ -188,7 +188,7 @@ void PoolLogicTest::nameSearch() {
     QFETCH(QString, name);
     QFETCH(QString, search);
     QFETCH(bool, matches);
-    QCOMPARE(PoolNameMatches(name, search), matches);
+    QCOMPARE(poolNameMatches(name, search), matches);
 }
 
 // ---- painter rule --------------------------------------------------------------------------
@@ -217,13 +217,13 @@ void PoolLogicTest::textColour() {
     QFETCH(QString, header);
     QFETCH(QString, text);
     QFETCH(TColor, colour);
-    QCOMPARE(PoolTextColor(header, text), colour);
+    QCOMPARE(poolTextColor(header, text), colour);
 }
 
 void PoolLogicTest::alignmentAndStates() {
     const auto style = [](const char16_t* header, const char16_t* text, bool fixed = false,
                           bool selected = false) {
-        return PoolCellStyle(
+        return poolCellStyle(
             {QString::fromUtf16(header), QString::fromUtf16(text), fixed, selected});
     };
     // Pool 1 right-aligns its count column (总), pool 2 does not.
@@ -235,7 +235,7 @@ void PoolLogicTest::alignmentAndStates() {
     QVERIFY(!style(u"私募持股占比", u"12.34%").rightAlign);
 
     const CellStyle plain = style(u"私募持股占比", u"12.34%");
-    QCOMPARE(plain.textColor, ColorFromTColor(theme::kRise));
+    QCOMPARE(plain.textColor, colorFromTColor(theme::kRise));
     QCOMPARE(plain.background, QColor(25, 25, 25));
     QVERIFY(plain.fillBackground);
 
@@ -258,28 +258,28 @@ namespace {
 
 QStringList column(const ResultGrid& grid, int col) {
     QStringList texts;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        texts << grid.Cells(col, r);
+    for (int r = 1; r < grid.rowCount(); ++r)
+        texts << grid.cell(col, r);
     return texts;
 }
 
 QList<qint32> objects(const ResultGrid& grid, int col) {
     QList<qint32> values;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        values << grid.Objects(col, r);
+    for (int r = 1; r < grid.rowCount(); ++r)
+        values << grid.object(col, r);
     return values;
 }
 
 // Loads one pool file into a fresh database and lists it.
 struct Listing {
     Listing(const QString& dir, const std::vector<PoolFixtureRow>& rows, int tag = 1)
-        : pool(*FindPool(tag)) {
+        : pool(*tamso::findPool(tag)) {
         WritePoolFile(dir, pool, rows);
         LoadTableFile(db, QDir(dir).filePath(pool.fileName));
-        candidates = ReadPoolCandidates(db, pool);
+        candidates = readPoolCandidates(db, pool);
     }
     int fill(const QString& search = {}) {
-        return FillPoolGrid(grid, pool, candidates, tables, search);
+        return fillPoolGrid(grid, pool, candidates, tables, search);
     }
     const PoolDefinition& pool;
     MemDatabase db{u"POOLS_LOGIC"_s};
@@ -301,11 +301,11 @@ void PoolLogicTest::listsInShareOrderWithRanksSharesAndBars() {
     QCOMPARE(listing.fill(), 3);
 
     const ResultGrid& grid = listing.grid;
-    QCOMPARE(grid.ColCount(), 6);
-    QCOMPARE(grid.RowCount(), 4);
-    QCOMPARE(grid.FixedRows(), 1);
-    QCOMPARE(grid.Cells(3, 0), u"总私募个数"_s);
-    QCOMPARE(grid.Cells(5, 0), u"私募总投入资金"_s);
+    QCOMPARE(grid.colCount(), 6);
+    QCOMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.fixedRows(), 1);
+    QCOMPARE(grid.cell(3, 0), u"总私募个数"_s);
+    QCOMPARE(grid.cell(5, 0), u"私募总投入资金"_s);
     QCOMPARE(column(grid, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     QCOMPARE(column(grid, 1), (QStringList{u"000002"_s, u"000001"_s, u"600000"_s}));
     QCOMPARE(column(grid, 2), (QStringList{u"万科A"_s, u"平安银行"_s, u"浦发银行"_s}));
@@ -330,14 +330,14 @@ void PoolLogicTest::cutsAtOneHundred() {
     Listing listing(m_dir.path(), rows);
     FillNumberedCodes(listing.tables, 151);
     QCOMPARE(listing.fill(), 100);
-    QCOMPARE(listing.grid.RowCount(), 101);
+    QCOMPARE(listing.grid.rowCount(), 101);
     QCOMPARE(listing.candidates.maxCapital, 150000.0);
     for (int r = 1; r <= 100; ++r) {
-        QCOMPARE(listing.grid.Cells(3, r), QString::number(151 - r));
-        QCOMPARE(listing.grid.Cells(0, r), QString::number(r));
+        QCOMPARE(listing.grid.cell(3, r), QString::number(151 - r));
+        QCOMPARE(listing.grid.cell(0, r), QString::number(r));
     }
-    QCOMPARE(listing.grid.Objects(5, 1), 60);
-    QCOMPARE(listing.grid.Objects(5, 100), 20); // 51000 / 150000 * 60 = 20.4
+    QCOMPARE(listing.grid.object(5, 1), 60);
+    QCOMPARE(listing.grid.object(5, 100), 20); // 51000 / 150000 * 60 = 20.4
 }
 
 void PoolLogicTest::searchNarrowsButBarsKeepTheWholeTopHundred() {
@@ -357,12 +357,12 @@ void PoolLogicTest::searchNarrowsButBarsKeepTheWholeTopHundred() {
     QCOMPARE(objects(grid, 5), (QList<qint32>{15, 30, 45}));
 
     QCOMPARE(listing.fill(u"st"_s), 0); // case-sensitive
-    QCOMPARE(grid.RowCount(), 1);
-    QCOMPARE(grid.FixedRows(), 0);
-    QCOMPARE(grid.Cells(0, 0), u"排名"_s);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.fixedRows(), 0);
+    QCOMPARE(grid.cell(0, 0), u"排名"_s);
 
     QCOMPARE(listing.fill(), 4);
-    QCOMPARE(grid.FixedRows(), 1);
+    QCOMPARE(grid.fixedRows(), 1);
     // Rows beyond the earlier, shorter list show fresh values, not stale ones.
     QCOMPARE(column(grid, 2),
              (QStringList{u"浦发银行"_s, u"平安银行"_s, u"中国平安"_s, u"ST平安"_s}));
@@ -384,12 +384,12 @@ void PoolLogicTest::emptyPoolLeavesHeaderAlone() {
     QCOMPARE(listing.candidates.maxCapital, 0.0);
     listing.grid.setColCount(6);
     listing.grid.setRowCount(20);
-    listing.grid.setObjects(5, 3, 42);
+    listing.grid.setObject(5, 3, 42);
     QCOMPARE(listing.fill(), 0);
-    QCOMPARE(listing.grid.RowCount(), 1);
-    QCOMPARE(listing.grid.FixedRows(), 0);
-    QCOMPARE(listing.grid.Cells(3, 0), u"加仓私募个数"_s);
-    QCOMPARE(listing.grid.Objects(5, 3), 0);
+    QCOMPARE(listing.grid.rowCount(), 1);
+    QCOMPARE(listing.grid.fixedRows(), 0);
+    QCOMPARE(listing.grid.cell(3, 0), u"加仓私募个数"_s);
+    QCOMPARE(listing.grid.object(5, 3), 0);
 }
 
 void PoolLogicTest::stockOutsideCodeTableHasNoCodeNorName() {
@@ -405,14 +405,14 @@ void PoolLogicTest::stockOutsideCodeTableHasNoCodeNorName() {
 
 void PoolLogicTest::loadsMissingTablesOnly() {
     QTemporaryDir dir;
-    for (const PoolDefinition& pool : PoolDefinitions())
+    for (const PoolDefinition& pool : tamso::poolDefinitions())
         WritePoolFile(dir.path(), pool, {{0, 100, u"1"_s, 1.0}});
     MemDatabase db(u"POOLS_LOAD"_s);
     // A table already held is kept as it is, even when its file differs.
     LoadTableFile(db, QDir(dir.path()).filePath(u"smjc.mem"_s));
-    WritePoolFile(dir.path(), *FindPool(2), {{0, 100, u"1"_s, 1.0}, {1, 50, u"1"_s, 1.0}});
+    WritePoolFile(dir.path(), *tamso::findPool(2), {{0, 100, u"1"_s, 1.0}, {1, 50, u"1"_s, 1.0}});
 
-    const PoolLoadReport report = LoadPoolTables(db, dir.path());
+    const ViewTableReport report = loadPoolTables(db, dir.path());
     QVERIFY(!report.dataMissing());
     QCOMPARE(report.loaded, (QStringList{u"T_smCG"_s, u"T_smRC"_s, u"T_smXG"_s}));
     MemQuery count(&db);
@@ -421,20 +421,20 @@ void PoolLogicTest::loadsMissingTablesOnly() {
     QCOMPARE(count.fieldAsInt(u"n"), 1);
 
     // A second run loads nothing, even with the files gone.
-    for (const PoolDefinition& pool : PoolDefinitions())
+    for (const PoolDefinition& pool : tamso::poolDefinitions())
         QFile::remove(QDir(dir.path()).filePath(pool.fileName));
-    const PoolLoadReport again = LoadPoolTables(db, dir.path());
+    const ViewTableReport again = loadPoolTables(db, dir.path());
     QVERIFY(!again.dataMissing());
     QVERIFY(again.loaded.isEmpty());
 }
 
 void PoolLogicTest::missingOrDamagedFilesAreMissingData() {
     QTemporaryDir dir;
-    WritePoolFile(dir.path(), *FindPool(1), {{0, 100, u"1"_s, 1.0}});
+    WritePoolFile(dir.path(), *tamso::findPool(1), {{0, 100, u"1"_s, 1.0}});
     WriteDamagedFile(QDir(dir.path()).filePath(u"smjc.mem"_s));
-    WritePoolFile(dir.path(), *FindPool(3), {{0, 100, u"1"_s, 1.0}});
+    WritePoolFile(dir.path(), *tamso::findPool(3), {{0, 100, u"1"_s, 1.0}});
     // smxg.mem: a truncated table file.
-    WritePoolFile(dir.path(), *FindPool(4), {{0, 100, u"1"_s, 1.0}});
+    WritePoolFile(dir.path(), *tamso::findPool(4), {{0, 100, u"1"_s, 1.0}});
     {
         QFile file(QDir(dir.path()).filePath(u"smxg.mem"_s));
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -442,7 +442,7 @@ void PoolLogicTest::missingOrDamagedFilesAreMissingData() {
     }
 
     MemDatabase db(u"POOLS_LOAD"_s);
-    const PoolLoadReport report = LoadPoolTables(db, dir.path());
+    const ViewTableReport report = loadPoolTables(db, dir.path());
     QVERIFY(report.dataMissing());
     QCOMPARE(report.missing, (QStringList{u"T_smJC"_s, u"T_smXG"_s}));
     QCOMPARE(report.loaded, (QStringList{u"T_smCG"_s, u"T_smRC"_s}));
@@ -454,10 +454,10 @@ void PoolLogicTest::missingOrDamagedFilesAreMissingData() {
     // Nothing at all: every table missing; the message names pool and file.
     QTemporaryDir empty;
     MemDatabase emptyDb(u"POOLS_EMPTY"_s);
-    QCOMPARE(LoadPoolTables(emptyDb, empty.path()).missing.size(), 4);
-    const QString message = PoolMissingMessage(*FindPool(4), u"Data"_s);
+    QCOMPARE(loadPoolTables(emptyDb, empty.path()).missing.size(), 4);
+    const QString message = poolMissingMessage(*tamso::findPool(4), u"Data"_s);
     QVERIFY2(message.contains(u"潜力选股池") && message.contains(u"smxg.mem"), qPrintable(message));
-    QCOMPARE(PoolDataMissingMessage(), u"无私募选股池数据，请重新下载盘后数据"_s);
+    QCOMPARE(poolDataMissingMessage(), u"无私募选股池数据，请重新下载盘后数据"_s);
 }
 
 QTEST_MAIN(PoolLogicTest)

@@ -22,7 +22,7 @@ using namespace tamso::test;
 namespace {
 
 QString hexOf(TColor color) {
-    return ColorFromTColor(color).name();
+    return colorFromTColor(color).name();
 }
 
 } // namespace
@@ -45,7 +45,7 @@ private slots:
     void colourRule();
     void cellStyleOfHeaderAndSelection();
     void barAndAmountPainted();
-    void loveRows();
+    void preferenceRows();
     void returnBands_data();
     void returnBands();
     void holdingObjectsAndBars_data();
@@ -67,40 +67,40 @@ void RankingLogicTest::listRowsInRankingOrderWithEveryColumn() {
     data.funds[0].yearRate = -567;
     data.write(m_dir->path());
     MemDatabase db(QStringLiteral("RANKTEST"));
-    QCOMPARE(LoadRankingTables(db, m_dir->path()).size(), 4);
+    QCOMPARE(loadRankingTables(db, m_dir->path()).size(), 4);
     RankingQueries queries(&db);
     queries.prepare();
-    queries.Qry_smPHB.open();
+    queries.rankList.open();
 
     ResultGrid grid;
     grid.setColCount(kRankListColumns);
-    grid.setRowCount(queries.Qry_smPHB.recordCount() + 1);
+    grid.setRowCount(queries.rankList.recordCount() + 1);
     QStringList rates;
     int r = 1;
-    for (queries.Qry_smPHB.first(); !queries.Qry_smPHB.eof(); queries.Qry_smPHB.next(), ++r) {
-        const FundRow row = MakeFundRow(queries.Qry_smPHB.current(), r);
-        WriteFundRow(grid, r, row);
+    for (queries.rankList.first(); !queries.rankList.eof(); queries.rankList.next(), ++r) {
+        const FundRow row = makeFundRow(queries.rankList.current(), r);
+        writeFundRow(grid, r, row);
         rates << row.texts[2];
     }
     QCOMPARE(rates, (QStringList{QStringLiteral("15.00%"), QStringLiteral("8.00%"),
                                  QStringLiteral("-0.20%")}));
-    // Objects are the funds' keys, ranks the positions.
-    QCOMPARE(grid.Objects(0, 1), 0);
-    QCOMPARE(grid.Objects(0, 2), 2);
-    QCOMPARE(grid.Objects(0, 3), 1);
-    QCOMPARE(grid.Cells(0, 3), QStringLiteral("3"));
+    // object are the funds' keys, ranks the positions.
+    QCOMPARE(grid.object(0, 1), 0);
+    QCOMPARE(grid.object(0, 2), 2);
+    QCOMPARE(grid.object(0, 3), 1);
+    QCOMPARE(grid.cell(0, 3), QStringLiteral("3"));
     const QStringList first{
         QStringLiteral("1"),      QStringLiteral("阳光进取一号"), QStringLiteral("15.00%"),
         QStringLiteral("12.34%"), QStringLiteral("2.50亿"),       QStringLiteral("-3.00%"),
         QStringLiteral("-5.67%"), QStringLiteral("35"),           QStringLiteral("21"),
         QStringLiteral("60.00%"), QStringLiteral("14个月"),       QStringLiteral("5个月")};
     for (int c = 0; c < kRankListColumns; ++c)
-        QCOMPARE(grid.Cells(c, 1), first[c]);
-    QCOMPARE(grid.Cells(4, 2), QStringLiteral("1.00亿")); // 99999999 in single precision
-    QCOMPARE(grid.Cells(4, 3), QStringLiteral("5.00万")); // -50000 without its sign
+        QCOMPARE(grid.cell(c, 1), first[c]);
+    QCOMPARE(grid.cell(4, 2), QStringLiteral("1.00亿")); // 99999999 in single precision
+    QCOMPARE(grid.cell(4, 3), QStringLiteral("5.00万")); // -50000 without its sign
 
-    queries.Qry_smPHB.first();
-    const FundSummary summary = ReadFundSummary(queries.Qry_smPHB.current());
+    queries.rankList.first();
+    const FundSummary summary = readFundSummary(queries.rankList.current());
     QCOMPARE(summary.smID, 0);
     QCOMPARE(summary.twoOptCount, QStringLiteral("35"));
     QCOMPARE(summary.returns, (std::array<qint32, 4>{3, 7, 0, 2}));
@@ -124,18 +124,18 @@ void RankingLogicTest::amountTexts() {
     fund.curSum = curSum;
     WritePhbFile(m_dir->path(), {fund});
     MemDatabase db(QStringLiteral("RANKTEST"));
-    LoadRankingTables(db, m_dir->path());
+    loadRankingTables(db, m_dir->path());
     RankingQueries queries(&db);
     queries.prepare();
-    queries.Qry_smPHB.open();
-    QCOMPARE(MakeFundRow(queries.Qry_smPHB.current(), 1).texts[4], text);
+    queries.rankList.open();
+    QCOMPARE(makeFundRow(queries.rankList.current(), 1).texts[4], text);
 }
 
 void RankingLogicTest::latestDataDate() {
-    QCOMPARE(LatestDataText(20120119), QStringLiteral("最新数据日期：2012-01-19"));
+    QCOMPARE(latestDataText(20120119), QStringLiteral("最新数据日期：2012-01-19"));
     // An impossible date gives the zero date; a short number today's.
-    QCOMPARE(LatestDataText(20120230), QStringLiteral("最新数据日期：1899-12-30"));
-    QCOMPARE(LatestDataText(2012011), QStringLiteral("最新数据日期：2012-03-05"));
+    QCOMPARE(latestDataText(20120230), QStringLiteral("最新数据日期：1899-12-30"));
+    QCOMPARE(latestDataText(2012011), QStringLiteral("最新数据日期：2012-03-05"));
 }
 
 void RankingLogicTest::colourRule_data() {
@@ -179,49 +179,49 @@ void RankingLogicTest::colourRule() {
     QFETCH(QString, header);
     QFETCH(QString, text);
     QFETCH(quint32, colour);
-    QCOMPARE(hexOf(RankingTextColor(header, text)), hexOf(colour));
+    QCOMPARE(hexOf(rankingTextColor(header, text)), hexOf(colour));
 }
 
 void RankingLogicTest::cellStyleOfHeaderAndSelection() {
     const CellStyle header =
-        RankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("浮动盈亏"), true, false});
+        rankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("浮动盈亏"), true, false});
     QVERIFY(!header.fillBackground);
-    QCOMPARE(header.textColor, ColorFromTColor(theme::kTitle));
+    QCOMPARE(header.textColor, colorFromTColor(theme::kTitle));
 
     const CellStyle plain =
-        RankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("-5.67%"), false, false});
+        rankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("-5.67%"), false, false});
     const CellStyle selected =
-        RankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("-5.67%"), false, true});
-    QCOMPARE(plain.background, ColorFromTColor(theme::kCellBackground));
-    QCOMPARE(selected.background, ColorFromTColor(theme::kSelectedBackground));
+        rankingCellStyle({QStringLiteral("浮动盈亏"), QStringLiteral("-5.67%"), false, true});
+    QCOMPARE(plain.background, colorFromTColor(theme::kCellBackground));
+    QCOMPARE(selected.background, colorFromTColor(theme::kSelectedBackground));
     QCOMPARE(selected.textColor, plain.textColor);
     QVERIFY(!plain.rightAlign);
-    QCOMPARE(RankingPainterOptions().barColumnWidth, 120);
+    QCOMPARE(rankingPainterOptions().barColumnWidth, 120);
 }
 
 void RankingLogicTest::barAndAmountPainted() {
     ResultGrid grid;
     grid.setColCount(kHoldingColumns);
     grid.setRowCount(2);
-    grid.setHeaderCommaText(NearHeader());
-    grid.setObjects(0, 1, 123456789);
-    grid.setObjects(2, 1, 30);
+    grid.setHeaderCommaText(recentHoldingsHeader());
+    grid.setObject(0, 1, 123456789);
+    grid.setObject(2, 1, 30);
     QImage image(200, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    PaintResultCell(grid, 2, 1, QRect(0, 0, 200, 20), CellState{}, painter,
-                    RankingPainterOptions());
+    paintResultCell(grid, 2, 1, QRect(0, 0, 200, 20), CellState{}, painter,
+                    rankingPainterOptions());
     painter.end();
-    QCOMPARE(grid.ColWidths(2), 120);
-    QCOMPARE(QColor(image.pixel(10, 8)), ColorFromTColor(theme::kBar)); // inside the bar
-    QCOMPARE(QColor(image.pixel(45, 19)), ColorFromTColor(theme::kCellBackground)); // past it
-    QCOMPARE(QColor(image.pixel(190, 19)), ColorFromTColor(theme::kCellBackground));
+    QCOMPARE(grid.colWidth(2), 120);
+    QCOMPARE(QColor(image.pixel(10, 8)), colorFromTColor(theme::kBar)); // inside the bar
+    QCOMPARE(QColor(image.pixel(45, 19)), colorFromTColor(theme::kCellBackground)); // past it
+    QCOMPARE(QColor(image.pixel(190, 19)), colorFromTColor(theme::kCellBackground));
 }
 
-void RankingLogicTest::loveRows() {
+void RankingLogicTest::preferenceRows() {
     ReferenceTables tables;
     SmallDataSet::fillTables(tables);
-    const auto rows = MakeLoveRows({{0, 12}, {1, 6}, {-1, 3}, {2, 1}}, tables);
+    const auto rows = makePreferenceRows({{0, 12}, {1, 6}, {-1, 3}, {2, 1}}, tables);
     QCOMPARE(rows.size(), std::size_t(4));
     QCOMPARE(rows[0].name, QStringLiteral("银行"));
     QCOMPARE(rows[1].name, QStringLiteral("房地产开发与")); // cut to 6 characters
@@ -233,14 +233,15 @@ void RankingLogicTest::loveRows() {
         QCOMPARE(rows[i].barWidth, widths[i]);
         QCOMPARE(rows[i].countText, QString::fromUtf16(counts[i]));
     }
-    QCOMPARE(MakeLoveRows({{0, 4}}, tables).size(), std::size_t(1));
-    QCOMPARE(MakeLoveRows({}, tables).size(), std::size_t(0));
+    QCOMPARE(makePreferenceRows({{0, 4}}, tables).size(), std::size_t(1));
+    QCOMPARE(makePreferenceRows({}, tables).size(), std::size_t(0));
     // A first count of 0 leaves the other bars empty; a sector outside the table has no name.
-    const auto zero = MakeLoveRows({{0, 0}, {99, 0}}, tables);
+    const auto zero = makePreferenceRows({{0, 0}, {99, 0}}, tables);
     QCOMPARE(zero[0].barWidth, 60);
     QCOMPARE(zero[1].barWidth, 0);
     QCOMPARE(zero[1].name, QString());
-    QCOMPARE(MakeLoveRows({{0, 9}, {0, 8}, {0, 7}, {0, 6}, {0, 5}}, tables).size(), std::size_t(4));
+    QCOMPARE(makePreferenceRows({{0, 9}, {0, 8}, {0, 7}, {0, 6}, {0, 5}}, tables).size(),
+             std::size_t(4));
 }
 
 void RankingLogicTest::returnBands_data() {
@@ -255,7 +256,7 @@ void RankingLogicTest::returnBands_data() {
 void RankingLogicTest::returnBands() {
     QFETCH(QList<int>, counts);
     QFETCH(QList<int>, widths);
-    const auto bands = MakeReturnBands({counts[0], counts[1], counts[2], counts[3]});
+    const auto bands = makeReturnBands({counts[0], counts[1], counts[2], counts[3]});
     for (std::size_t k = 0; k < 4; ++k) {
         QCOMPARE(bands[k].barWidth, widths[int(k)]);
         QCOMPARE(bands[k].countText, QString::number(counts[int(k)]) + QStringLiteral("只"));
@@ -283,30 +284,30 @@ void RankingLogicTest::holdingObjectsAndBars() {
     QFETCH(double, largest);
     QFETCH(int, object);
     QFETCH(int, bar);
-    QCOMPARE(HoldingAmountObject(amount), object);
-    QCOMPARE(HoldingBarLength(amount, largest), bar);
+    QCOMPARE(holdingAmountObject(amount), object);
+    QCOMPARE(holdingBarLength(amount, largest), bar);
 }
 
 void RankingLogicTest::directionAndSectorTexts() {
     for (int direction : {0, 2, -2, 99})
-        QCOMPARE(DirectionText(direction), QStringLiteral("不变"));
-    QCOMPARE(DirectionText(-1), QStringLiteral("减仓"));
-    QCOMPARE(DirectionText(1), QStringLiteral("增仓"));
+        QCOMPARE(directionText(direction), QStringLiteral("不变"));
+    QCOMPARE(directionText(-1), QStringLiteral("减仓"));
+    QCOMPARE(directionText(1), QStringLiteral("增仓"));
     ReferenceTables tables;
     SmallDataSet::fillTables(tables);
-    QCOMPARE(SectorText(tables, -1), QStringLiteral("其他板块"));
-    QCOMPARE(SectorText(tables, 1), QStringLiteral("房地产开发与经营业")); // whole name
-    QCOMPARE(SectorText(tables, 99), QString());
+    QCOMPARE(sectorText(tables, -1), QStringLiteral("其他板块"));
+    QCOMPARE(sectorText(tables, 1), QStringLiteral("房地产开发与经营业")); // whole name
+    QCOMPARE(sectorText(tables, 99), QString());
     // Amounts beyond the 32-bit object keep its largest value.
-    QCOMPARE(quint32(HoldingAmountObject(5e9)), 4294967295u);
-    QCOMPARE(quint32(HoldingAmountObject(3e9)), 3000000000u);
+    QCOMPARE(quint32(holdingAmountObject(5e9)), 4294967295u);
+    QCOMPARE(quint32(holdingAmountObject(3e9)), 3000000000u);
 }
 
 void RankingLogicTest::titleLine() {
     QCOMPARE(
-        ProfileTitle(QStringLiteral("阳光进取投资管理"), QDate(2008, 3, 5), QDate(2012, 3, 5)),
+        profileTitle(QStringLiteral("阳光进取投资管理"), QDate(2008, 3, 5), QDate(2012, 3, 5)),
         QStringLiteral("操作股票分析  阳光进取  入市时间：2008年03月05日  炒股年限：4年零0个月"));
-    QCOMPARE(ProfileTitle(QString(), QDate(2012, 3, 5), QDate(2012, 3, 5)),
+    QCOMPARE(profileTitle(QString(), QDate(2012, 3, 5), QDate(2012, 3, 5)),
              QStringLiteral("操作股票分析    入市时间：2012年03月05日  炒股年限：0个月"));
 }
 
@@ -314,67 +315,67 @@ void RankingLogicTest::profileFromTables() {
     SmallDataSet data;
     data.write(m_dir->path());
     MemDatabase db(QStringLiteral("RANKTEST"));
-    LoadRankingTables(db, m_dir->path());
+    loadRankingTables(db, m_dir->path());
     ReferenceTables tables;
     SmallDataSet::fillTables(tables);
     RankingQueries queries(&db);
     queries.prepare();
-    queries.Qry_smPHB.open();
-    const FundSummary fund = ReadFundSummary(queries.Qry_smPHB.current());
+    queries.rankList.open();
+    const FundSummary fund = readFundSummary(queries.rankList.current());
 
     const FundProfile p = FundProfileBuilder(queries, tables).build(fund, Clock::today());
     QCOMPARE(
         p.title,
         QStringLiteral("操作股票分析  阳光进取  入市时间：2008年03月05日  炒股年限：4年零0个月"));
-    QCOMPARE(p.twoLabel1, QStringLiteral("累计操作过股票35只"));
-    QCOMPARE(p.twoLabel2, QStringLiteral("平均投资回报率：12.34%"));
-    QCOMPARE(p.twoLabel3, QStringLiteral("累计投资回报率：-3.00%"));
+    QCOMPARE(p.operatedStocks, QStringLiteral("累计操作过股票35只"));
+    QCOMPARE(p.averageReturn, QStringLiteral("平均投资回报率：12.34%"));
+    QCOMPARE(p.totalReturn, QStringLiteral("累计投资回报率：-3.00%"));
 
     // Four sectors at most, most stocks first.
-    QCOMPARE(p.loveRows.size(), std::size_t(4));
-    QCOMPARE(p.loveRows[0].name, QStringLiteral("银行"));
-    QCOMPARE(p.loveRows[3].name, QStringLiteral("其他板块"));
-    QCOMPARE(p.loveRows[3].barWidth, 5);
+    QCOMPARE(p.preferenceRows.size(), std::size_t(4));
+    QCOMPARE(p.preferenceRows[0].name, QStringLiteral("银行"));
+    QCOMPARE(p.preferenceRows[3].name, QStringLiteral("其他板块"));
+    QCOMPARE(p.preferenceRows[3].barWidth, 5);
     QCOMPARE(p.bands[1].barWidth, 60);
 
-    QCOMPARE(p.nearBlock.caption, QStringLiteral("近期持股：2只"));
-    QCOMPARE(p.nearBlock.rows.size(), std::size_t(2));
-    const HoldingRow& n1 = p.nearBlock.rows[0];
+    QCOMPARE(p.recentHoldings.caption, QStringLiteral("近期持股：2只"));
+    QCOMPARE(p.recentHoldings.rows.size(), std::size_t(2));
+    const HoldingRow& n1 = p.recentHoldings.rows[0];
     QCOMPARE(n1.texts, (std::array<QString, 6>{QStringLiteral("1"), QStringLiteral("浦发银行"),
                                                QString(), QStringLiteral("减仓"),
                                                QStringLiteral("9.00%"), QStringLiteral("3.00%")}));
     QCOMPARE(n1.amountObject, 21);
     QCOMPARE(n1.barLength, 60);
-    QCOMPARE(p.nearBlock.rows[1].amountObject, 10);
-    QCOMPARE(p.nearBlock.rows[1].barLength, 30);
-    QCOMPARE(p.nearBlock.rows[1].texts[3], QStringLiteral("增仓"));
+    QCOMPARE(p.recentHoldings.rows[1].amountObject, 10);
+    QCOMPARE(p.recentHoldings.rows[1].barLength, 30);
+    QCOMPARE(p.recentHoldings.rows[1].texts[3], QStringLiteral("增仓"));
 
-    QCOMPARE(p.allBlock.caption, QStringLiteral("全部作战记录：3只"));
-    QCOMPARE(p.allBlock.rows.size(), std::size_t(3));
-    const HoldingRow& a1 = p.allBlock.rows[0];
+    QCOMPARE(p.fullRecord.caption, QStringLiteral("全部作战记录：3只"));
+    QCOMPARE(p.fullRecord.rows.size(), std::size_t(3));
+    const HoldingRow& a1 = p.fullRecord.rows[0];
     QCOMPARE(a1.texts,
              (std::array<QString, 6>{QStringLiteral("1"), QStringLiteral("万科A"), QString(),
                                      QStringLiteral("12.00%"), QStringLiteral("3个月"),
                                      QStringLiteral("其他板块")}));
     QCOMPARE(a1.amountObject, 250);
-    QCOMPARE(p.allBlock.rows[1].barLength, 1); // amount 0
-    QCOMPARE(p.allBlock.rows[2].amountObject, 12);
-    QCOMPARE(p.allBlock.rows[2].barLength, 60);
-    QCOMPARE(p.allBlock.rows[2].texts[5], QStringLiteral("证券买卖"));
+    QCOMPARE(p.fullRecord.rows[1].barLength, 1); // amount 0
+    QCOMPARE(p.fullRecord.rows[2].amountObject, 12);
+    QCOMPARE(p.fullRecord.rows[2].barLength, 60);
+    QCOMPARE(p.fullRecord.rows[2].texts[5], QStringLiteral("证券买卖"));
 
     // The per-fund queries are closed again and the list's query has not moved.
-    QVERIFY(!queries.Qry_Near.isOpen());
-    QVERIFY(!queries.Qry_AllMax.isOpen());
-    QVERIFY(!queries.Qry_Love.isOpen());
-    QCOMPARE(queries.Qry_smPHB.recNo(), 0);
+    QVERIFY(!queries.recentHoldings.isOpen());
+    QVERIFY(!queries.fullLargest.isOpen());
+    QVERIFY(!queries.preference.isOpen());
+    QCOMPARE(queries.rankList.recNo(), 0);
 
     // A fund without holdings gets empty blocks.
     FundSummary other = fund;
     other.smID = 1;
     const FundProfile empty = FundProfileBuilder(queries, tables).build(other, Clock::today());
-    QCOMPARE(empty.loveRows.size(), std::size_t(0));
-    QCOMPARE(empty.nearBlock.caption, QStringLiteral("近期持股：0只"));
-    QCOMPARE(empty.allBlock.rows.size(), std::size_t(0));
+    QCOMPARE(empty.preferenceRows.size(), std::size_t(0));
+    QCOMPARE(empty.recentHoldings.caption, QStringLiteral("近期持股：0只"));
+    QCOMPARE(empty.fullRecord.rows.size(), std::size_t(0));
 }
 
 void RankingLogicTest::profileBlocksWithMissingTables() {
@@ -382,22 +383,22 @@ void RankingLogicTest::profileBlocksWithMissingTables() {
     WritePhbFile(m_dir->path(), data.funds);
     WriteNearFile(m_dir->path(), data.nearRows);
     MemDatabase db(QStringLiteral("RANKTEST"));
-    QCOMPARE(LoadRankingTables(db, m_dir->path()),
+    QCOMPARE(loadRankingTables(db, m_dir->path()),
              (QStringList{QStringLiteral("T_smPHB"), QStringLiteral("T_smNear")}));
     ReferenceTables tables;
     SmallDataSet::fillTables(tables);
     RankingQueries queries(&db);
     queries.prepare();
-    queries.Qry_smPHB.open();
+    queries.rankList.open();
     const FundProfile p = FundProfileBuilder(queries, tables)
-                              .build(ReadFundSummary(queries.Qry_smPHB.current()), Clock::today());
+                              .build(readFundSummary(queries.rankList.current()), Clock::today());
     QVERIFY(p.title.startsWith(QStringLiteral("操作股票分析  阳光进取")));
-    QCOMPARE(p.loveRows.size(), std::size_t(0));
+    QCOMPARE(p.preferenceRows.size(), std::size_t(0));
     QCOMPARE(p.bands[1].barWidth, 60);
-    QCOMPARE(p.nearBlock.rows.size(), std::size_t(2));
-    QCOMPARE(p.allBlock.caption, QStringLiteral("全部作战记录：0只"));
-    QCOMPARE(p.allBlock.rows.size(), std::size_t(0));
-    QVERIFY(!queries.Qry_All.isOpen());
+    QCOMPARE(p.recentHoldings.rows.size(), std::size_t(2));
+    QCOMPARE(p.fullRecord.caption, QStringLiteral("全部作战记录：0只"));
+    QCOMPARE(p.fullRecord.rows.size(), std::size_t(0));
+    QVERIFY(!queries.fullRecord.isOpen());
 }
 
 void RankingLogicTest::holdingRowsResetOldObjects() {
@@ -408,26 +409,26 @@ void RankingLogicTest::holdingRowsResetOldObjects() {
     row.barLength = 9;
     row.texts = {QStringLiteral("1"), QStringLiteral("股"), QString(),
                  QStringLiteral("a"), QStringLiteral("b"),  QStringLiteral("c")};
-    WriteHoldingRows(grid, {row, row, row});
-    QCOMPARE(grid.RowCount(), 4);
-    QCOMPARE(grid.FixedRows(), 1);
-    QCOMPARE(grid.Objects(0, 3), 77);
-    QCOMPARE(grid.Objects(2, 3), 9);
-    QCOMPARE(grid.Cells(5, 3), QStringLiteral("c"));
-    WriteHoldingRows(grid, {row});
-    QCOMPARE(grid.RowCount(), 2);
-    QCOMPARE(grid.Objects(0, 3), 0); // old objects cleared, so no stale bar shows again
-    WriteHoldingRows(grid, {});
-    QCOMPARE(grid.RowCount(), 1);
-    QCOMPARE(grid.FixedRows(), 0);
+    writeHoldingRows(grid, {row, row, row});
+    QCOMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.fixedRows(), 1);
+    QCOMPARE(grid.object(0, 3), 77);
+    QCOMPARE(grid.object(2, 3), 9);
+    QCOMPARE(grid.cell(5, 3), QStringLiteral("c"));
+    writeHoldingRows(grid, {row});
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.object(0, 3), 0); // old objects cleared, so no stale bar shows again
+    writeHoldingRows(grid, {});
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.fixedRows(), 0);
 }
 
 void RankingLogicTest::splitterLimit() {
-    QVERIFY(!SplitterAcceptsSize(120, 120));
-    QVERIFY(SplitterAcceptsSize(121, 120));
-    QVERIFY(!SplitterAcceptsSize(59, 60));
-    QVERIFY(!SplitterAcceptsSize(60, 60));
-    QVERIFY(SplitterAcceptsSize(61, 60));
+    QVERIFY(!splitterAcceptsSize(120, 120));
+    QVERIFY(splitterAcceptsSize(121, 120));
+    QVERIFY(!splitterAcceptsSize(59, 60));
+    QVERIFY(!splitterAcceptsSize(60, 60));
+    QVERIFY(splitterAcceptsSize(61, 60));
 }
 
 void RankingLogicTest::damagedTableFileIsSkipped() {
@@ -435,7 +436,7 @@ void RankingLogicTest::damagedTableFileIsSkipped() {
     data.write(m_dir->path());
     WriteDamagedFile(FilePath(m_dir->path(), "smlove.mem"));
     MemDatabase db(QStringLiteral("RANKTEST"));
-    const QStringList loaded = LoadRankingTables(db, m_dir->path());
+    const QStringList loaded = loadRankingTables(db, m_dir->path());
     QCOMPARE(loaded, (QStringList{QStringLiteral("T_smPHB"), QStringLiteral("T_smNear"),
                                   QStringLiteral("T_smAll")}));
     QVERIFY(!db.hasTable(u"T_smLove"));

@@ -3,7 +3,7 @@
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
-#include "views/pools/tsmxgcframe.h"
+#include "views/pools/poolsview.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +38,7 @@ class Harness {
 public:
     // Writes every pool's file except those listed as absent or damaged.
     explicit Harness(QList<int> absent = {}, QList<int> damaged = {}) {
-        for (const PoolDefinition& pool : PoolDefinitions()) {
+        for (const PoolDefinition& pool : poolDefinitions()) {
             if (absent.contains(pool.tag))
                 continue;
             if (damaged.contains(pool.tag))
@@ -50,7 +50,7 @@ public:
                              {u"000001"_s, u"平安银行"_s},
                              {u"601318"_s, u"中国平安"_s},
                              {u"000002"_s, u"万科A"_s}});
-        frame = std::make_unique<TSMXGCFrame>(ViewContext{m_db, m_tables, m_dir.path(), nullptr});
+        frame = std::make_unique<PoolsView>(ViewContext{m_db, m_tables, m_dir.path(), nullptr});
         frame->setMessageSink([this](const QString& text, MessageIcon icon) {
             messages.push_back({text, icon});
         });
@@ -59,13 +59,13 @@ public:
     }
 
     ResultGrid& grid() const { return frame->grid()->grid(); }
-    QLabel* label() const { return frame->findChild<QLabel*>(u"Label1"_s); }
-    QLineEdit* edit() const { return frame->findChild<QLineEdit*>(u"Edit1"_s); }
-    QPushButton* findButton() const { return frame->findChild<QPushButton*>(u"FindButton"_s); }
+    QLabel* label() const { return frame->findChild<QLabel*>(u"quarterLabel"_s); }
+    QLineEdit* edit() const { return frame->findChild<QLineEdit*>(u"searchEdit"_s); }
+    QPushButton* findButton() const { return frame->findChild<QPushButton*>(u"searchButton"_s); }
     QStringList names() const {
         QStringList texts;
-        for (int r = 1; r < grid().RowCount(); ++r)
-            texts << grid().Cells(2, r);
+        for (int r = 1; r < grid().rowCount(); ++r)
+            texts << grid().cell(2, r);
         return texts;
     }
     QColor captionColor(int tag) const {
@@ -75,14 +75,14 @@ public:
     }
     // Runs the first load as the main window does and waits for its timer.
     void firstLoad() {
-        frame->MyShow();
-        const auto* timer = frame->findChild<QTimer*>(u"Timer1"_s);
+        frame->prepareFirstShow();
+        const auto* timer = frame->findChild<QTimer*>(u"deferredLoadTimer"_s);
         QVERIFY(timer != nullptr && timer->isActive());
         QTRY_VERIFY(!timer->isActive());
     }
 
     std::vector<Message> messages;
-    std::unique_ptr<TSMXGCFrame> frame;
+    std::unique_ptr<PoolsView> frame;
 
 private:
     QTemporaryDir m_dir;
@@ -113,7 +113,7 @@ bool hasColour(const QImage& image, const QRect& area, QColor colour) {
 
 } // namespace
 
-class TSMXGCFrameTest : public QObject {
+class PoolsViewTest : public QObject {
     Q_OBJECT
 private slots:
     void firstLoadListsPoolOneAndButtonsSwitch();
@@ -124,24 +124,24 @@ private slots:
     void paintsColoursWidthsAndBars();
 };
 
-void TSMXGCFrameTest::firstLoadListsPoolOneAndButtonsSwitch() {
+void PoolsViewTest::firstLoadListsPoolOneAndButtonsSwitch() {
     Harness h;
     QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s); // the layout's caption
-    QCOMPARE(h.grid().RowCount(), 20);
-    QCOMPARE(h.grid().ColCount(), 6);
-    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.grid().rowCount(), 20);
+    QCOMPARE(h.grid().colCount(), 6);
+    QCOMPARE(h.frame->currentPool(), 0);
     QCOMPARE(h.frame->poolButton(1)->text(), u"私募持股池"_s);
     QCOMPARE(h.frame->poolButton(4)->text(), u"潜力选股池"_s);
     QCOMPARE(h.frame->poolButton(2)->geometry(), QRect(81, 0, 81, 33));
 
-    h.frame->MyShow();
+    h.frame->prepareFirstShow();
     QVERIFY(h.label()->text().isEmpty());
-    QCOMPARE(h.frame->CurTag(), 0); // nothing before the timer
-    QTRY_COMPARE(h.frame->CurTag(), 1);
+    QCOMPARE(h.frame->currentPool(), 0); // nothing before the timer
+    QTRY_COMPARE(h.frame->currentPool(), 1);
     QVERIFY(h.messages.empty());
-    QCOMPARE(h.grid().RowCount(), 5);
-    QCOMPARE(h.grid().FixedRows(), 1);
-    QCOMPARE(h.grid().Cells(3, 0), u"总私募个数"_s);
+    QCOMPARE(h.grid().rowCount(), 5);
+    QCOMPARE(h.grid().fixedRows(), 1);
+    QCOMPARE(h.grid().cell(3, 0), u"总私募个数"_s);
     QCOMPARE(h.names(), (QStringList{u"浦发银行"_s, u"平安银行"_s, u"中国平安"_s, u"万科A"_s}));
     QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s);
     QCOMPARE(h.captionColor(1), QColor(255, 0, 255));
@@ -150,15 +150,15 @@ void TSMXGCFrameTest::firstLoadListsPoolOneAndButtonsSwitch() {
 
     h.label()->setText(u"2011年3季度数据统计"_s); // proves the label is not set again
     QTest::mouseClick(h.frame->poolButton(3), Qt::LeftButton);
-    QCOMPARE(h.frame->CurTag(), 3);
-    QCOMPARE(h.grid().Cells(3, 0), u"新进私募个数"_s);
+    QCOMPARE(h.frame->currentPool(), 3);
+    QCOMPARE(h.grid().cell(3, 0), u"新进私募个数"_s);
     QCOMPARE(h.label()->text(), u"2011年3季度数据统计"_s);
     QCOMPARE(h.captionColor(3), QColor(255, 0, 255));
     for (int tag : {1, 2, 4})
         QCOMPARE(h.captionColor(tag), QColor(255, 255, 255));
 }
 
-void TSMXGCFrameTest::missingTableFileGivesOneMessage() {
+void PoolsViewTest::missingTableFileGivesOneMessage() {
     Harness h({4});
     h.firstLoad();
     QTest::qWait(250); // the load runs once
@@ -166,24 +166,24 @@ void TSMXGCFrameTest::missingTableFileGivesOneMessage() {
     QCOMPARE(h.messages[0].text, u"无私募选股池数据，请重新下载盘后数据"_s);
     QCOMPARE(h.messages[0].icon, MessageIcon::Information);
     // Nothing listed: the grid as laid out, no label, no pool chosen, and a search lists nothing.
-    QCOMPARE(h.frame->CurTag(), 0);
-    QCOMPARE(h.grid().RowCount(), 20);
+    QCOMPARE(h.frame->currentPool(), 0);
+    QCOMPARE(h.grid().rowCount(), 20);
     QVERIFY(h.label()->text().isEmpty());
     h.findButton()->click();
-    QCOMPARE(h.grid().RowCount(), 20);
+    QCOMPARE(h.grid().rowCount(), 20);
     QCOMPARE(h.messages.size(), std::size_t(1));
 
     // Pools 1 to 3 loaded and can be listed.
     for (int tag : {1, 2, 3}) {
         QTest::mouseClick(h.frame->poolButton(tag), Qt::LeftButton);
-        QCOMPARE(h.frame->CurTag(), tag);
-        QCOMPARE(h.grid().RowCount(), 5);
+        QCOMPARE(h.frame->currentPool(), tag);
+        QCOMPARE(h.grid().rowCount(), 5);
     }
     QCOMPARE(h.label()->text(), u"2012年1季度数据统计"_s);
     QCOMPARE(h.messages.size(), std::size_t(1));
 }
 
-void TSMXGCFrameTest::poolWithoutTableKeepsTheViewAsItWas() {
+void PoolsViewTest::poolWithoutTableKeepsTheViewAsItWas() {
     Harness h({4});
     h.firstLoad();
     h.messages.clear();
@@ -199,8 +199,8 @@ void TSMXGCFrameTest::poolWithoutTableKeepsTheViewAsItWas() {
     QVERIFY2(h.messages[0].text.contains(u"潜力选股池") && h.messages[0].text.contains(u"smxg.mem"),
              qPrintable(h.messages[0].text));
     // Still pool 3, all of it: tag, header, rows and button colours agree.
-    QCOMPARE(h.frame->CurTag(), 3);
-    QCOMPARE(h.grid().Cells(3, 0), u"新进私募个数"_s);
+    QCOMPARE(h.frame->currentPool(), 3);
+    QCOMPARE(h.grid().cell(3, 0), u"新进私募个数"_s);
     QCOMPARE(h.names(), shown);
     QCOMPARE(h.captionColor(3), QColor(255, 0, 255));
     QCOMPARE(h.captionColor(4), QColor(255, 255, 255));
@@ -208,70 +208,70 @@ void TSMXGCFrameTest::poolWithoutTableKeepsTheViewAsItWas() {
     // A later search still lists pool 3.
     h.edit()->clear();
     h.findButton()->click();
-    QCOMPARE(h.grid().RowCount(), 5);
+    QCOMPARE(h.grid().rowCount(), 5);
     QCOMPARE(h.messages.size(), std::size_t(1));
 }
 
-void TSMXGCFrameTest::damagedTableFileIsMissingData() {
+void PoolsViewTest::damagedTableFileIsMissingData() {
     Harness h({}, {1});
     h.firstLoad();
     QCOMPARE(h.messages.size(), std::size_t(1));
     QCOMPARE(h.messages[0].text, u"无私募选股池数据，请重新下载盘后数据"_s);
-    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.frame->currentPool(), 0);
     QTest::mouseClick(h.frame->poolButton(1), Qt::LeftButton);
     QCOMPARE(h.messages.size(), std::size_t(2));
     QVERIFY(h.messages[1].text.contains(u"smcg.mem"));
-    QCOMPARE(h.frame->CurTag(), 0);
+    QCOMPARE(h.frame->currentPool(), 0);
     QCOMPARE(h.captionColor(1), h.captionColor(2)); // no pool marked as chosen
     QTest::mouseClick(h.frame->poolButton(2), Qt::LeftButton);
-    QCOMPARE(h.frame->CurTag(), 2);
-    QCOMPARE(h.grid().RowCount(), 5);
+    QCOMPARE(h.frame->currentPool(), 2);
+    QCOMPARE(h.grid().rowCount(), 5);
 }
 
-void TSMXGCFrameTest::searchByNameOnEnterAndFind() {
+void PoolsViewTest::searchByNameOnEnterAndFind() {
     Harness h;
     QVERIFY(QTest::qWaitForWindowActive(h.frame.get()));
     h.firstLoad();
-    QCOMPARE(h.frame->CurTag(), 1);
+    QCOMPARE(h.frame->currentPool(), 1);
 
     h.edit()->setFocus();
     typeText(h.edit(), u"平安"_s);
-    QCOMPARE(h.grid().RowCount(), 5); // typing alone lists nothing new
+    QCOMPARE(h.grid().rowCount(), 5); // typing alone lists nothing new
     QTest::keyClick(h.edit(), Qt::Key_Return);
     QCOMPARE(h.names(), (QStringList{u"平安银行"_s, u"中国平安"_s}));
-    QCOMPARE(h.grid().Cells(0, 1), u"1"_s);
-    QCOMPARE(h.grid().Cells(0, 2), u"2"_s);
+    QCOMPARE(h.grid().cell(0, 1), u"1"_s);
+    QCOMPARE(h.grid().cell(0, 2), u"2"_s);
     // Bars stay scaled to 浦发银行's 4000000, which is not listed.
-    QCOMPARE(h.grid().Objects(5, 1), 15);
-    QCOMPARE(h.grid().Objects(5, 2), 30);
+    QCOMPARE(h.grid().object(5, 1), 15);
+    QCOMPARE(h.grid().object(5, 2), 30);
     QCOMPARE(h.edit()->text(), u"平安"_s);
     QCOMPARE(h.edit()->selectedText(), u"平安"_s);
     QVERIFY(h.edit()->hasFocus());
 
     // The search text applies to a switch of pool as well.
     QTest::mouseClick(h.frame->poolButton(2), Qt::LeftButton);
-    QCOMPARE(h.grid().Cells(3, 0), u"加仓私募个数"_s);
+    QCOMPARE(h.grid().cell(3, 0), u"加仓私募个数"_s);
     QCOMPARE(h.names(), (QStringList{u"平安银行"_s, u"中国平安"_s}));
 
     // Typing over the selected search text replaces it.
     typeText(h.edit(), u"万科"_s);
     QTest::keyClick(h.edit(), Qt::Key_Enter);
     QCOMPARE(h.names(), (QStringList{u"万科A"_s}));
-    QCOMPARE(h.grid().Cells(0, 1), u"1"_s);
+    QCOMPARE(h.grid().cell(0, 1), u"1"_s);
 
     h.edit()->setText(u"招商"_s);
     h.findButton()->click();
-    QCOMPARE(h.grid().RowCount(), 1);
-    QCOMPARE(h.grid().FixedRows(), 0);
+    QCOMPARE(h.grid().rowCount(), 1);
+    QCOMPARE(h.grid().fixedRows(), 0);
 
     h.edit()->clear();
     h.findButton()->click();
-    QCOMPARE(h.grid().RowCount(), 5);
-    QCOMPARE(h.frame->CurTag(), 2);
+    QCOMPARE(h.grid().rowCount(), 5);
+    QCOMPARE(h.frame->currentPool(), 2);
     QVERIFY(h.messages.empty());
 }
 
-void TSMXGCFrameTest::paintsColoursWidthsAndBars() {
+void PoolsViewTest::paintsColoursWidthsAndBars() {
     Harness h;
     QVERIFY(QTest::qWaitForWindowExposed(h.frame.get()));
     h.firstLoad();
@@ -279,9 +279,9 @@ void TSMXGCFrameTest::paintsColoursWidthsAndBars() {
     view->selectionModel()->clear();
     h.grid().setCurrentRow(4);
     QTest::qWait(100); // paints, widths settle, paints again
-    QCOMPARE(h.grid().ColWidths(0), 40);
-    QCOMPARE(h.grid().ColWidths(5), 170);
-    QVERIFY(h.grid().ColWidths(2) >= 64);
+    QCOMPARE(h.grid().colWidth(0), 40);
+    QCOMPARE(h.grid().colWidth(5), 170);
+    QVERIFY(h.grid().colWidth(2) >= 64);
 
     const QImage image = view->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
@@ -310,5 +310,5 @@ void TSMXGCFrameTest::paintsColoursWidthsAndBars() {
     QCOMPARE(image.pixelColor(selected.right() - 2, selected.bottom() - 1), QColor(0, 0, 102));
 }
 
-QTEST_MAIN(TSMXGCFrameTest)
-#include "tsmxgcframe_test.moc"
+QTEST_MAIN(PoolsViewTest)
+#include "poolsview_test.moc"

@@ -10,14 +10,14 @@ namespace tamso {
 // Every message the client shows goes through here, so caption and buttons stay the same.
 enum class MessageIcon { Information, Error, Question };
 
-void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon);
+void showMessageBox(QWidget* parent, const QString& text, MessageIcon icon);
 // Yes/No question; true on Yes.
-bool AskQuestion(QWidget* parent, const QString& text);
+bool askQuestion(QWidget* parent, const QString& text);
 
 QString messageCaption();
 
 // The error box for an exception no handler caught: critical icon, the application's title as
 // caption, the exception's own message.
-void ShowErrorBox(QWidget* parent, const QString& text);
+void showErrorBox(QWidget* parent, const QString& text);
 
 } // namespace tamso

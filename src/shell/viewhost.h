@@ -9,15 +9,15 @@ namespace tamso {
 
 // The client panel of the main window: holds the views (one shown at a time, filling it) and
 // shows its caption, centred in white, while no view covers it.
-class TMainPanel : public QWidget {
+class ViewHost : public QWidget {
     Q_OBJECT
 public:
-    explicit TMainPanel(QWidget* parent = nullptr);
+    explicit ViewHost(QWidget* parent = nullptr);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
-    // Makes frame a child filling the panel (hidden until shown).
-    void place(QWidget* frame);
+    // Makes view a child filling the panel (hidden until shown).
+    void place(QWidget* view);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

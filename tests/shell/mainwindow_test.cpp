@@ -3,9 +3,9 @@
 #include "platform/memdatabase.h"
 #include "shell/application.h"
 #include "shell/dataviews.h"
-#include "shell/loginframe.h"
-#include "shell/mainform.h"
-#include "shell/mainpanel.h"
+#include "shell/mainwindow.h"
+#include "shell/passportpage.h"
+#include "shell/viewhost.h"
 #include "testhttpserver.h"
 
 #include <QDesktopServices>
@@ -34,7 +34,7 @@ const QString kKey = u"TestKey123456789"_qs;
 class CountingView : public DataView {
 public:
     CountingView(const ViewContext& context, QWidget* parent)
-        : DataView(parent)
+        : DataView(context, parent)
         , db(context.db)
         , tables(context.tables)
         , dataDir(context.dataDir)
@@ -43,7 +43,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(edit);
     }
-    void MyShow() override { ++myShows; }
+    void prepareFirstShow() override { ++myShows; }
 
     static inline int created = 0;
     MemDatabase& db;
@@ -87,7 +87,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class MainFormTest : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -103,22 +103,22 @@ private slots:
     void uncaughtExceptionEndsOnlyTheEvent();
 
 private:
-    MainFormSettings settings(const QString& serviceUrl = {}) const;
+    MainWindowSettings settings(const QString& serviceUrl = {}) const;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void MainFormTest::init() {
+void MainWindowTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(m_dir->path()).mkpath(u"Data"_qs));
     CountingView::created = 0;
 }
 
-void MainFormTest::cleanup() {
+void MainWindowTest::cleanup() {
     m_dir.reset();
 }
 
-MainFormSettings MainFormTest::settings(const QString& serviceUrl) const {
-    MainFormSettings s;
+MainWindowSettings MainWindowTest::settings(const QString& serviceUrl) const {
+    MainWindowSettings s;
     s.dataDir = QDir(m_dir->path()).filePath(u"Data"_qs);
     s.dataKey = kKey;
     s.serviceUrl =
@@ -130,18 +130,18 @@ MainFormSettings MainFormTest::settings(const QString& serviceUrl) const {
     return s;
 }
 
-void MainFormTest::windowLayout() {
-    const MainFormSettings s = settings();
-    TMainForm form(s);
+void MainWindowTest::windowLayout() {
+    const MainWindowSettings s = settings();
+    MainWindow form(s);
     QCOMPARE(form.windowTitle(), u"Tamsolet V1.2.5.7"_qs);
     QVERIFY(form.windowState().testFlag(Qt::WindowMaximized));
     form.resize(900, 600);
     form.setWindowState(Qt::WindowNoState);
-    form.setAttribute(Qt::WA_DontShowOnScreen); // layout only; FormShow stays out of it
+    form.setAttribute(Qt::WA_DontShowOnScreen); // layout only; onFirstShow stays out of it
     form.layout()->activate();
     form.centralWidget()->layout()->activate();
 
-    auto* toolBar = form.findChild<QWidget*>(u"bsSkinToolBar1"_qs);
+    auto* toolBar = form.findChild<QWidget*>(u"mainToolBar"_qs);
     QVERIFY(toolBar);
     QCOMPARE(toolBar->height(), 49);
     toolBar->layout()->activate();
@@ -151,12 +151,12 @@ void MainFormTest::windowLayout() {
         int width;
         bool visible;
     } buttons[] = {
-        {"LoginButton", u"通行证"_qs, 100, true},
-        {"PHBButton", u"排行榜"_qs, 100, true},
-        {"XGCButton", u"选股池"_qs, 100, true},
-        {"HelpButton", u"帮助"_qs, 100, true},
-        {"bsSkinSpeedButton1", u"数据更新"_qs, 100, true},
-        {"ZGLHBButton", u"庄股龙虎榜"_qs, 120, false},
+        {"passportButton", u"通行证"_qs, 100, true},
+        {"rankingButton", u"排行榜"_qs, 100, true},
+        {"poolsButton", u"选股池"_qs, 100, true},
+        {"helpButton", u"帮助"_qs, 100, true},
+        {"updateButton", u"数据更新"_qs, 100, true},
+        {"moneyFlowButton", u"庄股龙虎榜"_qs, 120, false},
     };
     int left = -1;
     for (const auto& b : buttons) {
@@ -173,47 +173,47 @@ void MainFormTest::windowLayout() {
             left = button->x();
         }
     }
-    auto* update = toolBar->findChild<QToolButton*>(u"bsSkinSpeedButton1"_qs);
+    auto* update = toolBar->findChild<QToolButton*>(u"updateButton"_qs);
     QCOMPARE(update->geometry().right(), toolBar->width() - 1); // at the right edge
-    QCOMPARE(toolBar->findChild<QToolButton*>(u"LoginButton"_qs)->x(), 0);
-    QCOMPARE(toolBar->findChild<QToolButton*>(u"HelpButton"_qs)->x(), 300);
+    QCOMPARE(toolBar->findChild<QToolButton*>(u"passportButton"_qs)->x(), 0);
+    QCOMPARE(toolBar->findChild<QToolButton*>(u"helpButton"_qs)->x(), 300);
 
     QCOMPARE(form.statusBar()->height(), 21);
     QVERIFY(!form.statusBar()->isSizeGripEnabled());
-    QCOMPARE(form.MainPanel()->caption(), u"正在载入数据，请稍候..."_qs);
-    QCOMPARE(form.CurFrame(), nullptr);
-    QCOMPARE(form.MyDB().name(), u"MEMDB"_qs);
-    QCOMPARE(MemDatabase::find(u"MemDB"), &form.MyDB());
-    QCOMPARE(form.KSJson().Url("go"), s.serviceUrl);
-    QCOMPARE(form.KSJson().Url("login"), s.serviceUrl + u"&a=login"_qs);
+    QCOMPARE(form.viewHost()->caption(), u"正在载入数据，请稍候..."_qs);
+    QCOMPARE(form.currentView(), nullptr);
+    QCOMPARE(form.database().name(), u"MEMDB"_qs);
+    QCOMPARE(MemDatabase::find(u"MemDB"), &form.database());
+    QCOMPARE(form.serviceAddresses().address("go"), s.serviceUrl);
+    QCOMPARE(form.serviceAddresses().address("login"), s.serviceUrl + u"&a=login"_qs);
 }
 
-void MainFormTest::leftoversAreDeletedAtStart() {
+void MainWindowTest::leftoversAreDeletedAtStart() {
     const QDir dir(m_dir->path());
     for (const char* name : {"tamsolet.tmp", "Download.tmp", "other.tmp"})
         writeFile(dir.filePath(QString::fromLatin1(name)), "x");
-    TMainForm form(settings());
+    MainWindow form(settings());
     QVERIFY(!dir.exists(u"tamsolet.tmp"_qs));
     QVERIFY(!dir.exists(u"Download.tmp"_qs));
     QVERIFY(dir.exists(u"other.tmp"_qs));
 }
 
-void MainFormTest::dataViewIsCreatedOnceAndKeepsItsState() {
-    TMainForm form(settings());
-    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<CountingView>());
-    form.setDataViewFactory(DataViewSlot::XGC, MakeDataViewFactory<CountingView>());
-    auto* phbButton = form.findChild<QToolButton*>(u"PHBButton"_qs);
-    auto* xgcButton = form.findChild<QToolButton*>(u"XGCButton"_qs);
+void MainWindowTest::dataViewIsCreatedOnceAndKeepsItsState() {
+    MainWindow form(settings());
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
+    form.setDataViewFactory(DataViewKind::Pools, makeDataViewFactory<CountingView>());
+    auto* phbButton = form.findChild<QToolButton*>(u"rankingButton"_qs);
+    auto* xgcButton = form.findChild<QToolButton*>(u"poolsButton"_qs);
 
     phbButton->click();
-    auto* phb = static_cast<CountingView*>(form.dataView(DataViewSlot::PHB));
+    auto* phb = static_cast<CountingView*>(form.dataView(DataViewKind::Ranking));
     QVERIFY(phb);
     QCOMPARE(CountingView::created, 1);
     QCOMPARE(phb->myShows, 1);
-    QCOMPARE(form.CurFrame(), phb);
-    QCOMPARE(phb->parentWidget(), form.MainPanel());
+    QCOMPARE(form.currentView(), phb);
+    QCOMPARE(phb->parentWidget(), form.viewHost());
     QVERIFY(!phb->isHidden());
-    QCOMPARE(&phb->db, &form.MyDB());
+    QCOMPARE(&phb->db, &form.database());
     QCOMPARE(&phb->tables, &form.tables());
     QCOMPARE(phb->dataDir, settings().dataDir);
     phb->edit->setText(u"kept"_qs);
@@ -223,68 +223,69 @@ void MainFormTest::dataViewIsCreatedOnceAndKeepsItsState() {
     QCOMPARE(phb->myShows, 1);
 
     xgcButton->click();
-    auto* xgc = static_cast<CountingView*>(form.dataView(DataViewSlot::XGC));
+    auto* xgc = static_cast<CountingView*>(form.dataView(DataViewKind::Pools));
     QVERIFY(xgc && xgc != phb);
-    QCOMPARE(form.CurFrame(), xgc);
+    QCOMPARE(form.currentView(), xgc);
     QVERIFY(phb->isHidden());
 
     phbButton->click();
-    QCOMPARE(form.dataView(DataViewSlot::PHB), phb);
+    QCOMPARE(form.dataView(DataViewKind::Ranking), phb);
     QCOMPARE(CountingView::created, 2);
     QCOMPARE(phb->myShows, 1);
     QCOMPARE(xgc->myShows, 1);
     QCOMPARE(phb->edit->text(), u"kept"_qs);
     QVERIFY(xgc->isHidden());
-    QCOMPARE(form.CurFrame(), phb);
+    QCOMPARE(form.currentView(), phb);
 
     // A slot without a view does nothing.
-    form.findChild<QToolButton*>(u"ZGLHBButton"_qs)->click();
-    QCOMPARE(form.CurFrame(), phb);
+    form.findChild<QToolButton*>(u"moneyFlowButton"_qs)->click();
+    QCOMPARE(form.currentView(), phb);
 }
 
-void MainFormTest::helpOpensTheHelpAddress() {
+void MainWindowTest::helpOpensTheHelpAddress() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(u"http"_qs, &catcher, "open");
-    TMainForm form(settings());
-    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<CountingView>());
-    form.PHBButtonClick();
-    QWidget* before = form.CurFrame();
-    form.findChild<QToolButton*>(u"HelpButton"_qs)->click();
+    MainWindow form(settings());
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
+    form.openRanking();
+    QWidget* before = form.currentView();
+    form.findChild<QToolButton*>(u"helpButton"_qs)->click();
     QDesktopServices::unsetUrlHandler(u"http"_qs);
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(form.KSJson().Url("help"))});
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(form.serviceAddresses().address("help"))});
     QVERIFY(catcher.urls.first().toString().endsWith(u"&a=help"_qs));
-    QCOMPARE(form.CurFrame(), before);
+    QCOMPARE(form.currentView(), before);
 }
 
-void MainFormTest::startShowsPassportAfterReferenceTables() {
+void MainWindowTest::startShowsPassportAfterReferenceTables() {
     const QDir data(settings().dataDir);
     writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
     writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(149, 's'), kKey, true));
     writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(99, 'h'), kKey, true));
 
     TestHttpServer server("<html><head><title>passport</title></head></html>");
-    TMainForm form(settings(server.base()));
+    MainWindow form(settings(server.base()));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.tables().codes.recordCount(), 2);
     QCOMPARE(form.tables().sectors.recordCount(), 2);
     QCOMPARE(form.tables().holders.recordCount(), 0);
-    auto* timer = form.findChild<QTimer*>(u"Timer1"_qs);
-    QVERIFY(timer->isActive() || form.loginFrame());
+    auto* timer = form.findChild<QTimer*>(u"startTimer"_qs);
+    QVERIFY(timer->isActive() || form.passportPage());
     QCOMPARE(timer->interval(), 100);
-    QCOMPARE(form.CurFrame(), nullptr); // the panel's caption shows meanwhile
+    QCOMPARE(form.currentView(), nullptr); // the panel's caption shows meanwhile
 
-    QTRY_VERIFY_WITH_TIMEOUT(form.CurFrame() && form.CurFrame() == form.loginFrame(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.currentView() && form.currentView() == form.passportPage(),
+                             20000);
     QCOMPARE(server.requests, QStringList{u"/KS/SDA/Go.asp?sn=sm&a=login"_qs});
     QVERIFY(!timer->isActive());
 
     // Pressing 通行证 again shows the same page without asking the service again.
-    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<CountingView>());
-    form.PHBButtonClick();
-    TLoginFrame* passport = form.loginFrame();
-    form.LoginButtonClick();
-    QCOMPARE(form.loginFrame(), passport);
-    QCOMPARE(form.CurFrame(), passport);
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
+    form.openRanking();
+    PassportPage* passport = form.passportPage();
+    form.openPassport();
+    QCOMPARE(form.passportPage(), passport);
+    QCOMPARE(form.currentView(), passport);
     QTest::qWait(100);
     QCOMPARE(server.requests.size(), 1);
 
@@ -295,68 +296,68 @@ void MainFormTest::startShowsPassportAfterReferenceTables() {
     QCOMPARE(form.tables().codes.recordCount(), 2);
 }
 
-void MainFormTest::unreadableReferenceFileStopsTheStart() {
+void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     const QDir data(settings().dataDir);
     writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
     QVERIFY(data.mkdir(u"bkname.dat"_qs)); // exists, cannot be read
     writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(200, 'h'), kKey, true));
 
     BoxCloser boxes;
-    TMainForm form(settings());
+    MainWindow form(settings());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(boxes.texts.size(), 1);
     QVERIFY(boxes.texts.first().contains(u"bkname.dat"_qs));
     QCOMPARE(form.tables().codes.recordCount(), 2);
     QCOMPARE(form.tables().holders.recordCount(), 0); // not reached
-    QVERIFY(!form.findChild<QTimer*>(u"Timer1"_qs)->isActive());
+    QVERIFY(!form.findChild<QTimer*>(u"startTimer"_qs)->isActive());
     QTest::qWait(300);
-    QCOMPARE(form.loginFrame(), nullptr);
+    QCOMPARE(form.passportPage(), nullptr);
 }
 
-void MainFormTest::otherViewDuringPassportWait() {
+void MainWindowTest::otherViewDuringPassportWait() {
     TestHttpServer server("<html><head><title>slow</title></head></html>", 800);
-    TMainForm form(settings(server.base()));
-    form.setDataViewFactory(DataViewSlot::PHB, MakeDataViewFactory<CountingView>());
+    MainWindow form(settings(server.base()));
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
     QList<QWidget*> seen;
     QTimer::singleShot(200, &form, [&] {
-        form.PHBButtonClick(); // runs inside the wait
-        seen.append(form.CurFrame());
-        form.LoginButtonClick(); // the view exists already: shown at once, before its page
-        seen.append(form.CurFrame());
-        form.PHBButtonClick();
-        seen.append(form.CurFrame());
+        form.openRanking(); // runs inside the wait
+        seen.append(form.currentView());
+        form.openPassport(); // the view exists already: shown at once, before its page
+        seen.append(form.currentView());
+        form.openRanking();
+        seen.append(form.currentView());
     });
-    form.LoginButtonClick();
+    form.openPassport();
     QCOMPARE(seen.size(), 3);
-    QCOMPARE(seen[0], form.dataView(DataViewSlot::PHB));
-    QCOMPARE(seen[1], form.loginFrame());
-    QCOMPARE(seen[2], form.dataView(DataViewSlot::PHB));
-    QVERIFY(form.loginFrame()->documentLoaded());
-    QCOMPARE(form.CurFrame(), form.loginFrame()); // the page loaded: the passport view on top
+    QCOMPARE(seen[0], form.dataView(DataViewKind::Ranking));
+    QCOMPARE(seen[1], form.passportPage());
+    QCOMPARE(seen[2], form.dataView(DataViewKind::Ranking));
+    QVERIFY(form.passportPage()->documentLoaded());
+    QCOMPARE(form.currentView(), form.passportPage()); // the page loaded: the passport view on top
 }
 
-void MainFormTest::closeReleasesSharedData() {
+void MainWindowTest::closeReleasesSharedData() {
     const QDir data(settings().dataDir);
     writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
     writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(100, 's'), kKey, true));
     writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(100, 'h'), kKey, true));
-    TMainForm form(settings());
+    MainWindow form(settings());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(
-        sqlite3_exec(form.MyDB().handle(), "create table T_smPHB(x)", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    QVERIFY(form.MyDB().hasTable(u"T_smPHB"));
+    QCOMPARE(sqlite3_exec(form.database().handle(), "create table T_smPHB(x)", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    QVERIFY(form.database().hasTable(u"T_smPHB"));
 
     form.close();
-    QVERIFY(!form.MyDB().hasTable(u"T_smPHB"));
+    QVERIFY(!form.database().hasTable(u"T_smPHB"));
     QVERIFY(form.tables().sectors.isEmpty());
     QVERIFY(form.tables().holders.isEmpty());
     QCOMPARE(form.tables().codes.recordCount(), 2); // released when the program ends
 }
 
-void MainFormTest::uncaughtExceptionEndsOnlyTheEvent() {
+void MainWindowTest::uncaughtExceptionEndsOnlyTheEvent() {
     BoxCloser boxes;
     bool after = false;
     QTimer::singleShot(0, [] { throw std::runtime_error("数据库错误"); });
@@ -368,8 +369,8 @@ void MainFormTest::uncaughtExceptionEndsOnlyTheEvent() {
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
-    MainFormTest test;
+    MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "mainform_test.moc"
+#include "mainwindow_test.moc"

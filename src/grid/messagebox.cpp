@@ -1,4 +1,4 @@
-#include "shell/messagebox.h"
+#include "grid/messagebox.h"
 
 #include <QCoreApplication>
 
@@ -8,7 +8,7 @@ QString messageCaption() {
     return QStringLiteral("提示信息");
 }
 
-void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon) {
+void showMessageBox(QWidget* parent, const QString& text, MessageIcon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::Information;
     if (icon == MessageIcon::Error)
         boxIcon = QMessageBox::Critical;
@@ -18,13 +18,13 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon) {
     box.exec();
 }
 
-bool AskQuestion(QWidget* parent, const QString& text) {
+bool askQuestion(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, messageCaption(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes;
 }
 
-void ShowErrorBox(QWidget* parent, const QString& text) {
+void showErrorBox(QWidget* parent, const QString& text) {
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty())
         caption = messageCaption();

@@ -1,4 +1,4 @@
-#include "shell/loginframe.h"
+#include "shell/passportpage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,35 +8,35 @@
 
 namespace tamso {
 
-TLoginFrame::TLoginFrame(QWidget* parent)
+PassportPage::PassportPage(QWidget* parent)
     : QWidget(parent)
-    , WB1(new QWebEngineView(this)) {
-    setObjectName(QStringLiteral("TLoginFrame"));
-    WB1->setObjectName(QStringLiteral("WB1"));
+    , m_browser(new QWebEngineView(this)) {
+    setObjectName(QStringLiteral("PassportPage"));
+    m_browser->setObjectName(QStringLiteral("passportBrowser"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(WB1);
+    layout->addWidget(m_browser);
     // The browser's own error pages and script dialogs are shown; pages cannot open new
     // windows (QWebEngineView::createWindow gives none), so Ctrl+N has no effect.
-    connect(WB1, &QWebEngineView::loadFinished, this, &TLoginFrame::WB1DocumentComplete);
+    connect(m_browser, &QWebEngineView::loadFinished, this, &PassportPage::onLoadFinished);
 }
 
-TLoginFrame::~TLoginFrame() {
+PassportPage::~PassportPage() {
     emit waitEnded();
 }
 
-void TLoginFrame::Navigate(const QUrl& address) {
+void PassportPage::navigate(const QUrl& address) {
     m_documentLoaded = false;
-    WB1->load(address);
+    m_browser->load(address);
 }
 
-bool TLoginFrame::WaitForDocument() {
+bool PassportPage::waitForDocument() {
     if (m_documentLoaded)
         return true;
-    QPointer<TLoginFrame> self(this);
+    QPointer<PassportPage> self(this);
     QEventLoop loop;
-    connect(this, &TLoginFrame::waitEnded, &loop, &QEventLoop::quit);
+    connect(this, &PassportPage::waitEnded, &loop, &QEventLoop::quit);
     connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     loop.exec();
     if (self.isNull())
@@ -44,16 +44,16 @@ bool TLoginFrame::WaitForDocument() {
     return m_documentLoaded;
 }
 
-void TLoginFrame::AbortWait() {
+void PassportPage::abortWait() {
     emit waitEnded();
 }
 
-void TLoginFrame::Stop() {
-    WB1->stop();
-    AbortWait();
+void PassportPage::stop() {
+    m_browser->stop();
+    abortWait();
 }
 
-void TLoginFrame::WB1DocumentComplete(bool) {
+void PassportPage::onLoadFinished(bool) {
     // A failed load also ends the wait: the browser holds its error page then.
     m_documentLoaded = true;
     emit waitEnded();

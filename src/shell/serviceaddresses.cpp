@@ -1,22 +1,22 @@
-#include "shell/ksjson.h"
+#include "shell/serviceaddresses.h"
 
 namespace tamso {
 
-void TKSJson::Build(const QString& baseAddress) {
-    Run = nlohmann::ordered_json::object();
-    Run["url"] = nlohmann::ordered_json::object();
-    auto& url = Run["url"];
+void ServiceAddresses::build(const QString& baseAddress) {
+    run = nlohmann::ordered_json::object();
+    run["url"] = nlohmann::ordered_json::object();
+    auto& url = run["url"];
     url["go"] = baseAddress.toStdString();
     // Each derived address is the base plus one "&a=" parameter, read back from "go".
     for (const char* action : {"help", "login", "update"})
-        url[action] = Url("go").toStdString() + "&a=" + action;
+        url[action] = address("go").toStdString() + "&a=" + action;
 }
 
-QString TKSJson::Url(std::string_view key) const {
+QString ServiceAddresses::address(std::string_view key) const {
     const std::string name(key);
-    if (!Run.is_object() || !Run.contains("url"))
+    if (!run.is_object() || !run.contains("url"))
         return {};
-    const auto& url = Run.at("url");
+    const auto& url = run.at("url");
     if (!url.is_object() || !url.contains(name))
         return {};
     const auto& value = url.at(name);

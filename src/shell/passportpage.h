@@ -8,31 +8,32 @@ class QWebEngineView;
 namespace tamso {
 
 // The passport view: the service's passport page in an embedded browser filling the view.
-class TLoginFrame : public QWidget {
+class PassportPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TLoginFrame(QWidget* parent = nullptr);
-    ~TLoginFrame() override;
+    explicit PassportPage(QWidget* parent = nullptr);
+    ~PassportPage() override;
 
-    QWebEngineView* WB1 = nullptr;
+    QWebEngineView* browser() const { return m_browser; }
 
-    void Navigate(const QUrl& address);
+    void navigate(const QUrl& address);
     // Lets the event loop run until the page has loaded or failed (the browser then shows its own
-    // error page), until AbortWait() or until the application quits. Other handlers run meanwhile;
-    // the frame may even be destroyed: check with a QPointer before using it afterwards.
+    // error page), until abortWait() or until the application quits. Other handlers run meanwhile;
+    // the page may even be destroyed: check with a QPointer before using it afterwards.
     // Returns true when a document is loaded.
-    bool WaitForDocument();
-    void AbortWait();
+    bool waitForDocument();
+    void abortWait();
     // Stops the browser's navigation (at close) and ends a wait.
-    void Stop();
+    void stop();
     bool documentLoaded() const { return m_documentLoaded; }
 
 signals:
     void waitEnded();
 
 private:
-    void WB1DocumentComplete(bool ok);
+    void onLoadFinished(bool ok);
 
+    QWebEngineView* m_browser;
     bool m_documentLoaded = false;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/memdatabase.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/limitedsplitter.h"
-#include "views/ranking/smphbframe.h"
+#include "views/ranking/rankingview.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,18 +28,18 @@ struct Harness {
     QTemporaryDir dir;
     MemDatabase db{QStringLiteral("MEMDB")};
     ReferenceTables tables;
-    std::unique_ptr<TSMPHBFrame> frame;
+    std::unique_ptr<RankingView> frame;
     QStringList messages;
 
     void start() {
-        frame = std::make_unique<TSMPHBFrame>(ViewContext{db, tables, dir.path(), nullptr});
+        frame = std::make_unique<RankingView>(ViewContext{db, tables, dir.path(), nullptr});
         frame->setMessageSink([this](const QString& text, MessageIcon icon) {
             QCOMPARE(icon, MessageIcon::Information);
             messages << text;
         });
         frame->resize(1200, 700);
         frame->show();
-        frame->MyShow();
+        frame->prepareFirstShow();
     }
     // Starts and waits for the deferred first fill to end.
     void startAndFill() {
@@ -47,7 +47,7 @@ struct Harness {
         QTRY_VERIFY(!timer()->isActive() && !frame->isFilling());
     }
 
-    QTimer* timer() const { return frame->findChild<QTimer*>(QStringLiteral("Timer1")); }
+    QTimer* timer() const { return frame->findChild<QTimer*>(QStringLiteral("deferredLoadTimer")); }
     QLabel* label(const char* name) const {
         return frame->findChild<QLabel*>(QString::fromLatin1(name));
     }
@@ -55,9 +55,9 @@ struct Harness {
     BarShape* bar(const char* name) const {
         return frame->findChild<BarShape*>(QString::fromLatin1(name));
     }
-    QLineEdit* edit() const { return frame->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QLineEdit* edit() const { return frame->findChild<QLineEdit*>(QStringLiteral("searchEdit")); }
     QPushButton* button() const {
-        return frame->findChild<QPushButton*>(QStringLiteral("Button1"));
+        return frame->findChild<QPushButton*>(QStringLiteral("searchButton"));
     }
     GridView* gridView(const char* name) const {
         return frame->findChild<GridView*>(QString::fromLatin1(name));
@@ -66,7 +66,7 @@ struct Harness {
         return frame->findChild<LimitedSplitter*>(QString::fromLatin1(name));
     }
     void clickRow(int gridRow) const {
-        GridView* view = gridView("StringGrid1");
+        GridView* view = gridView("rankList");
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->cellRect(1, gridRow).center());
     }
@@ -76,8 +76,8 @@ struct Harness {
     }
     QStringList names() const {
         QStringList list;
-        for (int r = 1; r < frame->rankGrid().RowCount(); ++r)
-            list << frame->rankGrid().Cells(1, r);
+        for (int r = 1; r < frame->rankGrid().rowCount(); ++r)
+            list << frame->rankGrid().cell(1, r);
         return list;
     }
 };
@@ -99,7 +99,7 @@ std::vector<FundFixture> NumberedFunds(int n) {
 
 } // namespace
 
-class RankingFrameTest : public QObject {
+class RankingViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -121,7 +121,7 @@ private slots:
     void cellsPaintedDarkWithBars();
 };
 
-void RankingFrameTest::myShowPreparesQueriesAndGrids() {
+void RankingViewTest::myShowPreparesQueriesAndGrids() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     h.start();
@@ -129,36 +129,36 @@ void RankingFrameTest::myShowPreparesQueriesAndGrids() {
              (QStringList{QStringLiteral("T_smAll"), QStringLiteral("T_smLove"),
                           QStringLiteral("T_smNear"), QStringLiteral("T_smPHB")}));
     RankingQueries& q = h.frame->queries();
-    QCOMPARE(q.Qry_smPHB.sql(),
-             QStringLiteral("select * from T_smPHB order by DriftGainRate desc"));
+    QCOMPARE(q.rankList.sql(), QStringLiteral("select * from T_smPHB order by DriftGainRate desc"));
     QCOMPARE(
-        q.Qry_Love.sql(),
+        q.preference.sql(),
         QStringLiteral("select * from T_smLove where smID=:smID order by OptCount desc limit 4"));
-    QCOMPARE(q.Qry_AllMax.sql(),
+    QCOMPARE(q.fullLargest.sql(),
              QStringLiteral("select max(Amount) as Amount from T_smAll where smID=:smID"));
-    for (MemQuery* query :
-         {&q.Qry_smPHB, &q.Qry_Near, &q.Qry_All, &q.Qry_Love, &q.Qry_NearMax, &q.Qry_AllMax})
+    for (MemQuery* query : {&q.rankList, &q.recentHoldings, &q.fullRecord, &q.preference,
+                            &q.recentLargest, &q.fullLargest})
         QVERIFY(!query->isOpen());
-    QCOMPARE(h.frame->rankGrid().ColCount(), 12);
-    QCOMPARE(h.frame->rankGrid().Cells(11, 0), QStringLiteral("平均持股时间"));
-    QCOMPARE(h.frame->nearGrid().ColCount(), 6);
-    QCOMPARE(h.frame->nearGrid().Cells(5, 0), QStringLiteral("对比大盘"));
-    QCOMPARE(h.frame->allGrid().Cells(5, 0), QStringLiteral("所属行业"));
-    for (ResultGrid* grid : {&h.frame->rankGrid(), &h.frame->nearGrid(), &h.frame->allGrid()})
-        QCOMPARE(grid->RowCount(), 1); // nothing listed before the first fill
+    QCOMPARE(h.frame->rankGrid().colCount(), 12);
+    QCOMPARE(h.frame->rankGrid().cell(11, 0), QStringLiteral("平均持股时间"));
+    QCOMPARE(h.frame->recentHoldingsGrid().colCount(), 6);
+    QCOMPARE(h.frame->recentHoldingsGrid().cell(5, 0), QStringLiteral("对比大盘"));
+    QCOMPARE(h.frame->fullRecordGrid().cell(5, 0), QStringLiteral("所属行业"));
+    for (ResultGrid* grid :
+         {&h.frame->rankGrid(), &h.frame->recentHoldingsGrid(), &h.frame->fullRecordGrid()})
+        QCOMPARE(grid->rowCount(), 1); // nothing listed before the first fill
     QVERIFY(h.timer()->isActive());
     QCOMPARE(h.timer()->interval(), 100);
     // The layout's captions and places.
-    QCOMPARE(h.text("bsSkinStdLabel1"), QStringLiteral("私募名称："));
+    QCOMPARE(h.text("searchCaption"), QStringLiteral("私募名称："));
     QCOMPARE(h.edit()->geometry(), QRect(82, 6, 79, 20));
     QCOMPARE(h.button()->text(), QStringLiteral("查找"));
-    QCOMPARE(h.text("bsSkinStdLabel4"), QStringLiteral("投资偏好"));
-    QCOMPARE(h.label("TZHBLabel8")->pos(), QPoint(400, 123));
-    QCOMPARE(h.bar("Shape3")->geometry(), QRect(334, 101, 60, 12));
-    QCOMPARE(h.text("StatusPanel2"), QStringLiteral("近期1年持股：0只"));
+    QCOMPARE(h.text("preferenceCaption"), QStringLiteral("投资偏好"));
+    QCOMPARE(h.label("bandCount4")->pos(), QPoint(400, 123));
+    QCOMPARE(h.bar("bandBar3")->geometry(), QRect(334, 101, 60, 12));
+    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期1年持股：0只"));
 }
 
-void RankingFrameTest::firstFillListsFundsAndShowsProfile() {
+void RankingViewTest::firstFillListsFundsAndShowsProfile() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     SmallDataSet::fillTables(h.tables);
@@ -166,67 +166,68 @@ void RankingFrameTest::firstFillListsFundsAndShowsProfile() {
     QVERIFY(h.messages.isEmpty());
     QCOMPARE(h.names(), (QStringList{QStringLiteral("阳光进取一号"), QStringLiteral("阳光价值"),
                                      QStringLiteral("稳健成长")}));
-    QCOMPARE(h.frame->rankGrid().FixedRows(), 1);
-    QCOMPARE(h.text("SysLabel1"), QStringLiteral("最新数据日期：2012-01-19"));
+    QCOMPARE(h.frame->rankGrid().fixedRows(), 1);
+    QCOMPARE(h.text("dataDateLabel"), QStringLiteral("最新数据日期：2012-01-19"));
     QCOMPARE(h.frame->progressDialog().isShown(), false);
 
     // The profile of the first row.
     QCOMPARE(
-        h.text("StatusPanel1"),
+        h.text("profileTitle"),
         QStringLiteral("操作股票分析  阳光进取  入市时间：2008年03月05日  炒股年限：4年零0个月"));
-    QCOMPARE(h.text("TwoLabel1"), QStringLiteral("累计操作过股票35只"));
-    QCOMPARE(h.text("TwoLabel3"), QStringLiteral("累计投资回报率：-3.00%"));
-    QCOMPARE(h.text("LoveLabel2"), QStringLiteral("房地产开发与"));
-    QCOMPARE(h.text("LoveLabel5"), QStringLiteral("12只"));
-    QVERIFY(h.label("LoveLabel4")->isVisible());
+    QCOMPARE(h.text("operatedStocksLabel"), QStringLiteral("累计操作过股票35只"));
+    QCOMPARE(h.text("totalReturnLabel"), QStringLiteral("累计投资回报率：-3.00%"));
+    QCOMPARE(h.text("preferenceName2"), QStringLiteral("房地产开发与"));
+    QCOMPARE(h.text("preferenceCount1"), QStringLiteral("12只"));
+    QVERIFY(h.label("preferenceName4")->isVisible());
     const int loveWidths[4] = {60, 30, 15, 5};
     const int bandWidths[4] = {26, 60, 0, 17};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(h.bar(QStringLiteral("LoveShape%1").arg(i + 1).toLatin1().constData())->barWidth(),
-                 loveWidths[i]);
-        QCOMPARE(h.bar(QStringLiteral("Shape%1").arg(i + 1).toLatin1().constData())->barWidth(),
+        QCOMPARE(
+            h.bar(QStringLiteral("preferenceBar%1").arg(i + 1).toLatin1().constData())->barWidth(),
+            loveWidths[i]);
+        QCOMPARE(h.bar(QStringLiteral("bandBar%1").arg(i + 1).toLatin1().constData())->barWidth(),
                  bandWidths[i]);
     }
-    QCOMPARE(h.text("TZHBLabel6"), QStringLiteral("7只"));
-    QCOMPARE(h.text("StatusPanel2"), QStringLiteral("近期持股：2只"));
-    QCOMPARE(h.text("StatusPanel3"), QStringLiteral("全部作战记录：3只"));
-    ResultGrid& nearGrid = h.frame->nearGrid();
-    QCOMPARE(nearGrid.RowCount(), 3);
-    QCOMPARE(nearGrid.Objects(0, 2), 10);
-    QCOMPARE(nearGrid.Objects(2, 2), 30);
-    QCOMPARE(nearGrid.Cells(3, 1), QStringLiteral("减仓"));
-    QCOMPARE(h.frame->allGrid().Objects(0, 1), 250);
-    QCOMPARE(h.frame->allGrid().Cells(5, 3), QStringLiteral("证券买卖"));
+    QCOMPARE(h.text("bandCount2"), QStringLiteral("7只"));
+    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期持股：2只"));
+    QCOMPARE(h.text("fullRecordCaption"), QStringLiteral("全部作战记录：3只"));
+    ResultGrid& nearGrid = h.frame->recentHoldingsGrid();
+    QCOMPARE(nearGrid.rowCount(), 3);
+    QCOMPARE(nearGrid.object(0, 2), 10);
+    QCOMPARE(nearGrid.object(2, 2), 30);
+    QCOMPARE(nearGrid.cell(3, 1), QStringLiteral("减仓"));
+    QCOMPARE(h.frame->fullRecordGrid().object(0, 1), 250);
+    QCOMPARE(h.frame->fullRecordGrid().cell(5, 3), QStringLiteral("证券买卖"));
 }
 
-void RankingFrameTest::clickShowsAnotherFund() {
+void RankingViewTest::clickShowsAnotherFund() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     SmallDataSet::fillTables(h.tables);
     h.startAndFill();
     h.clickRow(2); // 阳光价值: one sector, no holdings
     QCOMPARE(h.frame->rankGrid().currentRow(), 2);
-    QVERIFY(h.text("StatusPanel1").startsWith(QStringLiteral("操作股票分析  阳光价值  ")));
-    QVERIFY(h.label("LoveLabel1")->isVisible());
-    QVERIFY(!h.label("LoveLabel2")->isVisible());
-    QVERIFY(!h.bar("LoveShape2")->isVisible());
-    QCOMPARE(h.text("LoveLabel1"), QStringLiteral("证券买卖"));
-    QCOMPARE(h.text("StatusPanel2"), QStringLiteral("近期持股：0只"));
-    QCOMPARE(h.frame->nearGrid().RowCount(), 1);
-    QCOMPARE(h.frame->allGrid().RowCount(), 1);
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光价值  ")));
+    QVERIFY(h.label("preferenceName1")->isVisible());
+    QVERIFY(!h.label("preferenceName2")->isVisible());
+    QVERIFY(!h.bar("preferenceBar2")->isVisible());
+    QCOMPARE(h.text("preferenceName1"), QStringLiteral("证券买卖"));
+    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期持股：0只"));
+    QCOMPARE(h.frame->recentHoldingsGrid().rowCount(), 1);
+    QCOMPARE(h.frame->fullRecordGrid().rowCount(), 1);
     for (int k = 1; k <= 4; ++k)
-        QCOMPARE(h.bar(QStringLiteral("Shape%1").arg(k).toLatin1().constData())->barWidth(), 0);
+        QCOMPARE(h.bar(QStringLiteral("bandBar%1").arg(k).toLatin1().constData())->barWidth(), 0);
     QVERIFY(h.messages.isEmpty());
 }
 
-void RankingFrameTest::withoutRankingTable_data() {
+void RankingViewTest::withoutRankingTable_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << QStringLiteral("missing");
     QTest::newRow("damaged") << QStringLiteral("damaged");
     QTest::newRow("empty") << QStringLiteral("empty");
 }
 
-void RankingFrameTest::withoutRankingTable() {
+void RankingViewTest::withoutRankingTable() {
     QFETCH(QString, kind);
     Harness h;
     SmallDataSet data;
@@ -240,37 +241,37 @@ void RankingFrameTest::withoutRankingTable() {
         WritePhbFile(h.dir.path(), {});
     h.startAndFill();
     QCOMPARE(h.messages, QStringList{kEmptyMessage});
-    QCOMPARE(h.frame->rankGrid().RowCount(), 1);
-    QCOMPARE(h.text("SysLabel1"), QString());
-    QCOMPARE(h.text("StatusPanel1"), QStringLiteral("操作股票分析")); // profile untouched
+    QCOMPARE(h.frame->rankGrid().rowCount(), 1);
+    QCOMPARE(h.text("dataDateLabel"), QString());
+    QCOMPARE(h.text("profileTitle"), QStringLiteral("操作股票分析")); // profile untouched
     // A search on the absent table reports the same, once per search, and nothing else.
     h.search(QStringLiteral("阳光"));
     QCOMPARE(h.messages, (QStringList{kEmptyMessage, kEmptyMessage}));
 }
 
-void RankingFrameTest::missingPerFundTablesLeaveTheirBlocksEmpty() {
+void RankingViewTest::missingPerFundTablesLeaveTheirBlocksEmpty() {
     Harness h;
     SmallDataSet data;
     WritePhbFile(h.dir.path(), data.funds);
     WriteDamagedFile(FilePath(h.dir.path(), "small.mem"));
     SmallDataSet::fillTables(h.tables);
     h.startAndFill();
-    QVERIFY(h.text("StatusPanel1").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
-    QCOMPARE(h.text("TwoLabel2"), QStringLiteral("平均投资回报率：12.34%"));
-    QCOMPARE(h.bar("Shape2")->barWidth(), 60);
-    for (const char* name : {"LoveLabel1", "LoveLabel5"})
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
+    QCOMPARE(h.text("averageReturnLabel"), QStringLiteral("平均投资回报率：12.34%"));
+    QCOMPARE(h.bar("bandBar2")->barWidth(), 60);
+    for (const char* name : {"preferenceName1", "preferenceCount1"})
         QVERIFY(!h.label(name)->isVisible());
-    QCOMPARE(h.text("StatusPanel2"), QStringLiteral("近期持股：0只"));
-    QCOMPARE(h.text("StatusPanel3"), QStringLiteral("全部作战记录：0只"));
-    QCOMPARE(h.frame->nearGrid().RowCount(), 1);
-    QCOMPARE(h.frame->allGrid().RowCount(), 1);
+    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期持股：0只"));
+    QCOMPARE(h.text("fullRecordCaption"), QStringLiteral("全部作战记录：0只"));
+    QCOMPARE(h.frame->recentHoldingsGrid().rowCount(), 1);
+    QCOMPARE(h.frame->fullRecordGrid().rowCount(), 1);
     for (int r : {2, 3, 1})
         h.clickRow(r);
-    QVERIFY(h.text("StatusPanel1").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
     QVERIFY(h.messages.isEmpty());
 }
 
-void RankingFrameTest::searchMatchesLiteralText() {
+void RankingViewTest::searchMatchesLiteralText() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     SmallDataSet::fillTables(h.tables);
@@ -278,27 +279,27 @@ void RankingFrameTest::searchMatchesLiteralText() {
 
     h.search(QStringLiteral("阳光"));
     QCOMPARE(h.names(), (QStringList{QStringLiteral("阳光进取一号"), QStringLiteral("阳光价值")}));
-    QCOMPARE(h.frame->rankGrid().Cells(0, 2), QStringLiteral("2")); // numbered from 1
+    QCOMPARE(h.frame->rankGrid().cell(0, 2), QStringLiteral("2")); // numbered from 1
     QCOMPARE(h.edit()->selectedText(), QStringLiteral("阳光"));
-    QVERIFY(h.text("StatusPanel1").contains(QStringLiteral("阳光进取")));
+    QVERIFY(h.text("profileTitle").contains(QStringLiteral("阳光进取")));
 
     h.edit()->setText(QStringLiteral("稳健"));
     QTest::keyClick(h.edit(), Qt::Key_Return);
     QCOMPARE(h.names(), QStringList{QStringLiteral("稳健成长")});
-    QCOMPARE(h.text("SysLabel1"), QStringLiteral("最新数据日期：2012-03-31"));
+    QCOMPARE(h.text("dataDateLabel"), QStringLiteral("最新数据日期：2012-03-31"));
 
     h.search(QStringLiteral("不存在"));
     QCOMPARE(h.messages, QStringList{kEmptyMessage});
-    QCOMPARE(h.frame->rankGrid().RowCount(), 1);
-    QCOMPARE(h.text("SysLabel1"), QString());
+    QCOMPARE(h.frame->rankGrid().rowCount(), 1);
+    QCOMPARE(h.text("dataDateLabel"), QString());
 
     h.search(QString());
     QCOMPARE(h.names().size(), 3);
-    QCOMPARE(h.frame->rankGrid().Objects(0, 3), 1);
+    QCOMPARE(h.frame->rankGrid().object(0, 3), 1);
     QCOMPARE(h.messages.size(), 1);
 }
 
-void RankingFrameTest::searchTextIsNeverAPattern() {
+void RankingViewTest::searchTextIsNeverAPattern() {
     Harness h;
     std::vector<FundFixture> funds;
     const QString names[] = {QStringLiteral("A'B基金"), QStringLiteral("50%收益"),
@@ -338,61 +339,61 @@ void RankingFrameTest::searchTextIsNeverAPattern() {
     }
 }
 
-void RankingFrameTest::cancelledFillKeepsOnlyReachedRows() {
+void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {
     Harness h;
     WritePhbFile(h.dir.path(), NumberedFunds(30));
     h.start();
     h.frame->setFillRowObserver([&h](int row) {
         if (row == 3)
-            h.frame->progressDialog().Close(); // the user closes the dialog
+            h.frame->progressDialog().close(); // the user closes the dialog
     });
     QTRY_VERIFY(!h.timer()->isActive() && !h.frame->isFilling());
-    QCOMPARE(h.frame->rankGrid().RowCount(), 4);
+    QCOMPARE(h.frame->rankGrid().rowCount(), 4);
     QCOMPARE(h.frame->listedFunds().size(), std::size_t(3));
     QCOMPARE(h.names(), (QStringList{QStringLiteral("基金01"), QStringLiteral("基金02"),
                                      QStringLiteral("基金03")}));
     QVERIFY(h.messages.isEmpty()); // data exist: no "no data" message after a cancel
-    QVERIFY(h.text("StatusPanel1").startsWith(QStringLiteral("操作股票分析")));
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析")));
     QCOMPARE(h.frame->progressDialog().isShown(), false);
 
     // Cancelled before the first row: an empty list, still no message.
     h.frame->setFillRowObserver({});
-    QTimer::singleShot(0, h.frame.get(), [&h] { h.frame->progressDialog().Close(); });
+    QTimer::singleShot(0, h.frame.get(), [&h] { h.frame->progressDialog().close(); });
     h.edit()->setText(QStringLiteral("基金"));
-    h.frame->Button1Click();
-    QCOMPARE(h.frame->rankGrid().RowCount(), 1);
+    h.frame->search();
+    QCOMPARE(h.frame->rankGrid().rowCount(), 1);
     QVERIFY(h.messages.isEmpty());
 }
 
-void RankingFrameTest::rowsNotReachedShowNothingOld() {
+void RankingViewTest::rowsNotReachedShowNothingOld() {
     Harness h;
     WritePhbFile(h.dir.path(), NumberedFunds(30));
     h.startAndFill();
-    QCOMPARE(h.frame->rankGrid().RowCount(), 31);
+    QCOMPARE(h.frame->rankGrid().rowCount(), 31);
 
     // "基金0" matches 9 funds, "基金" all 30. While a new fill runs, rows it has not reached are
     // empty; after a cancel they are gone.
     h.search(QStringLiteral("基金0"));
-    QCOMPARE(h.frame->rankGrid().RowCount(), 10);
+    QCOMPARE(h.frame->rankGrid().rowCount(), 10);
     bool checked = false;
     h.frame->setFillRowObserver([&](int row) {
         ResultGrid& grid = h.frame->rankGrid();
         if (row == 2) {
-            for (int r = 3; r < grid.RowCount(); ++r) {
-                QCOMPARE(grid.Cells(1, r), QString());
-                QCOMPARE(grid.Objects(0, r), 0);
+            for (int r = 3; r < grid.rowCount(); ++r) {
+                QCOMPARE(grid.cell(1, r), QString());
+                QCOMPARE(grid.object(0, r), 0);
             }
             checked = true;
-            h.frame->progressDialog().Close();
+            h.frame->progressDialog().close();
         }
     });
     h.search(QStringLiteral("基金"));
     QVERIFY(checked);
-    QCOMPARE(h.frame->rankGrid().RowCount(), 3);
+    QCOMPARE(h.frame->rankGrid().rowCount(), 3);
     QCOMPARE(h.names(), (QStringList{QStringLiteral("基金01"), QStringLiteral("基金02")}));
 }
 
-void RankingFrameTest::inputDuringFillDoesNotDisturbIt() {
+void RankingViewTest::inputDuringFillDoesNotDisturbIt() {
     Harness h;
     std::vector<FundFixture> funds = NumberedFunds(30);
     WritePhbFile(h.dir.path(), funds);
@@ -407,8 +408,9 @@ void RankingFrameTest::inputDuringFillDoesNotDisturbIt() {
             // tick fires again: none of it may restart or move the running fill.
             h.search(QStringLiteral("基金1"));
             h.clickRow(2);
-            titleAfterClick = h.text("StatusPanel1");
-            h.frame->Timer1Timer();
+            titleAfterClick = h.text("profileTitle");
+            h.frame->deferredLoadTimer().start();
+            QTest::qWait(150);
             h.frame->hide(); // another view is shown meanwhile
         }
         if (rows.size() == 20)
@@ -430,68 +432,62 @@ void RankingFrameTest::inputDuringFillDoesNotDisturbIt() {
         names << QStringLiteral("基金%1").arg(i);
     QCOMPARE(h.names(), names);
     for (int r = 1; r <= 10; ++r)
-        QCOMPARE(h.frame->rankGrid().Objects(0, r), r + 8);
+        QCOMPARE(h.frame->rankGrid().object(0, r), r + 8);
     QVERIFY(h.messages.isEmpty());
 }
 
-void RankingFrameTest::splittersRefuseTooSmallPanels() {
+void RankingViewTest::splittersRefuseTooSmallPanels() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     h.startAndFill();
-    int size = 120;
-    bool accept = true;
-    h.frame->Splitter2CanResize(size, accept);
-    QVERIFY(!accept);
-    size = 121;
-    h.frame->Splitter2CanResize(size, accept);
-    QVERIFY(accept);
-    size = 60;
-    h.frame->Splitter1CanResize(size, accept);
-    QVERIFY(!accept);
+    QVERIFY(!h.frame->acceptsProfileWidth(120));
+    QVERIFY(h.frame->acceptsProfileWidth(121));
+    QVERIFY(!h.frame->acceptsFullRecordHeight(60));
+    QVERIFY(h.frame->acceptsFullRecordHeight(61));
 
-    LimitedSplitter* s2 = h.splitter("Splitter2");
-    QCOMPARE(s2->sizes().at(1), TSMPHBFrame::kProfilePanelWidth);
+    LimitedSplitter* s2 = h.splitter("profileSplitter");
+    QCOMPARE(s2->sizes().at(1), RankingView::kProfilePanelWidth);
     QVERIFY(!s2->tryMoveHandle(s2->positionForTrailingSize(120)));
-    QCOMPARE(s2->sizes().at(1), TSMPHBFrame::kProfilePanelWidth);
+    QCOMPARE(s2->sizes().at(1), RankingView::kProfilePanelWidth);
     QVERIFY(s2->tryMoveHandle(s2->positionForTrailingSize(121)));
     QCOMPARE(s2->sizes().at(1), 121);
 
-    LimitedSplitter* s1 = h.splitter("Splitter1");
-    QCOMPARE(s1->sizes().at(1), TSMPHBFrame::kFullRecordHeight);
+    LimitedSplitter* s1 = h.splitter("holdingsSplitter");
+    QCOMPARE(s1->sizes().at(1), RankingView::kFullRecordHeight);
     QVERIFY(!s1->tryMoveHandle(s1->positionForTrailingSize(60)));
-    QCOMPARE(s1->sizes().at(1), TSMPHBFrame::kFullRecordHeight);
+    QCOMPARE(s1->sizes().at(1), RankingView::kFullRecordHeight);
     QVERIFY(s1->tryMoveHandle(s1->positionForTrailingSize(61)));
     QCOMPARE(s1->sizes().at(1), 61);
 }
 
-void RankingFrameTest::cellsPaintedDarkWithBars() {
+void RankingViewTest::cellsPaintedDarkWithBars() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     SmallDataSet::fillTables(h.tables);
     h.startAndFill();
-    GridView* list = h.gridView("StringGrid1");
-    GridView* recent = h.gridView("StringGrid2");
+    GridView* list = h.gridView("rankList");
+    GridView* recent = h.gridView("recentHoldingsGrid");
     list->grab();
     recent->grab();
     QCoreApplication::processEvents(); // column widths set while painting
-    QCOMPARE(list->grid().ColWidths(0), 40);
-    QCOMPARE(recent->grid().ColWidths(2), 120);
+    QCOMPARE(list->grid().colWidth(0), 40);
+    QCOMPARE(recent->grid().colWidth(2), 120);
 
     const QImage listImage = list->viewport()->grab().toImage();
     const QRect row2 = list->cellRect(0, 2);
     QCOMPARE(QColor(listImage.pixel(row2.left() + 30, row2.bottom() - 1)),
-             ColorFromTColor(theme::kCellBackground));
+             colorFromTColor(theme::kCellBackground));
     const QRect row1 = list->cellRect(0, 1);
     QCOMPARE(QColor(listImage.pixel(row1.left() + 30, row1.bottom() - 1)),
-             ColorFromTColor(theme::kSelectedBackground));
+             colorFromTColor(theme::kSelectedBackground));
 
     const QImage recentImage = recent->viewport()->grab().toImage();
     const QRect bar = recent->cellRect(2, 2); // 30-pixel bar of the second holding
     QCOMPARE(QColor(recentImage.pixel(bar.left() + 15, bar.top() + 8)),
-             ColorFromTColor(theme::kBar));
+             colorFromTColor(theme::kBar));
     QCOMPARE(QColor(recentImage.pixel(bar.left() + 15, bar.top() + 17)),
-             ColorFromTColor(theme::kCellBackground));
+             colorFromTColor(theme::kCellBackground));
 }
 
-QTEST_MAIN(RankingFrameTest)
-#include "rankingframe_test.moc"
+QTEST_MAIN(RankingViewTest)
+#include "rankingview_test.moc"

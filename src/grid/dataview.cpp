@@ -1,0 +1,93 @@
+#include "grid/dataview.h"
+
+#include "grid/uilog.h"
+#include "platform/memdatabase.h"
+#include "platform/tablefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <exception>
+
+namespace tamso {
+
+ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
+                               std::span<const ViewTableFile> files) {
+    ViewTableReport report;
+    const QDir dir(dataDir);
+    for (const ViewTableFile& file : files) {
+        const QString path = dir.filePath(file.fileName);
+        try {
+            if (db.hasTable(file.tableName))
+                continue;
+            if (!QFileInfo::exists(path)) {
+                report.missing << file.tableName;
+                continue;
+            }
+            // A damaged file counts as missing data; the database is left as it was.
+            LoadTableFile(db, path);
+            report.loaded << file.tableName;
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
+            report.missing << file.tableName;
+            report.errors << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), reason);
+        }
+    }
+    return report;
+}
+
+DataView::DataView(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_deferredLoad(new QTimer(this)) {
+    m_deferredLoad->setObjectName(QStringLiteral("deferredLoadTimer"));
+    m_deferredLoad->setInterval(kDeferredLoadInterval);
+    m_deferredLoad->setSingleShot(true);
+    connect(m_deferredLoad, &QTimer::timeout, this, [this] { onDeferredLoad(); });
+}
+
+DataView::~DataView() = default;
+
+void DataView::armDeferredLoad() {
+    m_deferredLoad->start();
+}
+
+void DataView::showMessage(const QString& text, MessageIcon icon) {
+    if (m_messageSink) {
+        m_messageSink(text, icon);
+        return;
+    }
+    showMessageBox(m_context.mainWindow != nullptr ? m_context.mainWindow : this, text, icon);
+}
+
+void DataView::runOnEnter(QLineEdit* edit, std::function<void()> action) {
+    m_searchEdit = edit;
+    m_searchAction = std::move(action);
+    edit->installEventFilter(this);
+}
+
+QLabel* DataView::makeLabel(QWidget* parent, const QString& objectName, const QString& text,
+                            QPoint at) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+bool DataView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_searchEdit && event->type() == QEvent::KeyPress && m_searchAction) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            m_searchAction();
+    }
+    // The key is never consumed: the edit box gets it as typed.
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tamso

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "grid/messagebox.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <span>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace tamso {
+
+class MemDatabase;
+struct ReferenceTables;
+
+// What the main window hands a data view when it creates it. The references stay valid for as
+// long as the view lives (the main window destroys its views before the database and tables).
+struct ViewContext {
+    MemDatabase& db;         // the in-memory database ("MEMDB") the views load their tables into
+    ReferenceTables& tables; // stock, sector and holder names (loaded at the first show)
+    QString dataDir;         // the data folder ("Data" under the current directory)
+    QWidget* mainWindow;     // parent for message boxes and dialogs
+};
+
+// One table file a view reads, and the table it holds.
+struct ViewTableFile {
+    QString fileName;  // in the data folder, e.g. "smphb.mem"
+    QString tableName; // e.g. "T_smPHB"
+};
+
+// What loading a view's table files found.
+struct ViewTableReport {
+    QStringList loaded;  // tables loaded from their files by this call
+    QStringList missing; // tables neither held nor loadable (file missing or damaged)
+    QStringList errors;  // one line per file that exists but could not be loaded: file and reason
+    bool dataMissing() const { return !missing.isEmpty(); }
+};
+
+// Loads each table the database does not hold yet from its file in dataDir, in the given order.
+// A missing or damaged file marks its table as missing (a damaged one is logged with the reason);
+// the tables that did load stay. Never throws.
+ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
+                               std::span<const ViewTableFile> files);
+
+// The base of the data views (ranking, pools, money flow).
+//
+// The main window creates a view on the first press of its button (parent: the view host,
+// hidden), calls prepareFirstShow() exactly once, then shows it. Later presses only show it
+// again; the view keeps its state while hidden. prepareFirstShow does the quick set-up and arms
+// the deferred first load, which runs onDeferredLoad() once, 100 ms later, when the view is
+// already on screen.
+class DataView : public QWidget {
+    Q_OBJECT
+public:
+    // Receives every message the view shows; the default shows a message box. Tests capture them.
+    using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
+
+    DataView(const ViewContext& context, QWidget* parent = nullptr);
+    ~DataView() override;
+
+    virtual void prepareFirstShow() = 0;
+
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    const ViewContext& context() const { return m_context; }
+    QTimer& deferredLoadTimer() const { return *m_deferredLoad; }
+
+    static constexpr int kDeferredLoadInterval = 100;
+
+protected:
+    // Starts the 100 ms single-shot timer of the deferred first load.
+    void armDeferredLoad();
+    virtual void onDeferredLoad() {}
+
+    void showMessage(const QString& text, MessageIcon icon);
+    // Runs action when Enter or Return is pressed in edit; the key still reaches the edit.
+    void runOnEnter(QLineEdit* edit, std::function<void()> action);
+    // A label at a fixed place of a hand-laid-out panel, sized to its text.
+    static QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text,
+                             QPoint at);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ViewContext m_context;
+    MessageSink m_messageSink;
+    QTimer* m_deferredLoad;
+    QLineEdit* m_searchEdit = nullptr;
+    std::function<void()> m_searchAction;
+};
+
+} // namespace tamso

@@ -1,0 +1,3 @@
+#include "grid/uilog.h"
+
+Q_LOGGING_CATEGORY(lcUi, "tamso.ui")

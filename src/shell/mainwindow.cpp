@@ -1,0 +1,265 @@
+#include "shell/mainwindow.h"
+
+#include "grid/messagebox.h"
+#include "platform/memdatabase.h"
+#include "shell/passportpage.h"
+#include "shell/toolbaricons.h"
+#include "shell/viewhost.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tamso {
+
+namespace {
+constexpr int kToolBarHeight = 49;
+constexpr int kStatusBarHeight = 21;
+} // namespace
+
+MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
+    : QMainWindow(parent)
+    , m_settings(settings)
+    , m_database(std::make_unique<MemDatabase>(QStringLiteral("MEMDB"))) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Tamsolet"));
+    resize(821, 537);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(m_toolBar);
+    m_viewHost = new ViewHost(central);
+    m_viewHost->setObjectName(QStringLiteral("viewHost"));
+    m_viewHost->setCaption(QStringLiteral("正在载入数据，请稍候..."));
+    layout->addWidget(m_viewHost, 1);
+    setCentralWidget(central);
+
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(kStatusBarHeight);
+
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("startTimer"));
+    m_startTimer->setInterval(100);
+    m_startTimer->setSingleShot(true);
+    connect(m_startTimer, &QTimer::timeout, this, &MainWindow::openPassportAfterStart);
+
+    // Polls for the updater's window once the update hand-off starts it.
+    m_updateWatchTimer = new QTimer(this);
+    m_updateWatchTimer->setObjectName(QStringLiteral("updateWatchTimer"));
+    m_updateWatchTimer->setInterval(1000);
+
+    // Opens maximised; its normal size is centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(size().boundedTo(area.size()));
+        QRect frame = rect();
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
+    setWindowState(Qt::WindowMaximized);
+
+    installDataViews(*this);
+    initializeWindow();
+}
+
+MainWindow::~MainWindow() {
+    // The views hold references to the database and the tables: they go first.
+    for (auto& [kind, entry] : m_views)
+        delete entry.view.data();
+    delete m_passportPage.data();
+}
+
+PassportPage* MainWindow::passportPage() const {
+    return m_passportPage.data();
+}
+
+QToolButton* MainWindow::addToolButton(const char* name, const QString& caption, int width,
+                                       int icon) {
+    auto* button = new QToolButton(m_toolBar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setIcon(makeToolbarIcon(ToolbarIcon(icon)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFixedSize(width, kToolBarHeight);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void MainWindow::buildToolBar() {
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
+    m_toolBar->setProperty("toolBar", true);
+    m_toolBar->setAttribute(Qt::WA_StyledBackground);
+    m_toolBar->setFixedHeight(kToolBarHeight);
+    auto* bar = new QHBoxLayout(m_toolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+
+    m_passportButton = addToolButton("passportButton", QStringLiteral("通行证"), 100, 0);
+    m_rankingButton = addToolButton("rankingButton", QStringLiteral("排行榜"), 100, 1);
+    m_poolsButton = addToolButton("poolsButton", QStringLiteral("选股池"), 100, 2);
+    m_moneyFlowButton = addToolButton("moneyFlowButton", QStringLiteral("庄股龙虎榜"), 120, 5);
+    m_helpButton = addToolButton("helpButton", QStringLiteral("帮助"), 100, 3);
+    m_updateButton = addToolButton("updateButton", QStringLiteral("数据更新"), 100, 4);
+    // The money-flow button exists but nothing shows it.
+    m_moneyFlowButton->setVisible(false);
+
+    for (QToolButton* button :
+         {m_passportButton, m_rankingButton, m_poolsButton, m_moneyFlowButton, m_helpButton})
+        bar->addWidget(button);
+    bar->addStretch(1);
+    bar->addWidget(m_updateButton);
+
+    connect(m_passportButton, &QToolButton::clicked, this, &MainWindow::openPassport);
+    connect(m_rankingButton, &QToolButton::clicked, this, &MainWindow::openRanking);
+    connect(m_poolsButton, &QToolButton::clicked, this, &MainWindow::openPools);
+    connect(m_moneyFlowButton, &QToolButton::clicked, this, &MainWindow::openMoneyFlow);
+    connect(m_helpButton, &QToolButton::clicked, this, &MainWindow::openHelp);
+    // m_updateButton (数据更新) is connected by the update hand-off.
+}
+
+void MainWindow::initializeWindow() {
+    setWindowTitle(QStringLiteral("Tamsolet V") + m_settings.version);
+    deleteUpdateLeftovers();
+    m_addresses.build(m_settings.serviceUrl);
+}
+
+void MainWindow::deleteUpdateLeftovers() {
+    if (m_settings.programFile.isEmpty())
+        return;
+    const QFileInfo program(m_settings.programFile);
+    QDir dir = program.absoluteDir();
+    // The program file with its extension changed to ".tmp" ("tamsolet" -> "tamsolet.tmp").
+    const QString suffix = program.suffix();
+    QString stem = program.fileName();
+    if (!suffix.isEmpty())
+        stem.chop(suffix.size() + 1);
+    QFile::remove(dir.filePath(stem + QStringLiteral(".tmp")));
+    // The updater's leftover; its name compares without regard to case.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : entries)
+        if (name.compare(QStringLiteral("download.tmp"), Qt::CaseInsensitive) == 0)
+            QFile::remove(dir.filePath(name));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        onFirstShow();
+}
+
+void MainWindow::onFirstShow() {
+    try {
+        m_tables.loadMissing(m_settings.dataDir, m_settings.dataKey);
+    } catch (const std::exception& e) {
+        // The error's own message; the passport page then does not open by itself. Shown once
+        // the window is up, not from inside the show event.
+        const QString message = QString::fromUtf8(e.what());
+        QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
+        return;
+    }
+    m_startTimer->start();
+}
+
+void MainWindow::openPassportAfterStart() {
+    m_startTimer->stop();
+    openPassport();
+}
+
+void MainWindow::openPassport() {
+    if (!m_passportPage) {
+        m_passportPage = new PassportPage(m_viewHost);
+        m_passportPage->hide();
+        m_viewHost->place(m_passportPage);
+        m_passportPage->navigate(QUrl(m_addresses.address("login")));
+        // Other buttons stay usable while the page loads; their views show meanwhile.
+        QPointer<MainWindow> self(this);
+        m_passportPage->waitForDocument();
+        if (!self || m_closing || !m_passportPage)
+            return;
+    }
+    showView(m_passportPage);
+}
+
+void MainWindow::openHelp() {
+    QDesktopServices::openUrl(QUrl(m_addresses.address("help")));
+}
+
+void MainWindow::openRanking() {
+    openDataView(DataViewKind::Ranking);
+}
+
+void MainWindow::openPools() {
+    openDataView(DataViewKind::Pools);
+}
+
+void MainWindow::openMoneyFlow() {
+    openDataView(DataViewKind::MoneyFlow);
+}
+
+void MainWindow::setDataViewFactory(DataViewKind kind, DataViewFactory factory) {
+    m_views[kind].factory = std::move(factory);
+}
+
+DataView* MainWindow::dataView(DataViewKind kind) const {
+    const auto it = m_views.find(kind);
+    return it == m_views.end() ? nullptr : it->second.view.data();
+}
+
+void MainWindow::openDataView(DataViewKind kind) {
+    ViewEntry& entry = m_views[kind];
+    if (!entry.view) {
+        if (!entry.factory)
+            return;
+        const ViewContext context{*m_database, m_tables, m_settings.dataDir, this};
+        DataView* view = entry.factory(context, m_viewHost);
+        view->hide();
+        m_viewHost->place(view);
+        entry.view = view;
+        view->prepareFirstShow();
+    }
+    showView(entry.view);
+}
+
+void MainWindow::showView(QWidget* view) {
+    if (m_currentView)
+        m_currentView->hide();
+    m_currentView = view;
+    m_viewHost->place(view);
+    view->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    shutDown();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::shutDown() {
+    m_closing = true;
+    if (m_passportPage)
+        m_passportPage->stop();
+    m_database->close();
+    m_tables.holders.release();
+    m_tables.sectors.release();
+}
+
+} // namespace tamso

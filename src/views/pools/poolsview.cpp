@@ -1,0 +1,158 @@
+#include "views/pools/poolsview.h"
+
+#include "grid/gridview.h"
+#include "grid/resultgrid.h"
+#include "grid/themecolors.h"
+#include "grid/uilog.h"
+#include "platform/memdatabase.h"
+#include "views/pools/poolcandidates.h"
+#include "views/pools/pooldefinition.h"
+#include "views/pools/poollist.h"
+#include "views/pools/poolloader.h"
+#include "views/pools/poolpainter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tamso {
+
+namespace {
+
+constexpr int kToolBarHeight = 33;
+constexpr int kPoolButtonWidth = 81;
+constexpr int kGridLayoutRows = 20;
+constexpr int kScrollBarWidth = 19;
+
+} // namespace
+
+PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
+    : DataView(context, parent) {
+    setObjectName(QStringLiteral("poolsView"));
+
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName(QStringLiteral("poolsToolBar"));
+    m_toolBar->setProperty("toolBar", true);
+    m_toolBar->setFixedHeight(kToolBarHeight);
+    m_toolBar->setAttribute(Qt::WA_StyledBackground);
+
+    for (const PoolDefinition& pool : poolDefinitions()) {
+        auto* button = new QToolButton(m_toolBar);
+        const int tag = pool.tag;
+        button->setObjectName(QStringLiteral("poolButton%1").arg(tag));
+        button->setText(pool.caption);
+        button->setGeometry(kPoolButtonWidth * (tag - 1), 0, kPoolButtonWidth, kToolBarHeight);
+        connect(button, &QToolButton::clicked, this, [this, tag] { choosePool(tag); });
+        m_poolButtons[std::size_t(tag - 1)] = button;
+    }
+
+    m_searchCaption = makeLabel(m_toolBar, QStringLiteral("searchCaption"),
+                                QStringLiteral("股票名称："), {336, 10});
+
+    m_searchEdit = new QLineEdit(m_toolBar);
+    m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    m_searchEdit->setGeometry(402, 6, 79, 20);
+    runOnEnter(m_searchEdit, [this] { search(); });
+
+    m_searchButton = new QPushButton(QStringLiteral("查找"), m_toolBar);
+    m_searchButton->setObjectName(QStringLiteral("searchButton"));
+    m_searchButton->setGeometry(488, 4, 41, 25);
+    connect(m_searchButton, &QPushButton::clicked, this, &PoolsView::search);
+
+    m_quarterLabel = makeLabel(m_toolBar, QStringLiteral("quarterLabel"),
+                               QStringLiteral("2012年1季度数据统计"), {544, 10});
+
+    m_poolGrid = new GridView(this);
+    m_poolGrid->setObjectName(QStringLiteral("poolGrid"));
+    ResultGrid& grid = m_poolGrid->grid();
+    grid.setColCount(kPoolColumnCount);
+    grid.setRowCount(kGridLayoutRows);
+    grid.setFixedRows(1);
+    m_poolGrid->setUserColumnSizing(true);
+    m_poolGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_poolGrid->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(kScrollBarWidth));
+    installPoolPainter(*m_poolGrid);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_poolGrid, 1);
+}
+
+PoolsView::~PoolsView() = default;
+
+QToolButton* PoolsView::poolButton(int tag) const {
+    if (tag < 1 || tag > int(m_poolButtons.size()))
+        return nullptr;
+    return m_poolButtons[std::size_t(tag - 1)];
+}
+
+void PoolsView::prepareFirstShow() {
+    m_quarterLabel->clear();
+    armDeferredLoad();
+}
+
+void PoolsView::onDeferredLoad() {
+    const ViewTableReport report = loadPoolTables(context().db, context().dataDir);
+    if (report.dataMissing()) {
+        showMessage(poolDataMissingMessage(), MessageIcon::Information);
+        return;
+    }
+    choosePool(1);
+}
+
+void PoolsView::choosePool(int tag) {
+    // A pool that cannot be listed leaves the view on the pool it shows.
+    if (!fillPool(tag))
+        return;
+    m_currentPool = tag;
+    for (QToolButton* each : m_poolButtons)
+        setCaptionColor(each, theme::kCaptionNormal);
+    setCaptionColor(poolButton(tag), theme::kCaptionChosen);
+}
+
+void PoolsView::setCaptionColor(QToolButton* button, TColor color) {
+    // The view's own style sheet rule wins over the theme's colour for tool-bar buttons.
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colorHex(color)));
+    button->repaint();
+}
+
+bool PoolsView::fillPool(int tag) {
+    const PoolDefinition* pool = findPool(tag);
+    if (pool == nullptr)
+        return false;
+    try {
+        if (!context().db.hasTable(pool->table)) {
+            showMessage(poolMissingMessage(*pool, context().dataDir), MessageIcon::Error);
+            return false;
+        }
+        // Both queries run before anything on screen changes, so a failure leaves it whole.
+        const PoolCandidates candidates = readPoolCandidates(context().db, *pool);
+        if (!candidates.records.empty() && m_quarterLabel->text().isEmpty()) {
+            m_quarterLabel->setText(poolQuarterLabel(candidates.records.front().dataTime));
+            m_quarterLabel->adjustSize();
+        }
+        fillPoolGrid(m_poolGrid->grid(), *pool, candidates, context().tables, m_searchEdit->text());
+        return true;
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "pool" << pool->table << "not listed:" << error.what();
+        showMessage(QStringLiteral("%1数据无法读取：%2")
+                        .arg(pool->caption, QString::fromUtf8(error.what())),
+                    MessageIcon::Error);
+        return false;
+    }
+}
+
+void PoolsView::search() {
+    fillPool(m_currentPool);
+    m_searchEdit->selectAll();
+    m_searchEdit->setFocus();
+}
+
+} // namespace tamso

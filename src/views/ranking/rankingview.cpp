@@ -1,0 +1,261 @@
+#include "views/ranking/rankingview.h"
+
+#include "data/valueformat.h"
+#include "grid/gridview.h"
+#include "grid/progressdialog.h"
+#include "grid/progressloop.h"
+#include "grid/resultgrid.h"
+#include "views/ranking/barshape.h"
+#include "views/ranking/fundprofilebuilder.h"
+#include "views/ranking/limitedsplitter.h"
+#include "views/ranking/rankingcolors.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+
+#include <exception>
+
+namespace tamso {
+
+RankingView::RankingView(const ViewContext& context, QWidget* parent)
+    : DataView(context, parent)
+    , m_queries(&context.db)
+    , m_painterOptions(rankingPainterOptions()) {
+    setObjectName(QStringLiteral("SMPHBFrame"));
+    buildLayout();
+
+    m_progress = new ProgressDialog(this);
+    m_progress->setObjectName(QStringLiteral("fillProgress"));
+    m_progress->setCaption(QStringLiteral("数据处理进度"));
+    m_progress->setPercentVisible(true);
+    m_progress->setCloseButtonVisible(true);
+    m_progress->setMinimum(0);
+    m_progress->setMaximum(100);
+}
+
+RankingView::~RankingView() = default;
+
+ResultGrid& RankingView::rankGrid() const {
+    return m_rankList->grid();
+}
+
+ResultGrid& RankingView::recentHoldingsGrid() const {
+    return m_recentHoldingsGrid->grid();
+}
+
+ResultGrid& RankingView::fullRecordGrid() const {
+    return m_fullRecordGrid->grid();
+}
+
+void RankingView::prepareFirstShow() {
+    loadRankingTables(context().db, context().dataDir);
+    m_queries.prepare();
+
+    rankGrid().setColCount(kRankListColumns);
+    rankGrid().setHeaderCommaText(rankListHeader());
+    recentHoldingsGrid().setColCount(kHoldingColumns);
+    recentHoldingsGrid().setHeaderCommaText(recentHoldingsHeader());
+    fullRecordGrid().setColCount(kHoldingColumns);
+    fullRecordGrid().setHeaderCommaText(fullRecordHeader());
+
+    armDeferredLoad();
+}
+
+void RankingView::onDeferredLoad() {
+    // A search that started before the first tick is filling the list already.
+    if (!m_filling)
+        fillRankList();
+}
+
+void RankingView::clearListRows(int count) {
+    // Rows of an earlier fill must not show while this fill has not reached them. One repaint
+    // after the whole clear is enough.
+    ResultGrid& grid = rankGrid();
+    {
+        const QSignalBlocker blocker(grid);
+        for (int r = 1; r <= count; ++r)
+            grid.clearRow(r);
+    }
+    m_rankList->viewport()->update();
+}
+
+void RankingView::fillRankList() {
+    if (m_filling) {
+        // Only the search and the first tick start a fill; neither runs inside one.
+        return;
+    }
+    m_filling = true;
+    m_rowFailed = false;
+    MemQuery& query = m_queries.rankList;
+    int count = 0;
+    try {
+        if (!query.isOpen())
+            query.open();
+        query.first();
+        count = query.recordCount();
+    } catch (const std::exception&) {
+        // No ranking table (file missing or damaged): an empty list.
+        count = 0;
+    }
+
+    m_dataDateLabel->clear();
+    ResultGrid& grid = rankGrid();
+    m_listed.clear();
+    m_listed.reserve(std::size_t(count));
+    grid.setRowCount(count + 1);
+    if (grid.rowCount() > 1)
+        grid.setFixedRows(1);
+    clearListRows(count);
+
+    const QPointer<RankingView> self(this);
+    ProgressLoopSource source;
+    source.atEnd = [&] { return m_rowFailed || !query.isOpen() || query.eof(); };
+    source.next = [&] { query.next(); };
+    source.fillRow = [&](int row) {
+        try {
+            const MemRecord record = query.current();
+            if (m_dataDateLabel->text().isEmpty())
+                m_dataDateLabel->setText(latestDataText(record.asInt(u"DataTime")));
+            const FundRow fundRow = makeFundRow(record, row);
+            FundSummary summary = readFundSummary(record);
+            writeFundRow(grid, row, fundRow);
+            m_listed.push_back(std::move(summary));
+        } catch (const std::exception&) {
+            // A record that cannot be read ends the list there.
+            m_rowFailed = true;
+            return;
+        }
+        if (m_fillRowObserver)
+            m_fillRowObserver(row);
+    };
+    const ProgressLoopResult result =
+        runProgressLoop(*m_progress, count, QStringLiteral("正在刷新界面数据..."), source);
+    if (!self)
+        return;
+
+    const int filled = static_cast<int>(m_listed.size());
+    const bool cancelled = filled < count && result.cancelled;
+    // Rows the fill did not reach are not part of this list.
+    if (filled < count)
+        grid.setRowCount(filled + 1);
+    m_filling = false;
+
+    if (grid.rowCount() > 1) {
+        m_rankList->setFocus();
+        onFundSelected();
+    } else if (!cancelled) {
+        showMessage(QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！"),
+                    MessageIcon::Information);
+    }
+
+    if (m_searchPending && self) {
+        m_searchPending = false;
+        search();
+    }
+}
+
+void RankingView::onFundSelected() {
+    const int row = rankGrid().currentRow();
+    if (row < 1 || row > static_cast<int>(m_listed.size()) ||
+        rankGrid().object(0, row) != m_listed[std::size_t(row - 1)].smID) {
+        showHoldings(emptyRecentHoldings(), emptyFullRecord());
+        return;
+    }
+    const FundProfileBuilder builder(m_queries, context().tables);
+    showProfile(builder.build(m_listed[std::size_t(row - 1)], Clock::today()));
+}
+
+void RankingView::showProfile(const FundProfile& profile) {
+    m_profileTitle->setText(profile.title);
+    m_operatedStocksLabel->setText(profile.operatedStocks);
+    m_operatedStocksLabel->adjustSize();
+    m_averageReturnLabel->setText(profile.averageReturn);
+    m_averageReturnLabel->adjustSize();
+    m_totalReturnLabel->setText(profile.totalReturn);
+    m_totalReturnLabel->adjustSize();
+
+    hidePreferenceRows();
+    for (std::size_t i = 0; i < profile.preferenceRows.size(); ++i)
+        showPreferenceRow(static_cast<int>(i), profile.preferenceRows[i]);
+
+    for (std::size_t k = 0; k < 4; ++k) {
+        m_bandBars[k]->setBarWidth(profile.bands[k].barWidth);
+        m_bandCounts[k]->setText(profile.bands[k].countText);
+        m_bandCounts[k]->adjustSize();
+    }
+    m_recentHoldingsGrid->setVisible(true);
+    showHoldings(profile.recentHoldings, profile.fullRecord);
+}
+
+void RankingView::showHoldings(const HoldingBlock& recentHoldings, const HoldingBlock& fullRecord) {
+    m_recentHoldingsCaption->setText(recentHoldings.caption);
+    writeHoldingRows(recentHoldingsGrid(), recentHoldings.rows);
+    m_fullRecordCaption->setText(fullRecord.caption);
+    writeHoldingRows(fullRecordGrid(), fullRecord.rows);
+}
+
+void RankingView::hidePreferenceRows() {
+    for (QLabel* label : m_preferenceLabels)
+        label->setVisible(false);
+    for (BarShape* shape : m_preferenceBars)
+        shape->setVisible(false);
+}
+
+void RankingView::showPreferenceRow(int index, const PreferenceRow& row) {
+    if (index < 0 || index > 3)
+        return;
+    const auto i = std::size_t(index);
+    m_preferenceLabels[i]->setText(row.name);
+    m_preferenceLabels[i]->adjustSize();
+    m_preferenceLabels[i + 4]->setText(row.countText);
+    m_preferenceLabels[i + 4]->adjustSize();
+    m_preferenceBars[i]->setBarWidth(row.barWidth);
+    m_preferenceLabels[i]->setVisible(true);
+    m_preferenceLabels[i + 4]->setVisible(true);
+    m_preferenceBars[i]->setVisible(true);
+}
+
+void RankingView::paintCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
+                            QPainter& painter) {
+    paintResultCell(grid, col, row, rect, state, painter, m_painterOptions);
+}
+
+void RankingView::search() {
+    if (m_filling) {
+        // The list is being filled: search once it is complete, with the text typed by then.
+        m_searchPending = true;
+        return;
+    }
+    MemQuery& query = m_queries.rankList;
+    const QString text = m_searchEdit->text();
+    try {
+        if (!text.isEmpty()) {
+            // The text is matched as it is typed: a literal, case-sensitive part of the name.
+            query.setFilter([text](const MemRecord& record) {
+                return record.asText(u"smName").contains(text);
+            });
+            query.setFiltered(true);
+        } else {
+            query.setFiltered(false);
+        }
+        if (!query.isOpen())
+            query.open();
+    } catch (const std::exception&) {
+        // No ranking table: the fill below reports the empty list.
+    }
+    fillRankList();
+    m_searchEdit->selectAll();
+    m_searchEdit->setFocus();
+}
+
+bool RankingView::acceptsFullRecordHeight(int newSize) const {
+    return splitterAcceptsSize(newSize, kFullRecordMinHeight);
+}
+
+bool RankingView::acceptsProfileWidth(int newSize) const {
+    return splitterAcceptsSize(newSize, kProfileMinWidth);
+}
+
+} // namespace tamso
