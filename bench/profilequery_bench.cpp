@@ -1,9 +1,12 @@
-// The five per-fund queries of the fund profile on a 20,000-fund demo set, run the way the profile
-// panel runs them: close, set smID, open, read every field the panel reads, close.
+// The five per-fund queries of the fund profile on a 20,000-fund demo set, run by the profile's
+// own builder: close, set smID, open, read every field the panel reads, close.
+#include "data/referencetables.h"
 #include "demoset.h"
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
 #include "platform/tablefile.h"
+#include "views/ranking/fundprofilebuilder.h"
+#include "views/ranking/rankingqueries.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,74 +25,34 @@ MemDatabase& database() {
     return db;
 }
 
+// The profile's own queries and readers, on tables with no names loaded.
 struct ProfileQueries {
-    MemQuery near{QStringLiteral("MemDB")};
-    MemQuery all{QStringLiteral("MemDB")};
-    MemQuery love{QStringLiteral("MemDB")};
-    MemQuery nearMax{QStringLiteral("MemDB")};
-    MemQuery allMax{QStringLiteral("MemDB")};
+    ReferenceTables tables;
+    RankingQueries queries{&database()};
+    FundProfileBuilder builder{queries, tables};
 
-    ProfileQueries() {
-        near.setSql(
-            QStringLiteral("select * from T_smNear where smID=:smID order by DriftGainRate desc"));
-        all.setSql(
-            QStringLiteral("select * from T_smAll where smID=:smID order by DriftGainRate desc"));
-        love.setSql(QStringLiteral(
-            "select * from T_smLove where smID=:smID order by OptCount desc limit 4"));
-        nearMax.setSql(
-            QStringLiteral("select max(Amount) as Amount from T_smNear where smID=:smID"));
-        allMax.setSql(QStringLiteral("select max(Amount) as Amount from T_smAll where smID=:smID"));
-    }
+    ProfileQueries() { queries.prepare(); }
 
-    static void reopen(MemQuery& query, qint32 id) {
-        query.close();
-        query.setParam(u"smID", id);
-        query.open();
-    }
-
-    double run(qint32 id) {
-        double sink = 0;
-        reopen(love, id);
-        for (love.first(); !love.eof(); love.next())
-            sink += love.fieldAsInt(u"PlateID") + love.fieldAsInt(u"OptCount");
-        love.close();
-        reopen(nearMax, id);
-        reopen(near, id);
-        for (near.first(); !near.eof(); near.next()) {
-            sink += near.fieldAsDouble(u"Amount") / nearMax.fieldAsDouble(u"Amount");
-            sink += near.fieldAsInt(u"CodeID") + near.fieldAsInt(u"OptDirection") +
-                    near.fieldAsInt(u"DriftGainRate") + near.fieldAsInt(u"CompGrailRate");
-        }
-        near.close();
-        nearMax.close();
-        reopen(allMax, id);
-        reopen(all, id);
-        for (all.first(); !all.eof(); all.next()) {
-            sink += all.fieldAsDouble(u"Amount") / allMax.fieldAsDouble(u"Amount");
-            sink += all.fieldAsInt(u"CodeID") + all.fieldAsInt(u"DriftGainRate") +
-                    all.fieldAsInt(u"HoldTime") + all.fieldAsInt(u"PlateID");
-        }
-        all.close();
-        allMax.close();
-        return sink;
+    std::size_t run(qint32 id) const {
+        return builder.preferenceRows(id).size() + builder.recentHoldings(id).rows.size() +
+               builder.fullRecord(id).rows.size();
     }
 };
 
 void BM_FundProfileQueries(benchmark::State& state) {
-    database();
-    ProfileQueries queries;
+    const ProfileQueries profile;
     qint32 id = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(queries.run(id));
+        benchmark::DoNotOptimize(profile.run(id));
         id = (id + 7919) % 20000; // a different fund each time
     }
 }
 
 // The ranking list's query over all 20,000 funds, for comparison.
 void BM_RankingListOpen(benchmark::State& state) {
-    database();
-    MemQuery list(QStringLiteral("MemDB"));
-    list.setSql(QStringLiteral("select * from T_smPHB order by DriftGainRate desc"));
+    RankingQueries queries(&database());
+    queries.prepare();
+    MemQuery& list = queries.rankList;
     for (auto _ : state) {
         list.close();
         list.open();

@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "grid/messagebox.h"
+#include "grid/uilog.h"
 #include "platform/memdatabase.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
@@ -171,6 +172,7 @@ void MainWindow::onFirstShow() {
     try {
         m_tables.loadMissing(m_settings.dataDir, m_settings.dataKey);
     } catch (const std::exception& e) {
+        qCWarning(lcUi) << "reference files not loaded:" << e.what();
         // The error's own message; the passport page then does not open by itself. Shown once
         // the window is up, not from inside the show event.
         const QString message = QString::fromUtf8(e.what());

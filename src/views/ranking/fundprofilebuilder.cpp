@@ -2,6 +2,7 @@
 
 #include "data/referencetables.h"
 #include "data/valueformat.h"
+#include "grid/uilog.h"
 #include "views/ranking/rankingqueries.h"
 
 #include <array>
@@ -73,7 +74,8 @@ std::vector<PreferenceRow> FundProfileBuilder::preferenceRows(qint32 smID) const
         reopen(love, smID);
         for (love.first(); !love.eof(); love.next())
             records.emplace_back(love.fieldAsInt(u"PlateID"), love.fieldAsInt(u"OptCount"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "preference of fund" << smID << "not read:" << error.what();
         // No preference table: the block stays empty.
         return {};
     }
@@ -88,7 +90,7 @@ using HoldingTexts = std::function<std::array<QString, 3>(const MemQuery&)>;
 // One holdings grid: amount objects and bar lengths against the fund's largest amount, the row
 // number, the stock name, an empty bar cell and the grid's own three texts. A query that cannot
 // be run gives the empty block.
-HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
+HoldingBlock readHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
                               const ReferenceTables& tables, const HoldingTexts& texts,
                               const HoldingBlock& empty, QString (*caption)(int)) {
     HoldingBlock block;
@@ -112,7 +114,8 @@ HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
                          own[2]};
             block.rows.push_back(std::move(row));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "holdings of fund" << smID << "not read:" << error.what();
         return empty;
     }
     block.caption = caption(static_cast<int>(block.rows.size()));
@@ -122,7 +125,7 @@ HoldingBlock ReadHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
 } // namespace
 
 HoldingBlock FundProfileBuilder::recentHoldings(qint32 smID) const {
-    return ReadHoldingBlock(
+    return readHoldingBlock(
         m_queries.recentHoldings, m_queries.recentLargest, smID, m_tables,
         [](const MemQuery& rows) {
             return std::array<QString, 3>{directionText(rows.fieldAsInt(u"OptDirection")),
@@ -134,7 +137,7 @@ HoldingBlock FundProfileBuilder::recentHoldings(qint32 smID) const {
 
 HoldingBlock FundProfileBuilder::fullRecord(qint32 smID) const {
     const ReferenceTables& tables = m_tables;
-    return ReadHoldingBlock(
+    return readHoldingBlock(
         m_queries.fullRecord, m_queries.fullLargest, smID, m_tables,
         [&tables](const MemQuery& rows) {
             return std::array<QString, 3>{PercentText(rows.fieldAsInt(u"DriftGainRate")),

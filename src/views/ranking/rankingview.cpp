@@ -5,6 +5,7 @@
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
+#include "grid/uilog.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/limitedsplitter.h"
@@ -95,7 +96,8 @@ void RankingView::fillRankList() {
             query.open();
         query.first();
         count = query.recordCount();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "ranking list not read:" << error.what();
         // No ranking table (file missing or damaged): an empty list.
         count = 0;
     }
@@ -122,7 +124,8 @@ void RankingView::fillRankList() {
             FundSummary summary = readFundSummary(record);
             writeFundRow(grid, row, fundRow);
             m_listed.push_back(std::move(summary));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcUi) << "ranking row" << row << "not read:" << error.what();
             // A record that cannot be read ends the list there.
             m_rowFailed = true;
             return;
@@ -242,7 +245,8 @@ void RankingView::search() {
         }
         if (!query.isOpen())
             query.open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "ranking search not run:" << error.what();
         // No ranking table: the fill below reports the empty list.
     }
     fillRankList();
