@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/httpoptions.h"
+#include "platform/httpresult.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <functional>
+
+namespace tamso {
+
+// One libcurl easy handle set up for a GET of an address with given options, and the body it
+// receives. Knows nothing of the event loop: CurlMulti drives the handle.
+class CurlEasyRequest {
+public:
+    CurlEasyRequest(const QUrl& url, const HttpOptions& options);
+    ~CurlEasyRequest();
+    CurlEasyRequest(const CurlEasyRequest&) = delete;
+    CurlEasyRequest& operator=(const CurlEasyRequest&) = delete;
+
+    CURL* handle() const { return m_easy; }
+    // Empty when the handle is ready to run; otherwise why the request cannot start.
+    const QString& setupError() const { return m_setupError; }
+
+    qint64 received() const { return m_body.size(); }
+    // The announced length of the body being received, or -1 when unknown.
+    qint64 expectedSize() const { return m_expectedSize; }
+
+    // Called after each piece of body, from inside libcurl: must not call into libcurl.
+    std::function<void()> onBodyData;
+
+    // The outcome once libcurl finished the handle with code.
+    HttpResult result(CURLcode code) const;
+    // A failure decided outside libcurl (cancel, client closed), with what arrived so far.
+    HttpResult failure(HttpError error, const QString& message) const;
+
+private:
+    static size_t receive(char* data, size_t size, size_t count, void* self);
+    size_t append(const char* data, size_t length);
+    void setUp(const QUrl& url, const HttpOptions& options);
+    int responseStatus() const;
+
+    CURL* m_easy = nullptr;
+    curl_slist* m_headers = nullptr;
+    char m_errorText[CURL_ERROR_SIZE] = {};
+    QString m_setupError;
+    QByteArray m_body;
+    qint64 m_maxBodySize = 0;
+    qint64 m_expectedSize = -1;
+    bool m_bodyTooLarge = false;
+    bool m_outOfMemory = false;
+};
+
+} // namespace tamso

@@ -1,0 +1,80 @@
+#include "platform/httptransfer.h"
+
+#include "platform/curleasyrequest.h"
+#include "platform/curlmulti.h"
+#include "platform/netlog.h"
+
+namespace tamso {
+
+HttpTransfer::HttpTransfer(const QUrl& url, const HttpOptions& options, CurlMulti* multi)
+    : m_url(url)
+    , m_request(std::make_unique<CurlEasyRequest>(url, options))
+    , m_multi(multi) {
+    if (!m_request->setupError().isEmpty()) {
+        finish(m_request->failure(HttpError::Other, m_request->setupError()));
+        return;
+    }
+    m_request->onBodyData = [this] { queueProgress(); };
+    if (!m_multi || !m_multi->add(this, m_request->handle())) {
+        m_multi = nullptr;
+        finish(m_request->failure(HttpError::Other, QStringLiteral("libcurl refused the request")));
+    }
+}
+
+HttpTransfer::~HttpTransfer() {
+    // The handle must leave the multi handle before it is destroyed with m_request.
+    if (!m_finished && m_multi)
+        m_multi->remove(m_request->handle());
+}
+
+qint64 HttpTransfer::bytesReceived() const {
+    return m_request->received();
+}
+
+void HttpTransfer::cancel() {
+    if (m_finished)
+        return;
+    if (m_multi)
+        m_multi->remove(m_request->handle());
+    finish(m_request->failure(HttpError::Cancelled, QStringLiteral("cancelled")));
+}
+
+void HttpTransfer::onCurlDone(int curlCode) {
+    finish(m_request->result(CURLcode(curlCode)));
+}
+
+void HttpTransfer::onClientClosed() {
+    m_multi = nullptr;
+    finish(m_request->failure(HttpError::Cancelled,
+                              QStringLiteral("the HTTP client was closed during the request")));
+}
+
+void HttpTransfer::finish(HttpResult result) {
+    m_finished = true;
+    m_multi = nullptr;
+    m_result = std::move(result);
+    const QString address = m_url.toDisplayString(QUrl::RemoveUserInfo);
+    if (m_result.error == HttpError::Cancelled) {
+        qCInfo(lcNet).noquote() << "GET" << address << "cancelled:" << m_result.message;
+    } else if (!m_result.ok) {
+        qCWarning(lcNet).noquote() << "GET" << address << "failed," << httpErrorName(m_result.error)
+                                   << "-" << m_result.message << "- status" << m_result.status
+                                   << "," << m_result.body.size() << "bytes received";
+    }
+    QMetaObject::invokeMethod(this, &HttpTransfer::finished, Qt::QueuedConnection);
+}
+
+void HttpTransfer::queueProgress() {
+    if (m_progressQueued)
+        return;
+    m_progressQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_progressQueued = false;
+            emit progress(m_request->received(), m_request->expectedSize());
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace tamso

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tamso {
+
+// The service's base address, e.g. "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm": an absolute http
+// or https address with a host, an optional port and no user name. std::nullopt when text is not
+// one; error (when given) then says why.
+std::optional<QUrl> parseServiceBase(const QString& text, QString* error = nullptr);
+
+// The two lists of the money-flow service.
+enum class MoneyFlowList { Stocks = 1, Industries = 2 };
+
+// The address of a money-flow list over period days (0 = real time): the base's scheme, host and
+// port with "/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=" (stocks) or "...&t=hy&d=" (industries) followed
+// by the period in decimal.
+QUrl moneyFlowAddress(const QUrl& base, MoneyFlowList list, int period);
+
+} // namespace tamso
