@@ -1,0 +1,172 @@
+// The top-level window list against a real X server: an Xvfb of the test's own.
+#include "platform/windowlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace tamso;
+
+namespace {
+
+// An Xvfb on a free display number, stopped with the test.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int number = 90; number < 140 && m_display.isEmpty(); ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+            if (QFile::exists(socket) || QFile::exists(lock))
+                continue;
+            m_process.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp")});
+            if (!m_process.waitForStarted(5000))
+                return;
+            // Bounded wait for the server's socket.
+            for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
+                QThread::msleep(50);
+            if (QFile::exists(socket))
+                m_display = QStringLiteral(":%1").arg(number);
+            else
+                stop();
+        }
+    }
+    ~PrivateXServer() { stop(); }
+
+    const QString& display() const { return m_display; }
+
+private:
+    void stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_process;
+    QString m_display;
+};
+
+// A client of the X server that makes windows the way another program would.
+class XClient {
+public:
+    explicit XClient(const QString& display) {
+        const QByteArray name = display.toLocal8Bit();
+        m_connection = xcb_connect(name.constData(), nullptr);
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    }
+    ~XClient() { xcb_disconnect(m_connection); }
+
+    xcb_window_t window(const QByteArray& utf8Title, const QByteArray& latin1Title = {}) {
+        const xcb_window_t id = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, m_screen->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, 0, nullptr);
+        if (!utf8Title.isEmpty())
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_NAME"),
+                                atom("UTF8_STRING"), 8, uint32_t(utf8Title.size()),
+                                utf8Title.constData());
+        if (!latin1Title.isEmpty())
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
+                                XCB_ATOM_STRING, 8, uint32_t(latin1Title.size()),
+                                latin1Title.constData());
+        xcb_map_window(m_connection, id);
+        sync();
+        return id;
+    }
+    void destroy(xcb_window_t id) {
+        xcb_destroy_window(m_connection, id);
+        sync();
+    }
+    // What a window manager keeps: the list of its managed windows on the root.
+    void setClientList(const std::vector<xcb_window_t>& windows) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_screen->root,
+                            atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, uint32_t(windows.size()),
+                            windows.data());
+        sync();
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t result = reply->atom;
+        std::free(reply);
+        return result;
+    }
+    void sync() {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_screen_t* m_screen;
+};
+
+const QString kUpdaterTitle = QStringLiteral("更新");
+
+} // namespace
+
+TEST(TopLevelWindowList, FindsTheUpdaterWindowByItsExactTitleUntilItCloses) {
+    PrivateXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const auto list = TopLevelWindowList::open(server.display());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
+
+    XClient client(server.display());
+    const xcb_window_t other = client.window(QByteArrayLiteral("更新中"));
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false) << "a longer title is another window";
+
+    const xcb_window_t updater = client.window(kUpdaterTitle.toUtf8());
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), true);
+    EXPECT_EQ(list->hasWindowTitled(QStringLiteral("更")), false);
+
+    client.destroy(updater);
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
+    client.destroy(other);
+}
+
+TEST(TopLevelWindowList, ReadsTheOldLatin1NameToo) {
+    PrivateXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const auto list = TopLevelWindowList::open(server.display());
+    ASSERT_NE(list, nullptr);
+    XClient client(server.display());
+    client.window({}, QByteArrayLiteral("Update"));
+    EXPECT_EQ(list->hasWindowTitled(QStringLiteral("Update")), true);
+}
+
+TEST(TopLevelWindowList, TrustsTheWindowManagersClientListWhenThereIsOne) {
+    PrivateXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not available";
+    const auto list = TopLevelWindowList::open(server.display());
+    ASSERT_NE(list, nullptr);
+    XClient client(server.display());
+    const xcb_window_t managed = client.window(QByteArrayLiteral("Tamsolet V1.0.0.1"));
+    const xcb_window_t unmanaged = client.window(kUpdaterTitle.toUtf8());
+    client.setClientList({managed});
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
+    client.setClientList({managed, unmanaged});
+    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), true);
+}
+
+TEST(TopLevelWindowList, NoDisplayGivesNoList) {
+    EXPECT_EQ(TopLevelWindowList::open(QStringLiteral(":4711")), nullptr);
+}
