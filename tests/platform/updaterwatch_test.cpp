@@ -1,5 +1,8 @@
 // The top-level window list against a real X server: an Xvfb of the test's own.
+#include "platform/updaterwatch.h"
 #include "platform/windowlist.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -169,4 +172,45 @@ TEST(TopLevelWindowList, TrustsTheWindowManagersClientListWhenThereIsOne) {
 
 TEST(TopLevelWindowList, NoDisplayGivesNoList) {
     EXPECT_EQ(TopLevelWindowList::open(QStringLiteral(":4711")), nullptr);
+}
+
+namespace {
+
+// A window list that answers as told.
+class ScriptedWindowList : public TopLevelWindowList {
+public:
+    explicit ScriptedWindowList(std::optional<bool>* answer)
+        : m_answer(answer) {}
+    std::optional<bool> hasWindowTitled(const QString&) override { return *m_answer; }
+
+private:
+    std::optional<bool>* m_answer;
+};
+
+} // namespace
+
+TEST(UpdaterWatch, FollowsTheWindowWhileTheWindowSystemAnswers) {
+    std::optional<bool> answer = true;
+    UpdaterWatch watch(std::make_unique<ScriptedWindowList>(&answer), kUpdaterTitle);
+    watch.setProcessId(QCoreApplication::applicationPid()); // running, but not what counts
+    EXPECT_TRUE(watch.updaterRunning());
+    answer = false;
+    EXPECT_FALSE(watch.updaterRunning());
+    // Lost connection: the process decides from then on.
+    answer = std::nullopt;
+    EXPECT_TRUE(watch.updaterRunning());
+    EXPECT_FALSE(watch.watchesWindows());
+}
+
+TEST(UpdaterWatch, WithoutAWindowListFollowsTheProcess) {
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    UpdaterWatch watch(nullptr, kUpdaterTitle);
+    EXPECT_FALSE(watch.updaterRunning()) << "no process known yet";
+    watch.setProcessId(sleeper.processId());
+    EXPECT_TRUE(watch.updaterRunning());
+    sleeper.kill();
+    sleeper.waitForFinished(5000); // reaped: the id is gone
+    EXPECT_FALSE(watch.updaterRunning());
 }
