@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxcb1-dev libgl-dev
+  libxcb1-dev libgl-dev libsodium-dev
   xvfb xdotool imagemagick fonts-noto-cjk
 )
 

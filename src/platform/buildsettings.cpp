@@ -14,4 +14,8 @@ QString compiledVersion() {
     return QStringLiteral(TAMSO_VERSION);
 }
 
+QString compiledUpdatePublicKey() {
+    return QStringLiteral(TAMSO_UPDATE_PUBKEY);
+}
+
 } // namespace tamso

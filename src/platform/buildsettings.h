@@ -9,5 +9,7 @@ namespace tamso {
 QString compiledDataKey();
 QString compiledServiceUrl();
 QString compiledVersion();
+// The base64 text of the update signing key trusted by every build; empty when none is built in.
+QString compiledUpdatePublicKey();
 
 } // namespace tamso

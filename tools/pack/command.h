@@ -35,5 +35,9 @@ int RunXml2Json(const QStringList& arguments);
 int RunTable(const QStringList& arguments);
 int RunQuery(const QStringList& arguments);
 int RunDemo(const QStringList& arguments);
+int RunKeygen(const QStringList& arguments);
+int RunSign(const QStringList& arguments);
+int RunVerify(const QStringList& arguments);
+int RunManifest(const QStringList& arguments);
 
 } // namespace tamso

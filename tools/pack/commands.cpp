@@ -48,6 +48,27 @@ const std::vector<Command>& AllCommands() {
          "    write a consistent demo data set (reference files and the eight table files) "
          "into DIR",
          RunDemo},
+        {"keygen",
+         "PRIVATE PUBLIC\n"
+         "    make an update signing key pair: PRIVATE (owner-only) and PUBLIC, one base64 "
+         "line each",
+         RunKeygen},
+        {"sign",
+         "PRIVATE FILE\n"
+         "    write the detached Ed25519 signature of FILE to FILE.sig",
+         RunSign},
+        {"verify",
+         "PUBLIC FILE\n"
+         "    check FILE.sig against FILE: exit 0 when it verifies, 1 when it does not",
+         RunVerify},
+        {"manifest",
+         "DIR PRIVATE [--version N]\n"
+         "    publish DIR/source (Data/..., Setting/tamso.upd and Download.upd with their .sig) "
+         "as the\n"
+         "    update channel in DIR/update: files/<sha256>, manifest.json, manifest.sig; the "
+         "version\n"
+         "    defaults to one more than the published one",
+         RunManifest},
     };
     return commands;
 }

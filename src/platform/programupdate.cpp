@@ -1,0 +1,130 @@
+#include "platform/programupdate.h"
+
+#include "platform/platformlog.h"
+#include "platform/programfiles.h"
+#include "platform/sha256.h"
+#include "platform/signature.h"
+#include "platform/trustedkeys.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace tamso {
+
+namespace {
+
+// Program files are a few megabytes. The whole file is held in memory so the bytes verified are
+// the bytes written; a bigger file is not taken for a program.
+constexpr qint64 kMaxProgramFileSize = 512LL * 1024 * 1024;
+constexpr qint64 kMaxSignatureFileSize = 1024;
+
+std::optional<QByteArray> readWhole(const QString& fileName, qint64 maxSize) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlatform) << "cannot read" << fileName << ":" << file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxSize + 1);
+    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError) {
+        qCWarning(lcPlatform) << "cannot read" << fileName << ":"
+                              << (bytes.size() > maxSize ? QStringLiteral("too large")
+                                                         : file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
+                       const TrustedKeys& keys) {
+    const QString signatureFile = signatureFileFor(updateFile);
+    if (!QFileInfo(signatureFile).isFile()) {
+        qCWarning(lcPlatform) << "update" << updateFile << "refused: no signature file"
+                              << signatureFile;
+        return false;
+    }
+    const std::optional<QByteArray> text = readWhole(signatureFile, kMaxSignatureFileSize);
+    const std::optional<QByteArray> signature = text ? parseSignature(*text) : std::nullopt;
+    if (!signature) {
+        qCWarning(lcPlatform) << "update" << updateFile << "refused:" << signatureFile
+                              << "is not a base64 Ed25519 signature";
+        return false;
+    }
+    if (keys.isEmpty()) {
+        qCWarning(lcPlatform) << "update" << updateFile << "refused: no trusted update key";
+        return false;
+    }
+    if (!verifyDetached(bytes, *signature, keys)) {
+        qCWarning(lcPlatform) << "update" << updateFile
+                              << "refused: its signature does not verify under a trusted key";
+        return false;
+    }
+    return true;
+}
+
+// Writes bytes under target's name through a temporary file, so target either holds all of
+// them or does not exist.
+bool writeProgramFile(const QString& target, const QByteArray& bytes,
+                      QFileDevice::Permissions permissions) {
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.setPermissions(permissions) || !file.commit()) {
+        qCWarning(lcPlatform) << "cannot write" << target << ":" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ProgramUpdateResult installProgramUpdate(const QString& target, const QString& updateFile,
+                                         const TrustedKeys& keys) {
+    const QString update = updateFile.isEmpty() ? defaultUpdateFileFor(target) : updateFile;
+    const QFileInfo updateInfo(update);
+    const QFileInfo targetInfo(target);
+    if (!updateInfo.isFile() || updateInfo.size() == 0 || !targetInfo.isFile() ||
+        targetInfo.size() == 0)
+        return ProgramUpdateResult::NotNeeded;
+    if (updateInfo.size() > kMaxProgramFileSize) {
+        qCWarning(lcPlatform) << "update" << update << "refused: too large for a program file";
+        return ProgramUpdateResult::Refused;
+    }
+
+    const std::optional<QByteArray> bytes = readWhole(update, kMaxProgramFileSize);
+    if (!bytes)
+        return ProgramUpdateResult::Failed;
+    const std::optional<QByteArray> installed = fileSha256(target);
+    if (!installed)
+        return ProgramUpdateResult::Failed;
+    // The same content is already installed (also the update file that stays behind after a
+    // replacement): nothing to do, and nothing to refuse.
+    if (sha256(*bytes) == *installed)
+        return ProgramUpdateResult::NotNeeded;
+    if (!hasValidSignature(update, *bytes, keys))
+        return ProgramUpdateResult::Refused;
+
+    const QString aside = withExtension(target, QStringLiteral("tmp"));
+    if (QFileInfo::exists(aside) && !QFile::remove(aside))
+        qCWarning(lcPlatform) << "cannot delete the earlier replaced file" << aside;
+    const QFileDevice::Permissions permissions = targetInfo.permissions();
+    QFile targetFile(target);
+    if (!targetFile.rename(aside)) {
+        qCWarning(lcPlatform) << "cannot move" << target << "aside to" << aside << ":"
+                              << targetFile.errorString();
+        return ProgramUpdateResult::Failed;
+    }
+    if (writeProgramFile(target, *bytes, permissions))
+        return ProgramUpdateResult::Installed;
+
+    QFile::remove(target);
+    QFile asideFile(aside);
+    if (!asideFile.rename(target))
+        qCCritical(lcPlatform) << "cannot move" << aside << "back to" << target << ":"
+                               << asideFile.errorString();
+    return ProgramUpdateResult::Failed;
+}
+
+} // namespace tamso

@@ -1,0 +1,59 @@
+#include "platform/trustedkeys.h"
+
+#include "platform/platformlog.h"
+#include "platform/signature.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tamso {
+
+namespace {
+
+// A key file is one short line; anything much longer is not a key.
+constexpr qint64 kMaxKeyFileSize = 1024;
+
+} // namespace
+
+bool TrustedKeys::add(const QByteArray& publicKey) {
+    if (publicKey.size() != kPublicKeySize)
+        return false;
+    if (!m_keys.contains(publicKey))
+        m_keys.append(publicKey);
+    return true;
+}
+
+TrustedKeys TrustedKeys::load(const QString& builtInKeyText, const QString& keyFileName) {
+    TrustedKeys keys;
+    if (!builtInKeyText.trimmed().isEmpty()) {
+        if (const auto key = parsePublicKey(builtInKeyText.toLatin1()))
+            keys.add(*key);
+        else
+            qCWarning(lcPlatform) << "the built-in update key is not a base64 Ed25519 public key";
+    }
+    QFile file(keyFileName);
+    if (!file.exists())
+        return keys;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlatform) << "cannot read update key file" << keyFileName << ":"
+                              << file.errorString();
+        return keys;
+    }
+    const QByteArray text = file.read(kMaxKeyFileSize + 1);
+    if (text.size() > kMaxKeyFileSize) {
+        qCWarning(lcPlatform) << "update key file" << keyFileName << "is too long to be a key";
+        return keys;
+    }
+    if (const auto key = parsePublicKey(text))
+        keys.add(*key);
+    else
+        qCWarning(lcPlatform) << "update key file" << keyFileName
+                              << "does not hold one base64 Ed25519 public key";
+    return keys;
+}
+
+QString trustedKeyFile(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("Setting/update.pub"));
+}
+
+} // namespace tamso

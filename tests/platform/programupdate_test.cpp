@@ -1,0 +1,307 @@
+#include "filefixtures.h"
+#include "platform/programfiles.h"
+#include "platform/programupdate.h"
+#include "platform/signature.h"
+#include "platform/trustedkeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace tamso;
+using tamso::test::fileBytes;
+using tamso::test::putFile;
+using tamso::test::signFile;
+
+namespace {
+
+TEST(ProgramFileNames, ChangeOnlyTheLastExtensionOfTheFileName) {
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"Download.exe", "Download.tmp"},
+        {"Download", "Download.tmp"},
+        {"tamsolet", "tamsolet.upd"},
+        {"/opt/tamso.d/tamsolet", "/opt/tamso.d/tamsolet.upd"},
+        {"/opt/tamso.d/tamsolet.exe", "/opt/tamso.d/tamsolet.upd"},
+        {"a.b.c", "a.b.upd"},
+        {"/x/.hidden", "/x/.hidden.upd"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString extension = QString::fromUtf8(c.expected).section(u'.', -1);
+        EXPECT_EQ(withExtension(name, extension), QString::fromUtf8(c.expected)) << c.name;
+    }
+#ifdef Q_OS_WIN
+    EXPECT_EQ(clientFileName(), QStringLiteral("tamsolet.exe"));
+    EXPECT_EQ(updaterFileName(), QStringLiteral("Download.exe"));
+#else
+    EXPECT_EQ(clientFileName(), QStringLiteral("tamsolet"));
+    EXPECT_EQ(updaterFileName(), QStringLiteral("Download"));
+#endif
+    EXPECT_EQ(defaultUpdateFileFor(QStringLiteral("/p/Download")),
+              QStringLiteral("/p/Setting/Download.upd"));
+    EXPECT_EQ(signatureFileFor(QStringLiteral("/p/Setting/tamso.upd")),
+              QStringLiteral("/p/Setting/tamso.upd.sig"));
+}
+
+TEST(ProgramFileNames, RemovesOnlyTheReplacementLeftovers) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString program = folder.filePath(clientFileName());
+    const QString updaterLeftover =
+        withExtension(updaterFileName(), QStringLiteral("tmp")).toUpper();
+    for (const QString& name :
+         {clientFileName(), withExtension(clientFileName(), QStringLiteral("tmp")), updaterLeftover,
+          QStringLiteral("other.tmp"), QStringLiteral("Download.upd")})
+        putFile(folder.filePath(name), "x");
+    removeReplacementLeftovers(program);
+    QStringList left = folder.entryList(QDir::Files);
+    left.sort();
+    QStringList expected = {clientFileName(), QStringLiteral("Download.upd"),
+                            QStringLiteral("other.tmp")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    removeReplacementLeftovers(QString()); // no program file known: nothing to do, no crash
+}
+
+#ifdef Q_OS_UNIX
+// Makes every file write of this process beyond limit bytes fail (EFBIG), while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+    bool m_active = false;
+};
+#endif
+
+class ProgramUpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_trusted = new SigningKeyPair(generateSigningKeyPair());
+        s_stranger = new SigningKeyPair(generateSigningKeyPair());
+    }
+    static void TearDownTestSuite() {
+        delete s_trusted;
+        delete s_stranger;
+    }
+
+    void SetUp() override {
+        m_keys.add(s_trusted->publicKey);
+        putFile(m_target, kInstalled);
+        QFile::setPermissions(m_target, kProgramPermissions);
+    }
+
+    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+    ProgramUpdateResult install() { return installProgramUpdate(m_target, m_update, m_keys); }
+    void expectTargetUntouched() {
+        EXPECT_EQ(fileBytes(m_target), kInstalled);
+        EXPECT_FALSE(QFileInfo::exists(m_aside));
+    }
+
+    static inline const QByteArray kInstalled = "installed program, version 1";
+    static inline const QByteArray kNewer = "the newer program, version 2 and longer";
+    static constexpr QFileDevice::Permissions kProgramPermissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    // The permission bits stored with the file ("user" bits are the owner's seen by this process).
+    static constexpr int kOwnerGroupOther = 0x7077;
+    static SigningKeyPair* s_trusted;
+    static SigningKeyPair* s_stranger;
+
+    QTemporaryDir m_dir;
+    TrustedKeys m_keys;
+    const QString m_target = path(clientFileName());
+    const QString m_aside = withExtension(m_target, QStringLiteral("tmp"));
+    const QString m_update = path(QStringLiteral("Setting/tamso.upd"));
+};
+
+SigningKeyPair* ProgramUpdateTest::s_trusted = nullptr;
+SigningKeyPair* ProgramUpdateTest::s_stranger = nullptr;
+
+TEST_F(ProgramUpdateTest, LeavesTheProgramAloneWhenThereIsNothingToInstall) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no update file", [] {}},
+        {"empty update file",
+         [this] {
+             putFile(m_update, QByteArray());
+             signFile(m_update, s_trusted->secretKey);
+         }},
+        {"same content",
+         [this] {
+             putFile(m_update, kInstalled);
+             signFile(m_update, s_trusted->secretKey);
+         }},
+        {"same content, unsigned", [this] { putFile(m_update, kInstalled); }},
+        {"update is a folder", [this] { QDir().mkpath(m_update); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path(QStringLiteral("Setting"))).removeRecursively();
+        c.arrange();
+        EXPECT_EQ(install(), ProgramUpdateResult::NotNeeded);
+        expectTargetUntouched();
+    }
+}
+
+TEST_F(ProgramUpdateTest, NeedsATargetThatExistsAndIsNotEmpty) {
+    putFile(m_update, kNewer);
+    signFile(m_update, s_trusted->secretKey);
+    QFile::remove(m_target);
+    EXPECT_EQ(install(), ProgramUpdateResult::NotNeeded);
+    EXPECT_FALSE(QFileInfo::exists(m_target));
+    putFile(m_target, QByteArray());
+    EXPECT_EQ(install(), ProgramUpdateResult::NotNeeded);
+    EXPECT_EQ(QFileInfo(m_target).size(), 0);
+}
+
+TEST_F(ProgramUpdateTest, RefusesAnUpdateWithoutAValidTrustedSignature) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"unsigned", [this] { putFile(m_update, kNewer); }},
+        {"signed by an untrusted key",
+         [this] {
+             putFile(m_update, kNewer);
+             signFile(m_update, s_stranger->secretKey);
+         }},
+        {"changed after signing",
+         [this] {
+             putFile(m_update, kNewer);
+             signFile(m_update, s_trusted->secretKey);
+             putFile(m_update, QByteArray(kNewer).replace("version 2", "version 3"));
+         }},
+        {"signature of another file",
+         [this] {
+             const QString other = path(QStringLiteral("other.upd"));
+             putFile(other, "some other program");
+             signFile(other, s_trusted->secretKey);
+             putFile(m_update, kNewer);
+             QFile::copy(other + QStringLiteral(".sig"), m_update + QStringLiteral(".sig"));
+         }},
+        {"signature file damaged",
+         [this] {
+             putFile(m_update, kNewer);
+             putFile(m_update + QStringLiteral(".sig"), "not a signature\n");
+         }},
+        {"signature file is a folder",
+         [this] {
+             putFile(m_update, kNewer);
+             QDir().mkpath(m_update + QStringLiteral(".sig"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path(QStringLiteral("Setting"))).removeRecursively();
+        c.arrange();
+        const QByteArray offered = fileBytes(m_update);
+        EXPECT_EQ(install(), ProgramUpdateResult::Refused);
+        expectTargetUntouched();
+        EXPECT_EQ(fileBytes(m_update), offered) << "the refused file stays for inspection";
+    }
+}
+
+TEST_F(ProgramUpdateTest, RefusesEverythingWhenNoKeyIsTrusted) {
+    putFile(m_update, kNewer);
+    signFile(m_update, s_trusted->secretKey);
+    EXPECT_EQ(installProgramUpdate(m_target, m_update, TrustedKeys()),
+              ProgramUpdateResult::Refused);
+    expectTargetUntouched();
+}
+
+TEST_F(ProgramUpdateTest, InstallsASignedUpdateOnceAndKeepsTheOldFileAside) {
+    putFile(m_update, kNewer);
+    signFile(m_update, s_trusted->secretKey);
+    EXPECT_EQ(install(), ProgramUpdateResult::Installed);
+    EXPECT_EQ(fileBytes(m_target), kNewer);
+    EXPECT_EQ(fileBytes(m_aside), kInstalled);
+    EXPECT_EQ(QFileInfo(m_target).permissions() & kOwnerGroupOther, kProgramPermissions)
+        << "the new program can be started like the old one";
+    EXPECT_EQ(fileBytes(m_update), kNewer) << "the update file stays where it is";
+    EXPECT_EQ(install(), ProgramUpdateResult::NotNeeded) << "not applied a second time";
+    EXPECT_EQ(fileBytes(m_aside), kInstalled);
+}
+
+TEST_F(ProgramUpdateTest, InstallsANewVersionOfTheSameSize) {
+    QByteArray sameSize = kInstalled;
+    sameSize.replace("version 1", "version 2");
+    ASSERT_EQ(sameSize.size(), kInstalled.size());
+    putFile(m_update, sameSize);
+    signFile(m_update, s_trusted->secretKey);
+    EXPECT_EQ(install(), ProgramUpdateResult::Installed);
+    EXPECT_EQ(fileBytes(m_target), sameSize);
+}
+
+TEST_F(ProgramUpdateTest, FindsTheUpdaterUpdateBesideTheTargetAndReplacesAnOldLeftover) {
+    const QString updater = path(updaterFileName());
+    const QString updaterUpdate = path(QStringLiteral("Setting/Download.upd"));
+    const QString leftover = withExtension(updater, QStringLiteral("tmp"));
+    putFile(updater, "updater 1");
+    putFile(leftover, "an older updater, replaced in an earlier run");
+    putFile(updaterUpdate, "updater 2");
+    signFile(updaterUpdate, s_trusted->secretKey);
+    EXPECT_EQ(installProgramUpdate(updater, QString(), m_keys), ProgramUpdateResult::Installed);
+    EXPECT_EQ(fileBytes(updater), "updater 2");
+    EXPECT_EQ(fileBytes(leftover), "updater 1");
+}
+
+TEST_F(ProgramUpdateTest, LeavesTheTargetWhenItCannotBeMovedAside) {
+    putFile(m_update, kNewer);
+    signFile(m_update, s_trusted->secretKey);
+    // A folder with content under the ".tmp" name can be neither deleted as a file nor replaced.
+    putFile(m_aside + QStringLiteral("/keep"), "x");
+    EXPECT_EQ(install(), ProgramUpdateResult::Failed);
+    EXPECT_EQ(fileBytes(m_target), kInstalled);
+    EXPECT_TRUE(QFileInfo(m_aside).isDir());
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(ProgramUpdateTest, MovesTheOldFileBackWhenTheNewOneCannotBeWritten) {
+    const QByteArray big(64 * 1024, 'n');
+    putFile(m_update, big);
+    signFile(m_update, s_trusted->secretKey);
+    ProgramUpdateResult result;
+    {
+        // Writes beyond 4 KiB fail, as on a full disk; reading the update is not affected.
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        result = install();
+    }
+    EXPECT_EQ(result, ProgramUpdateResult::Failed);
+    expectTargetUntouched();
+    EXPECT_EQ(QFileInfo(m_target).permissions() & kOwnerGroupOther, kProgramPermissions);
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{clientFileName()}) << "no partial file is left behind";
+}
+#endif
+
+} // namespace

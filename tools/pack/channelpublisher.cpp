@@ -1,0 +1,152 @@
+#include "channelpublisher.h"
+
+#include "output.h"
+
+#include "data/datafile.h"
+#include "platform/programfiles.h"
+#include "platform/sha256.h"
+#include "platform/signature.h"
+#include "platform/trustedkeys.h"
+#include "updater/updatepaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+// Every file under source as a path relative to it, refusing what the channel cannot carry.
+QStringList sourcePaths(const QString& source) {
+    if (!QFileInfo(source).isDir())
+        fail(QStringLiteral("\"%1\" is not a folder").arg(source));
+    const QDir root(QFileInfo(source).absoluteFilePath());
+    QStringList paths;
+    QDirIterator it(root.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString path = root.relativeFilePath(info.absoluteFilePath());
+        if (info.isDir() && (path == u"Data" || path == u"Setting"))
+            continue;
+        if (!info.isFile() || classifyUpdatePath(path) == UpdatePathKind::Refused)
+            fail(QStringLiteral("\"%1\" in \"%2\" is not a data file (Data/ and a plain name of "
+                                "letters, digits, '.', '_', '-') or a program update file")
+                     .arg(path, source));
+        paths.append(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A program file goes out only with a signature the clients will accept.
+void checkProgramSignatures(const QString& source, const QStringList& paths,
+                            const QByteArray& secretKey) {
+    TrustedKeys keys;
+    keys.add(publicKeyOf(secretKey));
+    for (const QString& path : paths) {
+        if (classifyUpdatePath(path) != UpdatePathKind::ProgramFile)
+            continue;
+        const bool isSignature = path.endsWith(QStringLiteral(".sig"));
+        const QString program = isSignature ? path.chopped(4) : path;
+        if (!paths.contains(program) || !paths.contains(signatureFileFor(program)))
+            fail(QStringLiteral("\"%1\" needs both \"%2\" and its signature \"%3\" (tamso-pack "
+                                "sign)")
+                     .arg(path, program, signatureFileFor(program)));
+        if (isSignature)
+            continue;
+        const QString fileName = QDir(source).filePath(program);
+        const auto signature = parseSignature(ReadWholeFile(signatureFileFor(fileName)));
+        if (!signature || !verifyDetached(ReadWholeFile(fileName), *signature, keys))
+            fail(QStringLiteral("the signature of \"%1\" does not verify under the publishing "
+                                "key")
+                     .arg(program));
+    }
+}
+
+std::optional<qint64> publishedVersion(const QString& manifestFile) {
+    if (!QFileInfo::exists(manifestFile))
+        return std::nullopt;
+    const ManifestParseResult published = parseManifest(ReadWholeFile(manifestFile));
+    if (!published.manifest)
+        fail(QStringLiteral("the published \"%1\" is not valid (%2); give --version")
+                 .arg(manifestFile, published.error));
+    return published.manifest->version;
+}
+
+ManifestEntry describe(const QString& source, const QString& path) {
+    const QString fileName = QDir(source).filePath(path);
+    const std::optional<QByteArray> digest = fileSha256(fileName);
+    if (!digest)
+        fail(QStringLiteral("cannot read \"%1\"").arg(fileName));
+    const QString hex = digestHex(*digest);
+    return {path, QFileInfo(fileName).size(), hex, contentUrl(hex)};
+}
+
+// Copies a source file to its content address unless an intact copy is already there.
+void storeContent(const QString& fileName, const ManifestEntry& entry, const QString& filesDir) {
+    const QString stored = QDir(filesDir).filePath(entry.sha256);
+    const std::optional<QByteArray> existing =
+        QFileInfo(stored).isFile() ? fileSha256(stored) : std::nullopt;
+    if (existing && digestHex(*existing) == entry.sha256)
+        return;
+    QFile in(fileName);
+    QSaveFile out(stored);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read \"%1\": %2").arg(fileName, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write \"%1\": %2").arg(stored, out.errorString()));
+    QByteArray buffer(1 << 16, '\0');
+    for (qint64 count; (count = in.read(buffer.data(), buffer.size())) > 0;)
+        if (out.write(buffer.constData(), count) != count)
+            fail(QStringLiteral("cannot write \"%1\": %2").arg(stored, out.errorString()));
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        fail(QStringLiteral("cannot copy \"%1\" to \"%2\"").arg(fileName, stored));
+}
+
+} // namespace
+
+UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
+                              std::optional<qint64> version) {
+    const QString source = QDir(dir).filePath(QStringLiteral("source"));
+    const QString updateDir = QDir(dir).filePath(QStringLiteral("update"));
+    const QString filesDir = QDir(updateDir).filePath(QStringLiteral("files"));
+    const QString manifestFile = QDir(updateDir).filePath(QStringLiteral("manifest.json"));
+
+    const QStringList paths = sourcePaths(source);
+    checkProgramSignatures(source, paths, secretKey);
+    const std::optional<qint64> previous = publishedVersion(manifestFile);
+    if (version && previous && *version < *previous)
+        fail(QStringLiteral("version %1 is lower than the published version %2; clients refuse "
+                            "it")
+                 .arg(*version)
+                 .arg(*previous));
+
+    UpdateManifest manifest;
+    manifest.version = version ? *version : (previous ? *previous + 1 : 1);
+    for (const QString& path : paths)
+        manifest.files.push_back(describe(source, path));
+
+    if (!QDir().mkpath(filesDir))
+        fail(QStringLiteral("cannot create \"%1\"").arg(filesDir));
+    for (const ManifestEntry& entry : manifest.files)
+        storeContent(QDir(source).filePath(entry.path), entry, filesDir);
+    const QByteArray manifestBytes = manifestJson(manifest);
+    WriteFileAtomically(manifestFile, manifestBytes);
+    WriteFileAtomically(QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
+                        encodeKeyText(signDetached(manifestBytes, secretKey)));
+    return manifest;
+}
+
+} // namespace tamso

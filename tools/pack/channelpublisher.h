@@ -1,0 +1,25 @@
+#pragma once
+
+#include "updater/updatemanifest.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tamso {
+
+// Publishes a folder as the update channel. DIR/source holds the files as they are to be in the
+// program directory: Data/<name> (data files, no subfolders) and, optionally,
+// Setting/tamso.upd and Setting/Download.upd, each with its detached signature (.sig) by the
+// publishing key. Writes, under DIR/update, every file under its SHA-256 in files/, then
+// manifest.json and its detached signature manifest.sig.
+//
+// The version is the given one, or one more than the manifest already in DIR/update (1 for the
+// first). Throws std::runtime_error, before anything is written, for a source file the channel
+// cannot carry, a program file whose signature does not verify under the publishing key, or a
+// version lower than the published one.
+UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
+                              std::optional<qint64> version);
+
+} // namespace tamso

@@ -1,0 +1,45 @@
+#include "arguments.h"
+#include "command.h"
+#include "output.h"
+
+#include "platform/signature.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+// The secret key is readable by its owner only from the moment it exists.
+void writeSecretKey(const QString& fileName, const QByteArray& text) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error("cannot write \"" + fileName.toStdString() +
+                                 "\": " + file.errorString().toStdString());
+}
+
+} // namespace
+
+int RunKeygen(const QStringList& arguments) {
+    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
+    const QString secretFile = parsed.positional[0];
+    const QString publicFile = parsed.positional[1];
+    if (secretFile == publicFile)
+        throw UsageError("the two key files must differ");
+    // Overwriting a key by mistake would lose the only way to sign for clients that trust it.
+    for (const QString& fileName : {secretFile, publicFile})
+        if (QFileInfo::exists(fileName))
+            throw std::runtime_error("\"" + fileName.toStdString() +
+                                     "\" exists; choose another name or delete it first");
+    const SigningKeyPair pair = generateSigningKeyPair();
+    writeSecretKey(secretFile, encodeKeyText(pair.secretKey));
+    WriteFileAtomically(publicFile, encodeKeyText(pair.publicKey));
+    return 0;
+}
+
+} // namespace tamso

@@ -1,0 +1,35 @@
+#include "arguments.h"
+#include "command.h"
+#include "keyfiles.h"
+#include "output.h"
+
+#include "data/datafile.h"
+#include "platform/programfiles.h"
+#include "platform/signature.h"
+#include "platform/trustedkeys.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace tamso {
+
+int RunVerify(const QStringList& arguments) {
+    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
+    TrustedKeys keys;
+    keys.add(ReadPublicKeyFile(parsed.positional[0]));
+    const QString fileName = parsed.positional[1];
+    const QString signatureFile = signatureFileFor(fileName);
+    const std::optional<QByteArray> signature = parseSignature(ReadWholeFile(signatureFile));
+    if (!signature)
+        throw std::runtime_error("\"" + signatureFile.toStdString() +
+                                 "\" does not hold a base64 Ed25519 signature");
+    if (!verifyDetached(ReadWholeFile(fileName), *signature, keys)) {
+        std::fprintf(stderr, "tamso-pack verify: %s: the signature does not verify\n",
+                     qPrintable(fileName));
+        return 1;
+    }
+    WriteStdout(fileName.toUtf8() + ": signature verified\n");
+    return 0;
+}
+
+} // namespace tamso

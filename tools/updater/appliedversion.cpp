@@ -1,0 +1,46 @@
+#include "updater/appliedversion.h"
+
+#include "updater/updaterlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace tamso {
+
+QString appliedVersionFile(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("Setting/update.version"));
+}
+
+std::optional<qint64> readAppliedVersion(const QString& programDir) {
+    const QString fileName = appliedVersionFile(programDir);
+    QFile file(fileName);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUpdater) << "cannot read" << fileName << ":" << file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray text = file.read(64).trimmed();
+    bool ok = false;
+    const qint64 version = text.toLongLong(&ok);
+    if (!ok || version < 0) {
+        qCWarning(lcUpdater) << fileName << "does not hold a version number";
+        return std::nullopt;
+    }
+    return version;
+}
+
+bool writeAppliedVersion(const QString& programDir, qint64 version) {
+    const QString fileName = appliedVersionFile(programDir);
+    QDir().mkpath(QDir(programDir).filePath(QStringLiteral("Setting")));
+    QSaveFile file(fileName);
+    const QByteArray text = QByteArray::number(version) + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        qCWarning(lcUpdater) << "cannot write" << fileName << ":" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace tamso

@@ -1,0 +1,7 @@
+#include "updater/updaterlog.h"
+
+namespace tamso {
+
+Q_LOGGING_CATEGORY(lcUpdater, "tamso.updater")
+
+} // namespace tamso

@@ -1,0 +1,190 @@
+#include "updater/updaterun.h"
+
+#include "platform/sha256.h"
+#include "platform/signature.h"
+#include "platform/trustedkeys.h"
+#include "updater/appliedversion.h"
+#include "updater/checkedsink.h"
+#include "updater/updatefetcher.h"
+#include "updater/updateplan.h"
+#include "updater/updaterlog.h"
+#include "updater/updatetransaction.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+#include <optional>
+
+namespace tamso {
+
+namespace {
+
+constexpr qint64 kMaxManifestSize = 4 * 1024 * 1024;
+constexpr qint64 kMaxSignatureSize = 1024;
+
+UpdateOutcome stopped(UpdateStatus status, UpdateProblem problem, const QString& detail) {
+    qCWarning(lcUpdater).noquote() << detail;
+    UpdateOutcome outcome;
+    outcome.status = status;
+    outcome.problem = problem;
+    outcome.detail = detail;
+    return outcome;
+}
+
+UpdateOutcome cancelledOutcome() {
+    UpdateOutcome outcome;
+    outcome.status = UpdateStatus::Cancelled;
+    outcome.problem = UpdateProblem::Cancelled;
+    outcome.detail = QStringLiteral("cancelled");
+    return outcome;
+}
+
+// A small resource of the channel held in memory; std::nullopt with *outcome set otherwise.
+std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url, qint64 maxSize,
+                                     const std::atomic_bool& cancel, UpdateOutcome* outcome) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CheckedSink sink(buffer, maxSize);
+    const FetchResult result = fetcher.fetch(url, sink, {}, cancel);
+    const QString name = url.isEmpty() ? QStringLiteral("the manifest") : url;
+    if (result.status == FetchResult::Status::Cancelled) {
+        *outcome = cancelledOutcome();
+        return std::nullopt;
+    }
+    if (sink.overflowed()) {
+        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::ManifestInvalid,
+                           name + QStringLiteral(" is larger than %1 bytes").arg(maxSize));
+        return std::nullopt;
+    }
+    if (result.status != FetchResult::Status::Ok) {
+        *outcome =
+            stopped(UpdateStatus::Failed, UpdateProblem::ManifestUnavailable,
+                    QStringLiteral("cannot fetch ") + name + QStringLiteral(": ") + result.error);
+        return std::nullopt;
+    }
+    return buffer.data();
+}
+
+// Fetches one file into stagedFile and checks it; std::nullopt when it arrived as the manifest
+// says, the reason otherwise.
+std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEntry& entry,
+                                       const QString& stagedFile, int index,
+                                       const std::atomic_bool& cancel,
+                                       const UpdateObserver& observer) {
+    QFile file(stagedFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
+                       QStringLiteral("cannot create %1: %2").arg(stagedFile, file.errorString()));
+    CheckedSink sink(file, entry.size);
+    const FetchProgress progress = [&](qint64 received, qint64) {
+        if (observer.progress)
+            observer.progress(index, received, entry.size);
+    };
+    const FetchResult result = fetcher.fetch(entry.url, sink, progress, cancel);
+    if (result.status == FetchResult::Status::Cancelled)
+        return cancelledOutcome();
+    if (sink.overflowed())
+        return stopped(UpdateStatus::Refused, UpdateProblem::FileMismatch,
+                       QStringLiteral("%1 is larger than the manifest says").arg(entry.path));
+    if (result.status != FetchResult::Status::Ok)
+        return stopped(
+            UpdateStatus::Failed, UpdateProblem::FileUnavailable,
+            QStringLiteral("cannot fetch %1 (%2): %3").arg(entry.path, entry.url, result.error));
+    const bool flushed = file.flush();
+    file.close();
+    if (!flushed || file.error() != QFileDevice::NoError)
+        return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
+                       QStringLiteral("cannot write %1: %2").arg(stagedFile, file.errorString()));
+    if (sink.written() != entry.size || digestHex(sink.digest()) != entry.sha256)
+        return stopped(UpdateStatus::Refused, UpdateProblem::FileMismatch,
+                       QStringLiteral("%1 does not match its size and SHA-256 in the manifest")
+                           .arg(entry.path));
+    if (observer.verified)
+        observer.verified(index);
+    return std::nullopt;
+}
+
+// Steps 2 to 4, with the lock held and the directory recovered.
+UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+                     const std::atomic_bool& cancel, const UpdateObserver& observer) {
+    UpdateOutcome outcome;
+    const std::optional<QByteArray> manifestBytes =
+        fetchSmall(fetcher, QString(), kMaxManifestSize, cancel, &outcome);
+    if (!manifestBytes)
+        return outcome;
+    const std::optional<QByteArray> signatureText = fetchSmall(
+        fetcher, QLatin1String(kManifestSignatureUrl), kMaxSignatureSize, cancel, &outcome);
+    if (!signatureText)
+        return outcome;
+    const std::optional<QByteArray> signature = parseSignature(*signatureText);
+    if (!signature || !verifyDetached(*manifestBytes, *signature, keys))
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestSignature,
+                       QStringLiteral("the manifest's signature does not verify under a trusted "
+                                      "key"));
+    const ManifestParseResult parsed = parseManifest(*manifestBytes);
+    if (!parsed.manifest)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestInvalid,
+                       QStringLiteral("the manifest is not valid: ") + parsed.error);
+    const UpdateManifest& manifest = *parsed.manifest;
+    const std::optional<qint64> applied = readAppliedVersion(programDir);
+    if (applied && manifest.version < *applied)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestOutdated,
+                       QStringLiteral("the manifest's version %1 is older than version %2 "
+                                      "applied before")
+                           .arg(manifest.version)
+                           .arg(*applied));
+
+    const std::vector<ManifestEntry> changed = changedFiles(manifest, programDir);
+    if (observer.planned)
+        observer.planned(changed);
+    UpdateTransaction transaction(programDir);
+    for (int index = 0; index < static_cast<int>(changed.size()); ++index) {
+        if (cancel)
+            return cancelledOutcome();
+        const ManifestEntry& entry = changed[static_cast<std::size_t>(index)];
+        const QString stagedFile = transaction.stage(entry.path);
+        if (stagedFile.isEmpty())
+            return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
+                           QStringLiteral("cannot create a staging folder for ") + entry.path);
+        if (std::optional<UpdateOutcome> failure =
+                fetchFile(fetcher, entry, stagedFile, index, cancel, observer))
+            return *failure;
+    }
+    if (cancel)
+        return cancelledOutcome();
+    QString error;
+    if (transaction.commit(&error) != UpdateTransaction::CommitResult::Committed)
+        return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles, error);
+
+    if (!applied || manifest.version > *applied)
+        writeAppliedVersion(programDir, manifest.version);
+    outcome.status = changed.empty() ? UpdateStatus::Current : UpdateStatus::Updated;
+    outcome.problem = UpdateProblem::None;
+    outcome.manifestVersion = manifest.version;
+    for (const ManifestEntry& entry : changed)
+        outcome.updatedPaths.append(entry.path);
+    return outcome;
+}
+
+} // namespace
+
+UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+                        const std::atomic_bool& cancel, const UpdateObserver& observer) {
+    const QString dataDir = QDir(programDir).filePath(QStringLiteral("Data"));
+    if (!QDir().mkpath(dataDir))
+        return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
+                       QStringLiteral("cannot create ") + dataDir);
+    // A second updater started while the first works would delete its staging folder.
+    QLockFile lock(QDir(dataDir).filePath(QStringLiteral(".update-lock")));
+    if (!lock.tryLock(0))
+        return stopped(UpdateStatus::Failed, UpdateProblem::Busy,
+                       QStringLiteral("another update of %1 is running").arg(programDir));
+    QString error;
+    if (recoverInterruptedUpdate(programDir, &error) == RecoveryResult::Unrecoverable)
+        return stopped(UpdateStatus::Failed, UpdateProblem::Interrupted, error);
+    return update(programDir, keys, fetcher, cancel, observer);
+}
+
+} // namespace tamso

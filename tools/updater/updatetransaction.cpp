@@ -1,0 +1,284 @@
+#include "updater/updatetransaction.h"
+
+#include "updater/updatepaths.h"
+#include "updater/updaterlog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace tamso {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kStagingPrefix = QStringLiteral(".staging-");
+constexpr qint64 kMaxJournalSize = 1024 * 1024;
+
+struct JournalEntry {
+    QString path;
+    bool existed = false;
+};
+
+// What the commit is about to do: enough to undo any prefix of its renames.
+struct Journal {
+    QHash<QString, QString> stagingNames; // "Data"/"Setting" -> ".staging-XXXXXX"
+    std::vector<JournalEntry> entries;
+};
+
+std::filesystem::path fsPath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileName.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
+}
+
+bool pathExists(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.exists() || info.isSymLink();
+}
+
+// A rename that replaces an existing destination, as the rollback needs.
+bool moveReplacing(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    if (error) {
+        qCWarning(lcUpdater) << "cannot move" << from << "to" << to << ":"
+                             << QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+QString folderOf(const QString& programDir, const QString& top, const QString& stagingName) {
+    return QDir(programDir).filePath(top + u'/' + stagingName);
+}
+
+QString stagedFile(const QString& stagingFolder, const QString& path) {
+    return stagingFolder + QStringLiteral("/new/") + path.section(u'/', -1);
+}
+
+QString backupFile(const QString& stagingFolder, const QString& path) {
+    return stagingFolder + QStringLiteral("/old/") + path.section(u'/', -1);
+}
+
+bool isStagingName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\.staging-[A-Za-z0-9]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+QByteArray journalJson(const Journal& journal) {
+    Json staging = Json::object();
+    for (auto it = journal.stagingNames.cbegin(); it != journal.stagingNames.cend(); ++it)
+        staging[it.key().toStdString()] = it.value().toStdString();
+    Json files = Json::array();
+    for (const JournalEntry& entry : journal.entries)
+        files.push_back(Json{{"path", entry.path.toStdString()}, {"existed", entry.existed}});
+    return QByteArray::fromStdString(Json{{"staging", staging}, {"files", files}}.dump() + '\n');
+}
+
+// The journal, checked so that every path it leads to stays inside the program's Data and
+// Setting folders. std::nullopt when it cannot be read or is not a journal.
+std::optional<Journal> readJournal(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUpdater) << "cannot read the update journal" << fileName << ":"
+                             << file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(kMaxJournalSize + 1);
+    Journal journal;
+    try {
+        if (bytes.size() > kMaxJournalSize)
+            throw std::runtime_error("too large");
+        const Json document = Json::parse(bytes.constBegin(), bytes.constEnd());
+        for (const auto& [top, name] : document.at("staging").items()) {
+            const QString folder = QString::fromStdString(top);
+            const QString stagingName = QString::fromStdString(name.get<std::string>());
+            if ((folder != u"Data" && folder != u"Setting") || !isStagingName(stagingName))
+                throw std::runtime_error("bad staging folder");
+            journal.stagingNames.insert(folder, stagingName);
+        }
+        for (const Json& item : document.at("files")) {
+            JournalEntry entry{QString::fromStdString(item.at("path").get<std::string>()),
+                               item.at("existed").get<bool>()};
+            if (classifyUpdatePath(entry.path) == UpdatePathKind::Refused ||
+                !journal.stagingNames.contains(topFolderOf(entry.path)))
+                throw std::runtime_error("bad path");
+            journal.entries.push_back(entry);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcUpdater) << "the update journal" << fileName
+                             << "is damaged:" << QString::fromUtf8(error.what());
+        return std::nullopt;
+    }
+    return journal;
+}
+
+// Undoes whatever part of the journal's renames happened, newest first, and deletes the
+// journal. Safe to run again after being interrupted itself: each step looks at what is there.
+bool rollBack(const QString& programDir, const Journal& journal) {
+    bool complete = true;
+    for (auto it = journal.entries.crbegin(); it != journal.entries.crend(); ++it) {
+        const QString folder = folderOf(programDir, topFolderOf(it->path),
+                                        journal.stagingNames[topFolderOf(it->path)]);
+        const QString target = QDir(programDir).filePath(it->path);
+        const QString backup = backupFile(folder, it->path);
+        if (pathExists(backup)) {
+            complete = moveReplacing(backup, target) && complete;
+        } else if (!it->existed && !pathExists(stagedFile(folder, it->path)) &&
+                   pathExists(target)) {
+            // The new file had already been moved in where there was none.
+            if (!QFile::remove(target)) {
+                qCWarning(lcUpdater) << "cannot remove the new file" << target;
+                complete = false;
+            }
+        }
+    }
+    const QString journalFile = updateJournalFile(programDir);
+    if (complete && !QFile::remove(journalFile)) {
+        qCWarning(lcUpdater) << "cannot delete the update journal" << journalFile;
+        complete = false;
+    }
+    return complete;
+}
+
+void removeStagingFolder(const QString& folder) {
+    if (!QDir(folder).removeRecursively())
+        qCWarning(lcUpdater) << "cannot delete the staging folder" << folder;
+}
+
+} // namespace
+
+QString updateJournalFile(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("Data/.update-journal"));
+}
+
+UpdateTransaction::UpdateTransaction(const QString& programDir)
+    : m_programDir(programDir) {}
+
+UpdateTransaction::~UpdateTransaction() {
+    if (m_keepStaging)
+        return;
+    for (const QString& folder : std::as_const(m_stagingFolders))
+        removeStagingFolder(folder);
+    for (const QString& folder : std::as_const(m_createdFolders))
+        QDir().rmdir(folder); // fails, as it should, when files were moved in
+}
+
+QString UpdateTransaction::stage(const QString& path) {
+    const QString top = topFolderOf(path);
+    if (!m_stagingFolders.contains(top)) {
+        const QString parent = QDir(m_programDir).filePath(top);
+        if (!QFileInfo::exists(parent) && QDir().mkpath(parent))
+            m_createdFolders.append(parent);
+        QTemporaryDir staging(parent + u'/' + kStagingPrefix + QStringLiteral("XXXXXX"));
+        if (!staging.isValid() || !QDir(staging.path()).mkpath(QStringLiteral("new")) ||
+            !QDir(staging.path()).mkpath(QStringLiteral("old"))) {
+            qCWarning(lcUpdater) << "cannot create a staging folder in" << parent << ":"
+                                 << staging.errorString();
+            return QString();
+        }
+        staging.setAutoRemove(false);
+        m_stagingFolders.insert(top, staging.path());
+    }
+    if (std::find(m_paths.cbegin(), m_paths.cend(), path) == m_paths.cend())
+        m_paths.push_back(path);
+    return stagedFile(m_stagingFolders.value(top), path);
+}
+
+UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
+    Journal journal;
+    for (auto it = m_stagingFolders.cbegin(); it != m_stagingFolders.cend(); ++it)
+        journal.stagingNames.insert(it.key(), QFileInfo(it.value()).fileName());
+    for (const QString& path : m_paths) {
+        const QFileInfo target(QDir(m_programDir).filePath(path));
+        // A folder there is not ours to move, and would be deleted with the staging folder.
+        if (target.isDir() && !target.isSymLink()) {
+            *error = QStringLiteral("%1 is a folder, not a file").arg(target.filePath());
+            qCWarning(lcUpdater).noquote() << *error;
+            return CommitResult::RolledBack;
+        }
+        journal.entries.push_back({path, pathExists(target.filePath())});
+    }
+
+    const QString journalFile = updateJournalFile(m_programDir);
+    QDir().mkpath(QFileInfo(journalFile).absolutePath());
+    QSaveFile file(journalFile);
+    const QByteArray text = journalJson(journal);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write the update journal %1: %2")
+                     .arg(journalFile, file.errorString());
+        qCWarning(lcUpdater).noquote() << *error;
+        return CommitResult::RolledBack;
+    }
+
+    const auto afterRename = [this] {
+        if (m_afterRename)
+            m_afterRename();
+    };
+    bool moved = true;
+    for (const JournalEntry& entry : journal.entries) {
+        const QString folder = m_stagingFolders.value(topFolderOf(entry.path));
+        const QString target = QDir(m_programDir).filePath(entry.path);
+        if (entry.existed) {
+            moved = moveReplacing(target, backupFile(folder, entry.path));
+            if (!moved)
+                break;
+            afterRename();
+        }
+        moved = moveReplacing(stagedFile(folder, entry.path), target);
+        if (!moved)
+            break;
+        afterRename();
+    }
+    // Deleting the journal is the moment the update counts as done.
+    if (moved && QFile::remove(journalFile))
+        return CommitResult::Committed;
+
+    *error = moved ? QStringLiteral("cannot delete the update journal ") + journalFile
+                   : QStringLiteral("cannot move the new files into place");
+    if (rollBack(m_programDir, journal))
+        return CommitResult::RolledBack;
+    m_keepStaging = true;
+    *error += QStringLiteral("; undoing it failed, the next run tries again");
+    return CommitResult::RollbackFailed;
+}
+
+RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* error) {
+    RecoveryResult result = RecoveryResult::Clean;
+    const QString journalFile = updateJournalFile(programDir);
+    if (pathExists(journalFile)) {
+        const std::optional<Journal> journal = readJournal(journalFile);
+        if (!journal || !rollBack(programDir, *journal)) {
+            *error =
+                QStringLiteral("an interrupted update could not be undone (%1)").arg(journalFile);
+            return RecoveryResult::Unrecoverable;
+        }
+        qCInfo(lcUpdater) << "undid an interrupted update recorded in" << journalFile;
+        result = RecoveryResult::RolledBack;
+    }
+    for (const QString& top : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
+        const QDir parent(QDir(programDir).filePath(top));
+        const QStringList leftovers = parent.entryList(
+            {kStagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : leftovers)
+            removeStagingFolder(parent.filePath(name));
+    }
+    return result;
+}
+
+} // namespace tamso
