@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     settings.serviceUrl = tamso::compiledServiceUrl();
     settings.version = tamso::compiledVersion();
     settings.programFile = QCoreApplication::applicationFilePath();
+    settings.updatePublicKey = tamso::compiledUpdatePublicKey();
 
     tamso::MainWindow form(settings);
     form.show();

@@ -3,8 +3,10 @@
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
 #include "platform/memdatabase.h"
+#include "platform/programfiles.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
+#include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
 
 #include <QCloseEvent>
@@ -62,9 +64,14 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     connect(m_startTimer, &QTimer::timeout, this, &MainWindow::openPassportAfterStart);
 
     // Polls for the updater's window once the update hand-off starts it.
-    m_updateWatchTimer = new QTimer(this);
-    m_updateWatchTimer->setObjectName(QStringLiteral("updateWatchTimer"));
-    m_updateWatchTimer->setInterval(1000);
+    UpdateHandOff::Settings update;
+    update.updater = QStringLiteral("./") + updaterFileName();
+    update.programFile = m_settings.programFile;
+    update.keys =
+        TrustedKeys::load(m_settings.updatePublicKey,
+                          trustedKeyFile(QFileInfo(m_settings.programFile).absolutePath()));
+    m_updateHandOff = new UpdateHandOff(std::move(update), this, this);
+    connect(m_updateHandOff, &UpdateHandOff::restartRequested, this, &QWidget::close);
 
     // Opens maximised; its normal size is centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -135,7 +142,7 @@ void MainWindow::buildToolBar() {
     connect(m_poolsButton, &QToolButton::clicked, this, &MainWindow::openPools);
     connect(m_moneyFlowButton, &QToolButton::clicked, this, &MainWindow::openMoneyFlow);
     connect(m_helpButton, &QToolButton::clicked, this, &MainWindow::openHelp);
-    // m_updateButton (数据更新) is connected by the update hand-off.
+    connect(m_updateButton, &QToolButton::clicked, this, &MainWindow::startUpdate);
 }
 
 void MainWindow::initializeWindow() {
@@ -145,21 +152,8 @@ void MainWindow::initializeWindow() {
 }
 
 void MainWindow::deleteUpdateLeftovers() {
-    if (m_settings.programFile.isEmpty())
-        return;
-    const QFileInfo program(m_settings.programFile);
-    QDir dir = program.absoluteDir();
-    // The program file with its extension changed to ".tmp" ("tamsolet" -> "tamsolet.tmp").
-    const QString suffix = program.suffix();
-    QString stem = program.fileName();
-    if (!suffix.isEmpty())
-        stem.chop(suffix.size() + 1);
-    QFile::remove(dir.filePath(stem + QStringLiteral(".tmp")));
-    // The updater's leftover; its name compares without regard to case.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString& name : entries)
-        if (name.compare(QStringLiteral("download.tmp"), Qt::CaseInsensitive) == 0)
-            QFile::remove(dir.filePath(name));
+    if (!m_settings.programFile.isEmpty())
+        removeReplacementLeftovers(m_settings.programFile);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -200,6 +194,11 @@ void MainWindow::openPassport() {
             return;
     }
     showView(m_passportPage);
+}
+
+void MainWindow::startUpdate() {
+    m_updateHandOff->setUpdateAddress(m_addresses.address("update"));
+    m_updateHandOff->start();
 }
 
 void MainWindow::openHelp() {

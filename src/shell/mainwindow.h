@@ -18,16 +18,18 @@ namespace tamso {
 
 class MemDatabase;
 class PassportPage;
+class UpdateHandOff;
 class ViewHost;
 
 // What the main window takes from outside; main() fills it from the compiled settings, tests
 // with temporary folders and a local service.
 struct MainWindowSettings {
-    QString dataDir;     // folder of the data files ("Data" under the current directory)
-    QString dataKey;     // key of the scrambled reference files
-    QString serviceUrl;  // base address of the service (ServiceAddresses "go")
-    QString version;     // shown after "Tamsolet V"
-    QString programFile; // the program's own file: update leftovers are deleted beside it
+    QString dataDir;         // folder of the data files ("Data" under the current directory)
+    QString dataKey;         // key of the scrambled reference files
+    QString serviceUrl;      // base address of the service (ServiceAddresses "go")
+    QString version;         // shown after "Tamsolet V"
+    QString programFile;     // the program's own file: update leftovers are deleted beside it
+    QString updatePublicKey; // base64 key trusted for program updates, beside Setting/update.pub
 };
 
 // The main window: toolbar of six buttons, status bar, the view host showing one view at a time,
@@ -61,6 +63,7 @@ public slots:
     void openPools();
     void openMoneyFlow();
     void openHelp();
+    void startUpdate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,7 +103,7 @@ private:
     QToolButton* m_moneyFlowButton = nullptr;
     ViewHost* m_viewHost = nullptr;
     QTimer* m_startTimer = nullptr;
-    QTimer* m_updateWatchTimer = nullptr;
+    UpdateHandOff* m_updateHandOff = nullptr;
 };
 
 } // namespace tamso

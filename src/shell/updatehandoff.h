@@ -1,0 +1,75 @@
+#pragma once
+
+#include "grid/messagebox.h"
+#include "platform/trustedkeys.h"
+#include "platform/updaterwatch.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace tamso {
+
+// The 数据更新 button's work: starts the updater program with the service's update address,
+// watches it once a second, and when it is done installs the new program files it left in the
+// Setting folder — only those signed by a trusted key — then offers to close for a restart.
+class UpdateHandOff : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        QString updater;       // the updater as started: "./Download" in the working folder
+        QString programFile;   // the client's own file; Setting/ and the updater lie beside it
+        QString updateAddress; // handed to the updater as its one argument
+        TrustedKeys keys;      // whose signatures make a program file installable
+    };
+    // Starts program detached with arguments; fills the process id; false when it did not start.
+    using Launcher =
+        std::function<bool(const QString& program, const QStringList& arguments, qint64* pid)>;
+    using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
+    using Question = std::function<bool(const QString& text)>;
+
+    UpdateHandOff(Settings settings, QWidget* dialogParent, QObject* parent = nullptr);
+    ~UpdateHandOff() override;
+
+    void setUpdateAddress(const QString& address) { m_settings.updateAddress = address; }
+    // One tick of the watch timer: while the updater works nothing happens; once it is done the
+    // timer stops and the program files it left are installed.
+    void watchTick();
+    // What a press of 数据更新 does.
+    void start();
+
+    // For tests: how the updater is started and watched, and where messages go.
+    void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+    void setWatch(std::unique_ptr<UpdaterWatch> watch) { m_watch = std::move(watch); }
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    void setQuestion(Question question) { m_question = std::move(question); }
+
+    QTimer& watchTimer() const { return *m_timer; }
+
+    static constexpr int kWatchInterval = 1000;
+    // The title of the updater's window while it works.
+    static QString updaterWindowTitle();
+
+signals:
+    // The user chose to close the program so that the new version starts next time.
+    void restartRequested();
+
+private:
+    void installProgramFiles();
+    void showMessage(const QString& text, MessageIcon icon);
+
+    Settings m_settings;
+    QWidget* m_dialogParent;
+    QTimer* m_timer;
+    std::unique_ptr<UpdaterWatch> m_watch;
+    Launcher m_launcher;
+    MessageSink m_messageSink;
+    Question m_question;
+};
+
+} // namespace tamso
