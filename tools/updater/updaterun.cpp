@@ -54,7 +54,9 @@ std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url,
         return std::nullopt;
     }
     if (sink.overflowed()) {
-        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::ManifestInvalid,
+        *outcome = stopped(UpdateStatus::Refused,
+                           url.isEmpty() ? UpdateProblem::ManifestInvalid
+                                         : UpdateProblem::ManifestSignature,
                            name + QStringLiteral(" is larger than %1 bytes").arg(maxSize));
         return std::nullopt;
     }

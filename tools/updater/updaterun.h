@@ -21,7 +21,8 @@ enum class UpdateStatus {
     Updated,   // the changed files are in place
     Current,   // nothing had changed
     Refused,   // the channel offered something that does not verify; nothing changed
-    Failed,    // the channel or the local disk failed; nothing changed
+    Failed,    // the channel or the local disk failed; nothing changed (when even undoing a
+               // failed commit failed, its journal makes the next run undo it)
     Cancelled, // the cancel flag was set; nothing changed
 };
 
