@@ -373,6 +373,7 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
         throw std::runtime_error("cannot create the folder \"" + folder.toStdString() + "\"");
 
     DemoRandom random(options.seed);
+    // The stocks are the first draws of the seed's sequence, so DemoStocks gives them again.
     const std::vector<DemoStock> stocks = MakeDemoStocks(random, options.stocks);
     std::vector<Fund> funds = makeFunds(random, options.funds, stocks);
     capStockTotals(funds, options.stocks);
@@ -380,6 +381,11 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
     writeReferenceFiles(folder, options, stocks, funds);
     writeRankingTables(folder, funds);
     writePoolTables(folder, stocks, funds);
+}
+
+std::vector<DemoStock> DemoStocks(const DemoOptions& options) {
+    DemoRandom random(options.seed);
+    return MakeDemoStocks(random, options.stocks);
 }
 
 } // namespace tamso
