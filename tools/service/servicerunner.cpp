@@ -64,8 +64,11 @@ int RunService(const ServiceOptions& options) {
     const std::string address = printableAddress(options.host, port);
     std::printf("%s\n", address.c_str());
     std::fflush(stdout);
-    qCInfo(lcService) << "serving" << options.root.c_str() << "(" << store.size() << "files) on"
-                      << ("http://" + address + "/KS/SDA/Go.asp?sn=sm").c_str();
+    qCInfo(lcService).noquote() << QStringLiteral(
+                                       "serving %1 (%2 files) on http://%3/KS/SDA/Go.asp?sn=sm")
+                                       .arg(QString::fromStdString(options.root))
+                                       .arg(store.size())
+                                       .arg(QString::fromStdString(address));
 
     std::atomic<bool> stopped{false};
     std::atomic<bool> listening{true};
