@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libgl-dev libsodium-dev
   xvfb xdotool imagemagick fonts-noto-cjk
+  libcpp-httplib-dev nginx wrk
 )
 
 missing=()

@@ -44,9 +44,12 @@ const std::vector<Command>& AllCommands() {
          "    load every *.mem file of DIR and print the result of SQL, tab-separated",
          RunQuery},
         {"demo",
-         "DIR [--funds N] [--stocks N] [--seed S] [--key K]\n"
+         "DIR [--funds N] [--stocks N] [--seed S] [--key K] [--service CONTENT [--flow-items N]]\n"
          "    write a consistent demo data set (reference files and the eight table files) "
-         "into DIR",
+         "into DIR;\n"
+         "    with --service also the content folder of tamso-service: passport and help pages "
+         "and the\n"
+         "    money-flow lists of the same stocks (N largest inflows per stock list, default 600)",
          RunDemo},
         {"keygen",
          "PRIVATE PUBLIC\n"

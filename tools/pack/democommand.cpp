@@ -1,6 +1,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "demogenerator.h"
+#include "servicecontent.h"
 
 #include <limits>
 
@@ -24,10 +25,11 @@ qint64 numberOption(const Arguments& arguments, const char* name, qint64 fallbac
 } // namespace
 
 int RunDemo(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments,
-                                            {QStringLiteral("funds"), QStringLiteral("stocks"),
-                                             QStringLiteral("seed"), QStringLiteral("key")},
-                                            {}, 1, 1);
+    const Arguments parsed = ParseArguments(
+        arguments,
+        {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
+         QStringLiteral("key"), QStringLiteral("service"), QStringLiteral("flow-items")},
+        {}, 1, 1);
     DemoOptions options;
     options.funds =
         static_cast<int>(numberOption(parsed, "funds", options.funds, 1, kDemoMaxFunds));
@@ -36,7 +38,14 @@ int RunDemo(const QStringList& arguments) {
     options.seed = static_cast<quint64>(
         numberOption(parsed, "seed", 1, 0, std::numeric_limits<qint64>::max()));
     options.key = KeyOption(parsed);
+    const int flowItems = static_cast<int>(
+        numberOption(parsed, "flow-items", kDefaultMoneyFlowItems, 2, kDemoMaxStocks));
+    if (parsed.has(QStringLiteral("flow-items")) && !parsed.has(QStringLiteral("service")))
+        throw UsageError("--flow-items needs --service");
     WriteDemoDataSet(parsed.positional[0], options);
+    if (parsed.has(QStringLiteral("service")))
+        WriteServiceContent(parsed.value(QStringLiteral("service"), QString()), DemoStocks(options),
+                            options.seed, flowItems);
     return 0;
 }
 

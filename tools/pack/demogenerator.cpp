@@ -1,5 +1,7 @@
 #include "demogenerator.h"
 
+#include "demostocks.h"
+
 #include "output.h"
 
 #include "data/datafile.h"
@@ -20,91 +22,6 @@ namespace tamso {
 
 namespace {
 
-// splitmix64: small, fast, and the same sequence on every platform (the standard library's
-// distributions are not).
-class DemoRandom {
-public:
-    explicit DemoRandom(quint64 seed)
-        : m_state(seed) {}
-
-    quint64 next() {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // 0 <= result < n
-    int below(int n) { return static_cast<int>(next() % static_cast<quint64>(n)); }
-    // lo <= result <= hi
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    // 0 <= result < 1
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    bool chance(double p) { return unit() < p; }
-    // Log-uniform between lo and hi.
-    double logBetween(double lo, double hi) { return lo * std::pow(hi / lo, unit()); }
-
-private:
-    quint64 m_state;
-};
-
-struct Sector {
-    const char16_t* name;
-    std::array<const char16_t*, 3> suffixes;
-};
-
-// Sectors with the word their companies' short names end in. Two names are longer than the six
-// characters the preference block shows.
-constexpr Sector kSectors[] = {
-    {u"银行", {u"银行"}},
-    {u"证券", {u"证券"}},
-    {u"保险", {u"人寿", u"保险"}},
-    {u"房地产", {u"地产", u"置业"}},
-    {u"半导体", {u"微电", u"芯源"}},
-    {u"电子元件", {u"电子", u"光电"}},
-    {u"计算机应用服务业", {u"软件", u"信息", u"数据"}},
-    {u"通信设备", {u"通信", u"网络"}},
-    {u"医药制造", {u"药业", u"制药"}},
-    {u"生物制品", {u"生物"}},
-    {u"医疗器械", {u"医疗"}},
-    {u"白酒", {u"酒业"}},
-    {u"食品饮料", {u"食品", u"乳业"}},
-    {u"家用电器", {u"电器"}},
-    {u"汽车整车", {u"汽车"}},
-    {u"汽车零部件", {u"精工", u"汽配"}},
-    {u"钢铁", {u"钢铁", u"特钢"}},
-    {u"有色金属", {u"矿业", u"铝业"}},
-    {u"煤炭", {u"煤业"}},
-    {u"石油化工", {u"石化"}},
-    {u"化工原料", {u"化工", u"化学"}},
-    {u"电力", {u"电力"}},
-    {u"光伏设备", {u"光伏", u"新能"}},
-    {u"风电设备", {u"风电"}},
-    {u"工程机械", {u"机械", u"重工"}},
-    {u"航天军工", {u"航天", u"军工"}},
-    {u"建筑材料", {u"建材", u"水泥"}},
-    {u"建筑工程", {u"建工", u"建设"}},
-    {u"交通运输", {u"物流", u"运输"}},
-    {u"港口航运", {u"港务", u"海运"}},
-    {u"机场航空", {u"航空", u"机场"}},
-    {u"旅游酒店", {u"旅游", u"酒店"}},
-    {u"商业百货", {u"百货", u"商业"}},
-    {u"纺织服装", {u"纺织", u"服饰"}},
-    {u"农林牧渔", {u"农业", u"牧业", u"渔业"}},
-    {u"传媒娱乐", {u"传媒", u"影视"}},
-    {u"教育", {u"教育"}},
-    {u"环保工程", {u"环保", u"水务"}},
-    {u"专用设备制造业", {u"装备", u"设备"}},
-};
-constexpr int kSectorCount = static_cast<int>(std::size(kSectors));
-
-constexpr const char16_t* kGenericSuffixes[] = {u"科技", u"股份", u"控股",
-                                                u"实业", u"集团", u"发展"};
-
-constexpr char16_t kStockFirst[] = u"华中东南西北金国新天恒永宏兴明大光信泰海长鑫鼎嘉福安盛瑞隆锦汇"
-                                   u"德丰通远正万宝荣亿";
-constexpr char16_t kStockSecond[] = u"天达源泰科华信通盛新宇诚创晶昌联翔凯力川阳峰邦维宁康博利立成"
-                                    u"发银腾龙鹏祥润星辰亚";
-
 constexpr const char16_t* kCities[] = {u"上海", u"北京", u"深圳", u"杭州", u"广州", u"宁波",
                                        u"南京", u"成都", u"厦门", u"苏州", u"珠海", u"天津",
                                        u"重庆", u"武汉", u"西安", u"青岛"};
@@ -115,25 +32,6 @@ constexpr char16_t kFundSecond[] = u"林泊晖阳毅石源远衡谷川和瑞信�
 constexpr const char16_t* kFundKinds[] = {u"投资管理有限公司",     u"资产管理有限公司",
                                           u"私募基金管理有限公司", u"投资管理合伙企业（有限合伙）",
                                           u"股权投资管理有限公司", u"投资有限公司"};
-
-struct Board {
-    const char* prefix;
-    int weight;
-};
-constexpr Board kBoards[] = {{"600", 24}, {"601", 10}, {"603", 16}, {"688", 8},
-                             {"000", 12}, {"002", 16}, {"300", 14}};
-
-template <std::size_t N> QChar pick(DemoRandom& random, const char16_t (&chars)[N]) {
-    return QChar(chars[random.below(static_cast<int>(N) - 1)]); // N - 1: no terminator
-}
-
-struct Stock {
-    QString code;
-    QString name;
-    int plate = -1;
-    double weight = 1;   // how popular with the funds
-    double floatCap = 0; // market value of the tradable shares
-};
 
 struct Record {
     int codeId = 0;
@@ -158,61 +56,15 @@ int ymd(const QDate& date) {
     return date.year() * 10000 + date.month() * 100 + date.day();
 }
 
-double roundTo100(double value) {
-    return std::max(100.0, std::round(value / 100.0) * 100.0);
-}
-
 int clampRate(double value) {
     return static_cast<int>(std::clamp(std::lround(value), -2000000000L, 2000000000L));
 }
 
-std::vector<Stock> makeStocks(DemoRandom& random, int count) {
-    std::vector<Stock> stocks;
-    QSet<QString> codes;
-    QSet<QString> names;
-    int boardTotal = 0;
-    for (const Board& board : kBoards)
-        boardTotal += board.weight;
-    while (static_cast<int>(stocks.size()) < count) {
-        Stock stock;
-        int roll = random.below(boardTotal);
-        const Board* board = kBoards;
-        while (roll >= board->weight)
-            roll -= (board++)->weight;
-        stock.code = QString::fromLatin1(board->prefix) +
-                     QStringLiteral("%1").arg(random.between(1, 999), 3, 10, QLatin1Char('0'));
-        if (codes.contains(stock.code))
-            continue;
-        const bool other = random.chance(0.03);
-        stock.plate = other ? -1 : random.below(kSectorCount);
-        const char16_t* suffix = nullptr;
-        if (other || random.chance(0.25)) {
-            suffix = kGenericSuffixes[random.below(static_cast<int>(std::size(kGenericSuffixes)))];
-        } else {
-            const auto& words = kSectors[stock.plate].suffixes;
-            const int n = static_cast<int>(
-                std::count_if(words.begin(), words.end(), [](auto w) { return w != nullptr; }));
-            suffix = words[static_cast<std::size_t>(random.below(n))];
-        }
-        stock.name = QString(pick(random, kStockFirst)) + pick(random, kStockSecond) +
-                     QString::fromUtf16(suffix);
-        if (names.contains(stock.name))
-            continue;
-        codes.insert(stock.code);
-        names.insert(stock.name);
-        // A few favourites draw most of the funds, as in the market.
-        stock.weight = random.chance(0.05) ? random.logBetween(8, 40) : random.logBetween(0.5, 3);
-        stock.floatCap = roundTo100(random.logBetween(3e9, 3e11));
-        stocks.push_back(stock);
-    }
-    return stocks;
-}
-
 class StockPicker {
 public:
-    explicit StockPicker(const std::vector<Stock>& stocks) {
+    explicit StockPicker(const std::vector<DemoStock>& stocks) {
         double total = 0;
-        for (const Stock& stock : stocks) {
+        for (const DemoStock& stock : stocks) {
             total += stock.weight;
             m_cumulative.push_back(total);
         }
@@ -233,7 +85,7 @@ public:
 
 private:
     std::vector<double> m_cumulative;
-    std::array<std::vector<int>, kSectorCount> m_bySector;
+    std::array<std::vector<int>, kDemoSectorCount> m_bySector;
 };
 
 // A return from a deep loss to a large gain, in hundredths of a percent.
@@ -249,7 +101,7 @@ int drawRate(DemoRandom& random) {
     return 10000 + static_cast<int>(50000 * u * u);
 }
 
-std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Stock>& stocks) {
+std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<DemoStock>& stocks) {
     const StockPicker picker(stocks);
     const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
     const QDate earliest(2005, 1, 1);
@@ -262,7 +114,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Sto
         Fund fund;
         fund.name =
             QString::fromUtf16(kCities[random.below(static_cast<int>(std::size(kCities)))]) +
-            pick(random, kFundFirst) + pick(random, kFundSecond) +
+            PickChar(random, kFundFirst) + PickChar(random, kFundSecond) +
             QString::fromUtf16(kFundKinds[random.below(static_cast<int>(std::size(kFundKinds)))]);
         if (names.contains(fund.name))
             continue;
@@ -270,7 +122,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Sto
         const QDate first = earliest.addDays(random.below(span));
         fund.firstTime = ymd(first);
         const int monthsActive = std::max(1, static_cast<int>(first.daysTo(dataDate) / 30));
-        fund.scale = roundTo100(random.logBetween(2e5, 4e9));
+        fund.scale = RoundToHundred(random.logBetween(2e5, 4e9));
 
         // Specialists keep to at most three sectors; the others spread widely.
         const bool specialist = random.chance(0.1);
@@ -280,7 +132,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Sto
         if (specialist) {
             const int n = random.between(1, 3);
             while (static_cast<int>(sectors.size()) < n)
-                sectors.push_back(random.below(kSectorCount));
+                sectors.push_back(random.below(kDemoSectorCount));
         }
         QSet<int> held;
         int attempts = 0;
@@ -302,7 +154,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Sto
             record.rate = drawRate(random);
             const double u = random.unit();
             record.holdTime = std::max(1, static_cast<int>(std::min(monthsActive, 60) * u * u));
-            record.amount = roundTo100(fund.scale * (0.05 + 0.35 * random.unit()));
+            record.amount = RoundToHundred(fund.scale * (0.05 + 0.35 * random.unit()));
             fund.records.push_back(record);
         }
 
@@ -327,7 +179,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Sto
             for (Record& record : fund.records) {
                 if (!record.recent)
                     continue;
-                record.amount = roundTo100(invested * weights[w++] / total);
+                record.amount = RoundToHundred(invested * weights[w++] / total);
                 const double roll = random.unit();
                 record.direction = roll < 0.25 ? -1 : roll < 0.6 ? 1 : 0;
                 if (random.chance(0.25))
@@ -368,13 +220,13 @@ TableColumn col(const char* name, ColumnType type) {
 }
 
 void writeReferenceFiles(const QString& folder, const DemoOptions& options,
-                         const std::vector<Stock>& stocks, const std::vector<Fund>& funds) {
+                         const std::vector<DemoStock>& stocks, const std::vector<Fund>& funds) {
     QByteArray codes;
-    for (const Stock& stock : stocks)
+    for (const DemoStock& stock : stocks)
         codes += MakeCodeRecord(stock.code, stock.name);
     QByteArray sectors;
-    for (const Sector& sector : kSectors)
-        sectors += MakeNameRecord(QString::fromUtf16(sector.name), kSectorRecordSize);
+    for (int plate = 0; plate < kDemoSectorCount; ++plate)
+        sectors += MakeNameRecord(DemoSectorName(plate), kSectorRecordSize);
     QByteArray holders;
     for (const Fund& fund : funds)
         holders += MakeNameRecord(fund.name, kHolderRecordSize);
@@ -419,7 +271,7 @@ void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
         int longest = 0;
         qint64 holdSum = 0;
         std::array<int, 4> bands{};
-        std::array<int, kSectorCount + 1> perSector{}; // [0] counts "other"
+        std::array<int, kDemoSectorCount + 1> perSector{}; // [0] counts "other"
         for (const Record& r : fund.records) {
             all.addRow({smID, qint64(r.codeId), r.amount, qint64(r.rate), qint64(r.holdTime),
                         qint64(r.plate)});
@@ -437,7 +289,7 @@ void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
             bands[r.rate >= 10000 ? 0 : r.rate >= 3000 ? 1 : r.rate >= 0 ? 2 : 3] += 1;
             perSector[static_cast<std::size_t>(r.plate + 1)] += 1;
         }
-        for (int plate = -1; plate < kSectorCount; ++plate) {
+        for (int plate = -1; plate < kDemoSectorCount; ++plate) {
             if (const int n = perSector[static_cast<std::size_t>(plate + 1)]; n > 0)
                 love.addRow({smID, qint64(plate), qint64(n)});
         }
@@ -465,7 +317,7 @@ void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
     all.finish();
 }
 
-void writePoolTables(const QString& folder, const std::vector<Stock>& stocks,
+void writePoolTables(const QString& folder, const std::vector<DemoStock>& stocks,
                      const std::vector<Fund>& funds) {
     struct Tally {
         int count = 0;
@@ -521,13 +373,19 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
         throw std::runtime_error("cannot create the folder \"" + folder.toStdString() + "\"");
 
     DemoRandom random(options.seed);
-    const std::vector<Stock> stocks = makeStocks(random, options.stocks);
+    // The stocks are the first draws of the seed's sequence, so DemoStocks gives them again.
+    const std::vector<DemoStock> stocks = MakeDemoStocks(random, options.stocks);
     std::vector<Fund> funds = makeFunds(random, options.funds, stocks);
     capStockTotals(funds, options.stocks);
 
     writeReferenceFiles(folder, options, stocks, funds);
     writeRankingTables(folder, funds);
     writePoolTables(folder, stocks, funds);
+}
+
+std::vector<DemoStock> DemoStocks(const DemoOptions& options) {
+    DemoRandom random(options.seed);
+    return MakeDemoStocks(random, options.stocks);
 }
 
 } // namespace tamso

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "demostocks.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace tamso {
 
@@ -22,5 +26,8 @@ inline constexpr int kDemoDataTime = 20260930;
 // options give the same bytes. Throws std::invalid_argument for options out of range and
 // std::runtime_error (or TableFileError) when a file cannot be written.
 void WriteDemoDataSet(const QString& folder, const DemoOptions& options);
+
+// The stocks of the data set that options give (the records of its "code.dat", in order).
+std::vector<DemoStock> DemoStocks(const DemoOptions& options);
 
 } // namespace tamso

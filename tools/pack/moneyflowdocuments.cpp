@@ -1,0 +1,113 @@
+#include "moneyflowdocuments.h"
+
+#include "demogenerator.h"
+#include "output.h"
+
+#include "platform/textcodec.h"
+
+#include <QDir>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+// 1 Shanghai A shares (codes 6xxxxx), 2 Shenzhen A shares.
+int marketOf(const DemoStock& stock) {
+    return stock.code.startsWith(QLatin1Char('6')) ? 1 : 2;
+}
+
+QString fixed2(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+QString attribute(const char* name, const QString& value) {
+    return QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") + value.toHtmlEscaped() +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+QString MoneyFlowUpdateTime() {
+    return QStringLiteral("%1-%2-%3 15:00:00")
+        .arg(kDemoDataTime / 10000)
+        .arg(kDemoDataTime / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(kDemoDataTime % 100, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray StockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<StockFlow> flows,
+                             int items) {
+    std::stable_sort(flows.begin(), flows.end(),
+                     [](const StockFlow& a, const StockFlow& b) { return a.inflow > b.inflow; });
+    flows.resize(std::min(flows.size(), static_cast<std::size_t>(std::max(items, 0))));
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<moneyflow>\n");
+    const QString time = MoneyFlowUpdateTime();
+    xml += QStringLiteral("<updatetime>更新时间：%1</updatetime>\n").arg(time);
+    xml += QStringLiteral("<updatetime>%1</updatetime>\n").arg(time);
+    for (const StockFlow& flow : flows) {
+        const DemoStock& stock = stocks[static_cast<std::size_t>(flow.stock)];
+        xml += QLatin1String("<item") + attribute("exchange", QString::number(marketOf(stock))) +
+               attribute("stockcode", stock.code) + attribute("stockname", stock.name) +
+               attribute("updownratio", fixed2(flow.changePercent)) +
+               attribute("inflowfunds", QString::number(flow.inflow, 'f', 0)) +
+               attribute("relativeinflow", fixed2(flow.relativeInflow)) +
+               attribute("inoutvalueratio", fixed2(flow.bidAskRatio)) +
+               attribute("dlnl", fixed2(flow.momentum)) +
+               attribute("zlzpbbh", fixed2(flow.mainShareChange)) +
+               attribute("zlzpbzs", fixed2(flow.mainShareGrowth)) +
+               attribute("peratio", fixed2(flow.priceEarnings)) +
+               attribute("pbratio", fixed2(flow.priceBook)) +
+               attribute("eps", fixed2(flow.earningsPerShare)) + QLatin1String("/>\n");
+    }
+    xml += QLatin1String("</moneyflow>\n");
+    const std::optional<QByteArray> gbk = EncodeGbk(xml);
+    if (!gbk)
+        throw std::runtime_error("a stock name of the money-flow list has no GBK form");
+    return *gbk;
+}
+
+QByteArray IndustryFlowDocument(const std::vector<IndustryFlow>& industries, int period) {
+    nlohmann::ordered_json document;
+    document["updatetime"] = MoneyFlowUpdateTime().toStdString();
+    document["period"] = period;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const IndustryFlow& flow : industries) {
+        list.push_back({
+            {"hycode",
+             QStringLiteral("BK%1").arg(flow.plate + 1, 4, 10, QLatin1Char('0')).toStdString()},
+            {"hyname", DemoSectorName(flow.plate).toStdString()},
+            {"inflowfunds", static_cast<qint64>(flow.inflow)},
+            {"inflowratio", flow.inflowPercent},
+            {"inoutvalueratio", flow.bidAskRatio},
+            {"dlnl", flow.momentum},
+            {"zlzpbbh", flow.mainShareChange},
+            {"zlzpbzs", flow.mainShareGrowth},
+        });
+    }
+    document["item"] = std::move(list);
+    // ensure_ascii: the client decodes every reply as GBK, the JSON standard asks for UTF-8;
+    // escaped ASCII reads the same in both.
+    const std::string text = document.dump(-1, ' ', true) + '\n';
+    return QByteArray::fromStdString(text);
+}
+
+void WriteMoneyFlowDocuments(const QString& folder, const std::vector<DemoStock>& stocks,
+                             quint64 seed, int items) {
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("moneyflow")))
+        throw std::runtime_error("cannot create the folder \"" +
+                                 dir.filePath(QStringLiteral("moneyflow")).toStdString() + '"');
+    for (const int period : kMoneyFlowPeriods) {
+        const std::vector<StockFlow> flows = MakeStockFlows(stocks, seed, period);
+        WriteFileAtomically(dir.filePath(QStringLiteral("moneyflow/gg%1.xml").arg(period)),
+                            StockFlowDocument(stocks, flows, items));
+        WriteFileAtomically(dir.filePath(QStringLiteral("moneyflow/hy%1.json").arg(period)),
+                            IndustryFlowDocument(SumIndustryFlows(stocks, flows), period));
+    }
+}
+
+} // namespace tamso

@@ -1,0 +1,38 @@
+#include "servicecontent.h"
+
+#include "moneyflowdocuments.h"
+#include "output.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tamso {
+
+namespace {
+
+// The pages are compiled in (servicepages.qrc), so the tool writes them wherever it runs.
+void writePage(const QDir& folder, const char* name) {
+    const QString fileName = QString::fromLatin1(name);
+    QFile page(QStringLiteral(":/servicepages/") + fileName);
+    if (!page.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the built-in page \"" + std::string(name) + "\" is missing");
+    WriteFileAtomically(folder.filePath(fileName), page.readAll());
+}
+
+} // namespace
+
+void WriteServiceContent(const QString& folder, const std::vector<DemoStock>& stocks, quint64 seed,
+                         int moneyFlowItems) {
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("help")))
+        throw std::runtime_error("cannot create the folder \"" +
+                                 dir.filePath(QStringLiteral("help")).toStdString() + '"');
+    writePage(dir, "login.html");
+    writePage(dir, "help/index.html");
+    writePage(dir, "help/style.css");
+    WriteMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
+}
+
+} // namespace tamso

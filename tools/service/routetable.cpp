@@ -1,0 +1,136 @@
+#include "routetable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tamso::service {
+
+namespace {
+
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+// The stock lists are GBK XML: the client decodes every reply with code page 936.
+constexpr std::string_view kGbkXml = "text/xml; charset=GBK";
+// The industry lists and the manifest are written in ASCII (non-ASCII escaped), so they read the
+// same as UTF-8 and as GBK.
+constexpr std::string_view kJson = "application/json; charset=utf-8";
+constexpr std::string_view kText = "text/plain; charset=utf-8";
+
+constexpr std::string_view kHelpPrefix = "/KS/SDA/help/";
+constexpr std::string_view kUpdatePrefix = "/KS/SDA/upd/";
+constexpr std::string_view kSignatureName = "manifest.sig";
+
+// One address of "Go.asp": the values of a, t and d (empty where the address has no such key).
+struct GoRoute {
+    std::string_view a;
+    std::string_view t;
+    std::string_view d;
+    std::string_view file;
+};
+
+constexpr std::array kGoRoutes = {
+    GoRoute{"login", "", "", "login.html"},
+    GoRoute{"help", "", "", "help/index.html"},
+    GoRoute{"update", "", "", "update/manifest.json"},
+    GoRoute{"sort", "gg", "0", "moneyflow/gg0.xml"},
+    GoRoute{"sort", "gg", "1", "moneyflow/gg1.xml"},
+    GoRoute{"sort", "gg", "5", "moneyflow/gg5.xml"},
+    GoRoute{"sort", "gg", "10", "moneyflow/gg10.xml"},
+    GoRoute{"sort", "gg", "20", "moneyflow/gg20.xml"},
+    GoRoute{"sort", "hy", "0", "moneyflow/hy0.json"},
+    GoRoute{"sort", "hy", "1", "moneyflow/hy1.json"},
+    GoRoute{"sort", "hy", "5", "moneyflow/hy5.json"},
+    GoRoute{"sort", "hy", "10", "moneyflow/hy10.json"},
+    GoRoute{"sort", "hy", "20", "moneyflow/hy20.json"},
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// The raw value of the first occurrence of key in the query; empty when there is none.
+std::string_view queryValue(std::string_view query, std::string_view key) {
+    while (!query.empty()) {
+        const std::size_t end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        // A key without "=" is no occurrence, as for nginx's $arg_ variables.
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos && equalsIgnoringCase(pair.substr(0, equals), key))
+            return pair.substr(equals + 1);
+        if (end == std::string_view::npos)
+            break;
+        query.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+bool isLowerAlnumOrDash(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+} // namespace
+
+const std::vector<FixedDocument>& FixedDocuments() {
+    static const std::vector<FixedDocument> documents = [] {
+        std::vector<FixedDocument> list;
+        for (const GoRoute& route : kGoRoutes) {
+            const bool xml = route.file.ends_with(".xml");
+            const bool json = route.file.ends_with(".json");
+            list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtml});
+        }
+        list.push_back({"update/manifest.sig", kText});
+        return list;
+    }();
+    return documents;
+}
+
+std::optional<std::string_view> GoDocumentFile(std::string_view rawQuery) {
+    if (queryValue(rawQuery, "sn") != "sm")
+        return std::nullopt;
+    const std::string_view a = queryValue(rawQuery, "a");
+    const std::string_view t = queryValue(rawQuery, "t");
+    const std::string_view d = queryValue(rawQuery, "d");
+    for (const GoRoute& route : kGoRoutes) {
+        if (route.a == a && route.t == t && route.d == d)
+            return route.file;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AssetFile(std::string_view path) {
+    if (path.starts_with(kHelpPrefix)) {
+        const std::string_view name = path.substr(kHelpPrefix.size());
+        if (IsHelpAssetName(name))
+            return std::string(kHelpFolder) + '/' + std::string(name);
+        return std::nullopt;
+    }
+    if (path.starts_with(kUpdatePrefix)) {
+        const std::string_view name = path.substr(kUpdatePrefix.size());
+        if (name == kSignatureName)
+            return "update/" + std::string(kSignatureName);
+        if (IsUpdateFileName(name))
+            return std::string(kUpdateFilesFolder) + '/' + std::string(name);
+    }
+    return std::nullopt;
+}
+
+bool IsHelpAssetName(std::string_view name) {
+    std::string_view stem;
+    if (name.ends_with(".png") || name.ends_with(".css"))
+        stem = name.substr(0, name.size() - 4);
+    return !stem.empty() && std::all_of(stem.begin(), stem.end(), isLowerAlnumOrDash);
+}
+
+bool IsUpdateFileName(std::string_view name) {
+    return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string_view HelpAssetContentType(std::string_view name) {
+    return name.ends_with(".css") ? "text/css; charset=utf-8" : "image/png";
+}
+
+} // namespace tamso::service

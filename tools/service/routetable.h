@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamso::service {
+
+// A document the service answers at a fixed address: its file, relative to the content folder,
+// and the content type it is sent with.
+struct FixedDocument {
+    std::string_view file;
+    std::string_view contentType;
+};
+
+// Every document of the fixed table. With the help assets and update files found at start, these
+// are the only files the content store reads.
+const std::vector<FixedDocument>& FixedDocuments();
+
+// The file of the document that the query of "/KS/SDA/Go.asp" names, or nothing. The query is
+// taken raw (not percent-decoded), as nginx's $arg_ variables take it: key names match without
+// regard to case, the first occurrence of a key counts, other keys are ignored, and a missing key
+// equals an empty one. sn must be "sm"; a, t and d are compared as exact strings against the
+// table, so "d=010" names nothing.
+std::optional<std::string_view> GoDocumentFile(std::string_view rawQuery);
+
+// The file served at a path (percent-decoded, without the query) below "/KS/SDA/" other than
+// "Go.asp": a help asset "/KS/SDA/help/<name>", the update signature "/KS/SDA/upd/manifest.sig" or
+// an update file "/KS/SDA/upd/<sha256 hex>". Nothing for any other path. The result is only a
+// key into the content store.
+std::optional<std::string> AssetFile(std::string_view path);
+
+// [a-z0-9-]+\.(png|css)
+bool IsHelpAssetName(std::string_view name);
+// Exactly 64 lowercase hexadecimal characters.
+bool IsUpdateFileName(std::string_view name);
+
+// The folders, relative to the content folder, whose matching files the store reads at start.
+inline constexpr std::string_view kHelpFolder = "help";
+inline constexpr std::string_view kUpdateFilesFolder = "update/files";
+
+// Content types of the files found at start (fixed documents carry theirs in the table).
+std::string_view HelpAssetContentType(std::string_view name);
+inline constexpr std::string_view kUpdateFileContentType = "application/octet-stream";
+
+} // namespace tamso::service
