@@ -28,6 +28,7 @@ struct MainWindowSettings {
     QString serviceUrl;  // base address of the service (ServiceAddresses "go")
     QString version;     // shown after "Tamsolet V"
     QString programFile; // the program's own file: update leftovers are deleted beside it
+    bool showMoneyFlowButton = false; // the money-flow button is hidden unless asked for
 };
 
 // The main window: toolbar of six buttons, status bar, the view host showing one view at a time,
