@@ -35,5 +35,6 @@ int RunXml2Json(const QStringList& arguments);
 int RunTable(const QStringList& arguments);
 int RunQuery(const QStringList& arguments);
 int RunDemo(const QStringList& arguments);
+int RunMoneyFlow(const QStringList& arguments);
 
 } // namespace tamso
