@@ -26,7 +26,7 @@ struct RankingBench {
     RankingBench() {
         const QString folder = bench::DemoSetFolder();
         tables.loadMissing(folder, u"BenchKey01234567");
-        frame = std::make_unique<RankingView>(ViewContext{db, tables, folder, nullptr});
+        frame = std::make_unique<RankingView>(ViewContext{db, tables, folder, nullptr, {}});
         frame->setMessageSink([](const QString&, MessageIcon) {});
         frame->resize(1400, 800);
         frame->show();

@@ -27,4 +27,4 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 cd run
-exec "$root/build/release/src/app/tamsolet"
+exec "$root/build/release/src/app/tamsolet" --money-flow "$@"

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,7 @@ struct ViewContext {
     ReferenceTables& tables; // stock, sector and holder names (loaded at the first show)
     QString dataDir;         // the data folder ("Data" under the current directory)
     QWidget* mainWindow;     // parent for message boxes and dialogs
+    QUrl serviceBase;        // the service's base address (the money-flow lists are built on it)
 };
 
 // One table file a view reads, and the table it holds.

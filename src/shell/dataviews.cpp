@@ -1,6 +1,7 @@
 #include "shell/dataviews.h"
 
 #include "shell/mainwindow.h"
+#include "views/moneyflow/moneyflowview.h"
 #include "views/pools/poolsview.h"
 #include "views/ranking/rankingview.h"
 
@@ -12,6 +13,7 @@ namespace tamso {
 void installDataViews(MainWindow& window) {
     window.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<RankingView>());
     window.setDataViewFactory(DataViewKind::Pools, makeDataViewFactory<PoolsView>());
+    window.setDataViewFactory(DataViewKind::MoneyFlow, makeDataViewFactory<MoneyFlowView>());
 }
 
 } // namespace tamso

@@ -4,6 +4,7 @@
 #include "grid/uilog.h"
 #include "platform/memdatabase.h"
 #include "platform/programfiles.h"
+#include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
@@ -128,8 +129,8 @@ void MainWindow::buildToolBar() {
     m_moneyFlowButton = addToolButton("moneyFlowButton", QStringLiteral("庄股龙虎榜"), 120, 5);
     m_helpButton = addToolButton("helpButton", QStringLiteral("帮助"), 100, 3);
     m_updateButton = addToolButton("updateButton", QStringLiteral("数据更新"), 100, 4);
-    // The money-flow button exists but nothing shows it.
-    m_moneyFlowButton->setVisible(false);
+    // The money-flow button stays hidden unless the program was started to show it.
+    m_moneyFlowButton->setVisible(m_settings.showMoneyFlowButton);
 
     for (QToolButton* button :
          {m_passportButton, m_rankingButton, m_poolsButton, m_moneyFlowButton, m_helpButton})
@@ -231,7 +232,8 @@ void MainWindow::openDataView(DataViewKind kind) {
     if (!entry.view) {
         if (!entry.factory)
             return;
-        const ViewContext context{*m_database, m_tables, m_settings.dataDir, this};
+        const ViewContext context{*m_database, m_tables, m_settings.dataDir, this,
+                                  parseServiceBase(m_settings.serviceUrl).value_or(QUrl())};
         DataView* view = entry.factory(context, m_viewHost);
         view->hide();
         m_viewHost->place(view);

@@ -30,6 +30,7 @@ struct MainWindowSettings {
     QString version;         // shown after "Tamsolet V"
     QString programFile;     // the program's own file: update leftovers are deleted beside it
     QString updatePublicKey; // base64 key trusted for program updates, beside Setting/update.pub
+    bool showMoneyFlowButton = false; // the money-flow button is hidden unless asked for
 };
 
 // The main window: toolbar of six buttons, status bar, the view host showing one view at a time,

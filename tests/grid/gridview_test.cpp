@@ -268,7 +268,7 @@ protected:
 void GridViewTest::deferredLoadRunsOnceAfterFirstShow() {
     MemDatabase db(u"deferred"_qs);
     ReferenceTables tables;
-    CountingView view({db, tables, QString(), nullptr});
+    CountingView view({db, tables, QString(), nullptr, {}});
     const QTimer& timer = view.deferredLoadTimer();
     QVERIFY(!timer.isActive());
     QVERIFY(timer.isSingleShot());

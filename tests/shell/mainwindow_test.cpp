@@ -7,6 +7,7 @@
 #include "shell/passportpage.h"
 #include "shell/viewhost.h"
 #include "testhttpserver.h"
+#include "views/moneyflow/moneyflowview.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -95,6 +96,7 @@ private slots:
     void windowLayout();
     void leftoversAreDeletedAtStart();
     void dataViewIsCreatedOnceAndKeepsItsState();
+    void moneyFlowButtonShownWhenAsked();
     void helpOpensTheHelpAddress();
     void startShowsPassportAfterReferenceTables();
     void unreadableReferenceFileStopsTheStart();
@@ -237,9 +239,19 @@ void MainWindowTest::dataViewIsCreatedOnceAndKeepsItsState() {
     QVERIFY(xgc->isHidden());
     QCOMPARE(form.currentView(), phb);
 
-    // A slot without a view does nothing.
+    // The money-flow button opens the registered money-flow view.
     form.findChild<QToolButton*>(u"moneyFlowButton"_qs)->click();
-    QCOMPARE(form.currentView(), phb);
+    QVERIFY(qobject_cast<MoneyFlowView*>(form.currentView()));
+    QVERIFY(phb->isHidden());
+}
+
+void MainWindowTest::moneyFlowButtonShownWhenAsked() {
+    MainWindowSettings asked = settings();
+    asked.showMoneyFlowButton = true;
+    MainWindow form(asked);
+    auto* button = form.findChild<QToolButton*>(u"moneyFlowButton"_qs);
+    QVERIFY(button);
+    QVERIFY(!button->isHidden());
 }
 
 void MainWindowTest::helpOpensTheHelpAddress() {

@@ -39,5 +39,6 @@ int RunKeygen(const QStringList& arguments);
 int RunSign(const QStringList& arguments);
 int RunVerify(const QStringList& arguments);
 int RunManifest(const QStringList& arguments);
+int RunMoneyFlow(const QStringList& arguments);
 
 } // namespace tamso

@@ -72,6 +72,14 @@ const std::vector<Command>& AllCommands() {
          "version\n"
          "    defaults to one more than the published one",
          RunManifest},
+        {"moneyflow",
+         "BASE KIND PERIOD MARKET [--data DIR]\n"
+         "    fetch money-flow list KIND (1 stocks, 2 industries) over PERIOD days (0, 1, 5, 10, "
+         "20) from\n"
+         "    the service at BASE, keep its copy in DIR (default Data); for stocks print the "
+         "update time,\n"
+         "    the header and the rows of MARKET (1 Shanghai, 2 Shenzhen), tab-separated",
+         RunMoneyFlow},
     };
     return commands;
 }

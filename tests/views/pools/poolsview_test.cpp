@@ -50,7 +50,7 @@ public:
                              {u"000001"_s, u"平安银行"_s},
                              {u"601318"_s, u"中国平安"_s},
                              {u"000002"_s, u"万科A"_s}});
-        frame = std::make_unique<PoolsView>(ViewContext{m_db, m_tables, m_dir.path(), nullptr});
+        frame = std::make_unique<PoolsView>(ViewContext{m_db, m_tables, m_dir.path(), nullptr, {}});
         frame->setMessageSink([this](const QString& text, MessageIcon icon) {
             messages.push_back({text, icon});
         });

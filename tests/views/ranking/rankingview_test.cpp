@@ -32,7 +32,7 @@ struct Harness {
     QStringList messages;
 
     void start() {
-        frame = std::make_unique<RankingView>(ViewContext{db, tables, dir.path(), nullptr});
+        frame = std::make_unique<RankingView>(ViewContext{db, tables, dir.path(), nullptr, {}});
         frame->setMessageSink([this](const QString& text, MessageIcon icon) {
             QCOMPARE(icon, MessageIcon::Information);
             messages << text;

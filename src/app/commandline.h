@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tamso {
+
+// What the program's command line asks for.
+struct CommandLine {
+    bool showMoneyFlow = false; // --money-flow: the money-flow button is shown
+    QString serviceUrl;         // --service-url, or the compiled base address
+    // Set when the program is to end at once: 0 after --help (text for stdout), 2 after a wrong
+    // command line (text for stderr).
+    int exitCode = -1;
+    QString output;
+    bool shouldExit() const { return exitCode >= 0; }
+};
+
+// Reads arguments (program name first). A --service-url that is not a base address of the
+// service's form ("http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm") is refused with exit code 2.
+CommandLine parseCommandLine(const QStringList& arguments, const QString& compiledServiceUrl);
+
+} // namespace tamso

@@ -1,0 +1,44 @@
+#include "views/moneyflow/moneyflowbusydisplay.h"
+
+#include "grid/progressdialog.h"
+#include "views/moneyflow/moneyflowchoice.h"
+
+#include <QTimer>
+
+namespace tamso {
+
+MoneyFlowBusyDisplay::MoneyFlowBusyDisplay(QObject* parent)
+    : QObject(parent)
+    , m_dialog(new ProgressDialog(this))
+    , m_timer(new QTimer(this)) {
+    m_dialog->setCaption(QStringLiteral("数据处理进度"));
+    m_dialog->setLabelText(QStringLiteral("正在获取网络数据..."));
+    m_dialog->setMinimum(0);
+    m_dialog->setMaximum(kGaugeMaximum);
+    m_dialog->setValue(0);
+    m_dialog->setPercentVisible(true);
+    m_dialog->setCloseButtonVisible(false);
+    m_timer->setInterval(kTickInterval);
+    connect(m_timer, &QTimer::timeout, this, &MoneyFlowBusyDisplay::step);
+}
+
+MoneyFlowBusyDisplay::~MoneyFlowBusyDisplay() = default;
+
+void MoneyFlowBusyDisplay::begin() {
+    m_dialog->setValue(0);
+    m_dialog->show();
+    m_timer->start();
+}
+
+void MoneyFlowBusyDisplay::end() {
+    m_timer->stop();
+    m_dialog->close();
+}
+
+void MoneyFlowBusyDisplay::step() {
+    const int value = nextBusyGaugeValue(m_dialog->value(), m_dialog->maximum());
+    m_dialog->setValue(value);
+    emit stepped(value);
+}
+
+} // namespace tamso

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/httpoptions.h"
+#include "platform/httpresult.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tamso {
+
+class HttpClient;
+
+// The outcome of one list download.
+struct MoneyFlowDownload {
+    // False for a kind other than 1 or 2: nothing was requested, written or shown.
+    bool requested = false;
+    HttpResult response;
+    // The body decoded as GBK when the request succeeded; empty otherwise.
+    QString text;
+    // The local copy was written in full. When false the list update is abandoned.
+    bool copyWritten = false;
+    QString copyError;
+
+    // The text may be shown: the request succeeded and its copy is on disk.
+    bool usable() const { return requested && response.ok && copyWritten; }
+};
+
+// Fetches the money-flow lists from the service and keeps a local copy of every reply, byte for
+// byte, as "<kind><period>.txt" in the data folder. No widgets: the view and the tools share it.
+//
+// The call blocks in a local event loop (HttpClient::get). The busy display's begin hook runs
+// before the request and its end hook after it, whatever happened, a failed copy included, so a
+// waiting window is never left locked.
+class MoneyFlowDownloader {
+public:
+    MoneyFlowDownloader(HttpClient& client, QUrl serviceBase, QString dataDir);
+
+    void setBusyHooks(std::function<void()> begin, std::function<void()> end);
+    HttpOptions& options() { return m_options; }
+    const QUrl& serviceBase() const { return m_serviceBase; }
+    const QString& dataDir() const { return m_dataDir; }
+
+    // Downloads list kind (1 stocks, 2 industries) over period days (0 = real time).
+    MoneyFlowDownload download(int kind, int period);
+
+private:
+    HttpClient& m_client;
+    QUrl m_serviceBase;
+    QString m_dataDir;
+    HttpOptions m_options;
+    std::function<void()> m_begin;
+    std::function<void()> m_end;
+};
+
+// Writes bytes to fileName atomically (a reader never sees half a file). Returns false and sets
+// error on failure.
+bool writeLocalCopy(const QString& fileName, const QByteArray& bytes, QString* error);
+
+} // namespace tamso

@@ -1,0 +1,303 @@
+#include "views/moneyflow/moneyflowview.h"
+
+#include "data/jsonfile.h"
+#include "grid/gridview.h"
+#include "grid/resultgrid.h"
+#include "grid/themecolors.h"
+#include "grid/uilog.h"
+#include "platform/httpclient.h"
+#include "views/moneyflow/moneyflowbusydisplay.h"
+#include "views/moneyflow/moneyflowchoice.h"
+#include "views/moneyflow/moneyflowdownload.h"
+#include "views/moneyflow/moneyflowdump.h"
+#include "views/moneyflow/moneyflowgrid.h"
+#include "views/moneyflow/moneyflowstocklist.h"
+#include "views/pools/poolpainter.h"
+
+#include "data/xmltojson.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tamso {
+
+namespace {
+
+constexpr int kToolBarHeight = 33;
+constexpr int kOptionPanelHeight = 40;
+constexpr int kIndustryPanelHeight = 200;
+constexpr int kSplitterHeight = 10;
+constexpr int kGridLayoutRows = 20;
+constexpr TColor kFirstCaption = 0x000000;      // clBlack
+constexpr TColor kSecondCaption = 0x000000;     // clWindowText
+constexpr QRect kTestTextRect{24, 0, 785, 204}; // over the industry grid
+
+GridView* makeGrid(QWidget* parent, const QString& objectName) {
+    auto* view = new GridView(parent);
+    view->setObjectName(objectName);
+    view->grid().setRowCount(kGridLayoutRows);
+    view->grid().setFixedRows(1);
+    installPoolPainter(*view);
+    return view;
+}
+
+} // namespace
+
+MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
+    : DataView(context, parent)
+    , m_client(std::make_unique<HttpClient>())
+    , m_downloader(
+          std::make_unique<MoneyFlowDownloader>(*m_client, context.serviceBase, context.dataDir))
+    , m_busy(new MoneyFlowBusyDisplay(this)) {
+    setObjectName(QStringLiteral("moneyFlowView"));
+    QFont ownFont(QStringLiteral("宋体"));
+    ownFont.setPixelSize(12);
+    setFont(ownFont);
+    m_downloader->setBusyHooks([this] { m_busy->begin(); }, [this] { m_busy->end(); });
+
+    // Tool bar: the two list buttons and the test button, left to right.
+    auto* toolBar = new QWidget(this);
+    toolBar->setObjectName(QStringLiteral("moneyFlowToolBar"));
+    toolBar->setProperty("toolBar", true);
+    toolBar->setAttribute(Qt::WA_StyledBackground);
+    toolBar->setFixedHeight(kToolBarHeight);
+    const struct {
+        const char* name;
+        QString caption;
+        int width;
+    } buttons[] = {{"stockListButton", QStringLiteral("个股"), 81},
+                   {"industryListButton", QStringLiteral("行业"), 81},
+                   {"testButton", QStringLiteral("测试"), 79}};
+    int left = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton(toolBar);
+        button->setObjectName(QLatin1String(buttons[i].name));
+        button->setText(buttons[i].caption);
+        button->setGeometry(left, 0, buttons[i].width, kToolBarHeight);
+        left += buttons[i].width;
+        if (i < 2) {
+            const int kind = i + 1;
+            m_listButtons[std::size_t(i)] = button;
+            connect(button, &QToolButton::clicked, this, [this, kind] { chooseList(kind); });
+        } else {
+            m_testButton = button;
+            connect(button, &QToolButton::clicked, this, &MoneyFlowView::dumpTestFile);
+        }
+    }
+    setCaptionColor(kStockListKind, kFirstCaption);
+    m_captionColors[1] = kSecondCaption;
+
+    // Option panel: refresh box, the three radio groups, the update time at the right edge.
+    auto* options = new QWidget(this);
+    options->setObjectName(QStringLiteral("moneyFlowOptions"));
+    options->setFixedHeight(kOptionPanelHeight);
+    auto* optionRow = new QHBoxLayout(options);
+    optionRow->setContentsMargins(4, 0, 4, 0);
+    m_refreshBox = new QCheckBox(QStringLiteral("刷新"), options);
+    m_refreshBox->setObjectName(QStringLiteral("refreshBox"));
+    m_marketBox =
+        makeRadioGroup(options, QStringLiteral("marketGroup"),
+                       {QStringLiteral("上证A股"), QStringLiteral("深证A股")}, m_marketGroup);
+    m_modeBox =
+        makeRadioGroup(options, QStringLiteral("modeGroup"),
+                       {QStringLiteral("实时查看"), QStringLiteral("历史统计")}, m_modeGroup);
+    m_dayBox = makeRadioGroup(options, QStringLiteral("dayGroup"),
+                              {QStringLiteral("1日"), QStringLiteral("5日"), QStringLiteral("10日"),
+                               QStringLiteral("20日")},
+                              m_dayGroup);
+    m_dayBox->setVisible(false);
+    m_updateTimeLabel = new QLabel(QStringLiteral("更新时间"), options);
+    m_updateTimeLabel->setObjectName(QStringLiteral("updateTimeLabel"));
+    m_updateTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    optionRow->addWidget(m_refreshBox);
+    optionRow->addWidget(m_marketBox);
+    optionRow->addWidget(m_modeBox);
+    optionRow->addWidget(m_dayBox);
+    optionRow->addStretch(1);
+    optionRow->addWidget(m_updateTimeLabel);
+    connect(m_marketGroup, &QButtonGroup::idClicked, this, [this] { showList(m_currentList); });
+    connect(m_dayGroup, &QButtonGroup::idClicked, this, [this] { showList(m_currentList); });
+    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_dayBox->setVisible(id == 1);
+        showList(m_currentList);
+    });
+
+    // Industry panel (its grid with the test text box over it), splitter, stock panel.
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("moneyFlowSplitter"));
+    m_splitter->setHandleWidth(kSplitterHeight);
+    m_splitter->setChildrenCollapsible(false);
+
+    m_industryPanel = new QWidget(m_splitter);
+    m_industryPanel->setObjectName(QStringLiteral("industryPanel"));
+    m_industryPanel->setMinimumHeight(kIndustryPanelMinimumHeight + 1);
+    auto* industryLayout = new QVBoxLayout(m_industryPanel);
+    industryLayout->setContentsMargins(0, 0, 0, 0);
+    m_industryGrid = makeGrid(m_industryPanel, QStringLiteral("industryGrid"));
+    industryLayout->addWidget(m_industryGrid);
+    m_testText = new QPlainTextEdit(m_industryPanel);
+    m_testText->setObjectName(QStringLiteral("testText"));
+    m_testText->setGeometry(kTestTextRect);
+    m_testText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_testText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_testText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_testText->raise();
+
+    m_stockPanel = new QWidget(m_splitter);
+    m_stockPanel->setObjectName(QStringLiteral("stockPanel"));
+    auto* stockLayout = new QVBoxLayout(m_stockPanel);
+    stockLayout->setContentsMargins(0, 0, 0, 0);
+    m_stockGrid = makeGrid(m_stockPanel, QStringLiteral("stockGrid"));
+    stockLayout->addWidget(m_stockGrid);
+
+    m_splitter->addWidget(m_industryPanel);
+    m_splitter->addWidget(m_stockPanel);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({kIndustryPanelHeight, kIndustryPanelHeight * 2});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(options);
+    layout->addWidget(m_splitter, 1);
+}
+
+MoneyFlowView::~MoneyFlowView() = default;
+
+QGroupBox* MoneyFlowView::makeRadioGroup(QWidget* parent, const QString& objectName,
+                                         const QStringList& items, QButtonGroup*& group) {
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(objectName);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 4, 0);
+    group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* radio = new QRadioButton(items[i], box);
+        radio->setObjectName(objectName + QString::number(i));
+        group->addButton(radio, i);
+        row->addWidget(radio);
+    }
+    group->button(0)->setChecked(true);
+    return box;
+}
+
+void MoneyFlowView::prepareFirstShow() {
+    // Nothing is fetched until the user asks; the deferred tick has nothing to load.
+    armDeferredLoad();
+}
+
+QToolButton* MoneyFlowView::listButton(int kind) const {
+    if (kind < kStockListKind || kind > kIndustryListKind)
+        return nullptr;
+    return m_listButtons[std::size_t(kind - 1)];
+}
+
+TColor MoneyFlowView::captionColor(int kind) const {
+    if (kind < kStockListKind || kind > kIndustryListKind)
+        return 0;
+    return m_captionColors[std::size_t(kind - 1)];
+}
+
+void MoneyFlowView::setCaptionColor(int kind, TColor color) {
+    QToolButton* button = listButton(kind);
+    m_captionColors[std::size_t(kind - 1)] = color;
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colorHex(color)));
+    button->repaint();
+}
+
+int MoneyFlowView::market() const {
+    return moneyFlowMarket(m_marketGroup->checkedId());
+}
+
+int MoneyFlowView::period() const {
+    return moneyFlowPeriod(m_modeGroup->checkedId(), m_dayGroup->checkedId());
+}
+
+void MoneyFlowView::chooseList(int kind) {
+    m_currentList = kind;
+    showList(kind);
+    // The colours follow the list once its download is over.
+    setCaptionColor(kStockListKind, theme::kCaptionNormal);
+    setCaptionColor(kIndustryListKind, theme::kCaptionNormal);
+    setCaptionColor(kind, theme::kCaptionChosen);
+}
+
+void MoneyFlowView::showList(int kind) {
+    setMoneyFlowHeader(m_stockGrid->grid(), kStockColumnCount, stockGridHeader());
+    setMoneyFlowHeader(m_industryGrid->grid(), kIndustryColumnCount, industryGridHeader());
+    if (kind == kStockListKind) {
+        m_splitter->handle(1)->setVisible(false);
+        m_industryPanel->setVisible(false);
+    } else if (kind == kIndustryListKind) {
+        m_industryPanel->setVisible(true);
+        m_splitter->handle(1)->setVisible(true);
+    } else {
+        return;
+    }
+    const int chosenMarket = market();
+    const int chosenPeriod = period();
+    lockControls(true);
+    if (kind == kStockListKind)
+        loadStockList(chosenMarket, chosenPeriod);
+    else
+        readIndustryList(chosenPeriod);
+    lockControls(false);
+}
+
+void MoneyFlowView::loadStockList(int market, int period) {
+    const MoneyFlowDownload download = m_downloader->download(kStockListKind, period);
+    if (!download.copyWritten) {
+        // The reply could not be kept: the list update is abandoned (logged by the downloader).
+        return;
+    }
+    try {
+        const StockList list = readStockList(XmlToJson(download.text), market);
+        if (list.updateTime)
+            m_updateTimeLabel->setText(*list.updateTime);
+        fillStockGrid(m_stockGrid->grid(), list);
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "stock list of period" << period << "not shown:" << error.what();
+    }
+}
+
+void MoneyFlowView::readIndustryList(int period) {
+    const MoneyFlowDownload download = m_downloader->download(kIndustryListKind, period);
+    if (!download.usable())
+        return;
+    // The industry reply is only checked for strict JSON; none of it is shown.
+    const auto document =
+        nlohmann::ordered_json::parse(download.text.toStdString(), nullptr, false);
+    if (document.is_discarded())
+        qCWarning(lcUi) << "industry list of period" << period << "is not JSON";
+}
+
+void MoneyFlowView::lockControls(bool busy) {
+    for (QToolButton* button : m_listButtons)
+        button->setEnabled(!busy);
+    m_marketBox->setEnabled(!busy);
+    m_modeBox->setEnabled(!busy);
+    m_dayBox->setEnabled(!busy);
+    m_stockGrid->setEnabled(!busy);
+    m_industryGrid->setEnabled(!busy);
+}
+
+void MoneyFlowView::dumpTestFile() {
+    const QString fileName = QDir(context().dataDir).filePath(QStringLiteral("gg0.txt"));
+    const QStringList lines = moneyFlowTestDump(ReadJsonFile(fileName, false, {}));
+    // One block per line, empty lines included.
+    m_testText->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace tamso
