@@ -35,7 +35,7 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
             report.missing << file.tableName;
-            report.errors << QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), reason);
+            report.errors << QStringLiteral("%1 无法读取（%2）").arg(file.fileName, reason);
         }
     }
     return report;
@@ -55,6 +55,13 @@ DataView::~DataView() = default;
 
 void DataView::armDeferredLoad() {
     m_deferredLoad->start();
+}
+
+void DataView::reportDataErrors(const QStringList& errors) {
+    if (errors == m_dataErrors)
+        return;
+    m_dataErrors = errors;
+    emit dataErrorsChanged();
 }
 
 void DataView::showMessage(const QString& text, MessageIcon icon) {

@@ -70,8 +70,14 @@ public:
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     const ViewContext& context() const { return m_context; }
     QTimer& deferredLoadTimer() const { return *m_deferredLoad; }
+    // Data files of this view that could not be read, one line each (file and reason), for as
+    // long as the view works on incomplete data.
+    const QStringList& dataErrors() const { return m_dataErrors; }
 
     static constexpr int kDeferredLoadInterval = 100;
+
+signals:
+    void dataErrorsChanged();
 
 protected:
     // Starts the 100 ms single-shot timer of the deferred first load.
@@ -79,6 +85,7 @@ protected:
     virtual void onDeferredLoad() {}
 
     void showMessage(const QString& text, MessageIcon icon);
+    void reportDataErrors(const QStringList& errors);
     // Runs action when Enter or Return is pressed in edit; the key still reaches the edit.
     void runOnEnter(QLineEdit* edit, std::function<void()> action);
     // A label at a fixed place of a hand-laid-out panel, sized to its text.
@@ -90,6 +97,7 @@ protected:
 private:
     ViewContext m_context;
     MessageSink m_messageSink;
+    QStringList m_dataErrors;
     QTimer* m_deferredLoad;
     QLineEdit* m_searchEdit = nullptr;
     std::function<void()> m_searchAction;

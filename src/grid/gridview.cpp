@@ -1,15 +1,18 @@
 #include "grid/gridview.h"
 
 #include "grid/resultgrid.h"
+#include "grid/uilog.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace tamso {
 
@@ -21,20 +24,23 @@ constexpr int kRowHeight = 20;
 // row (while fixed) is the horizontal header's text.
 class ResultGridModel : public QAbstractTableModel {
 public:
-    explicit ResultGridModel(ResultGrid& grid, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_grid(grid) {}
+    explicit ResultGridModel(ResultGrid& grid, const GridView& view)
+        : QAbstractTableModel(nullptr)
+        , m_grid(grid)
+        , m_view(view) {}
 
+    // The counts are the ones last announced to the view, so a change of the grid can be told
+    // as rows inserted or removed after the grid has changed already.
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_grid.rowCount() - m_grid.fixedRows();
+        return parent.isValid() ? 0 : m_rows;
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_grid.colCount();
+        return parent.isValid() ? 0 : m_cols;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
-        const int row = index.row() + m_grid.fixedRows();
+        const int row = m_view.gridRowOf(index.row());
         if (role == Qt::DisplayRole)
             return m_grid.cell(index.column(), row);
         if (role == Qt::UserRole)
@@ -42,7 +48,7 @@ public:
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_grid.fixedRows() > 0)
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_view.headerRows() > 0)
             return m_grid.cell(section, 0);
         return {};
     }
@@ -50,11 +56,35 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    void beginReset() { beginResetModel(); }
-    void endReset() { endResetModel(); }
+    // Follows a structure change of the grid: a change of the row count alone inserts or removes
+    // rows (the view keeps its scroll position and selection); anything else resets.
+    void followGrid() {
+        const int headerRows = m_view.headerRows();
+        const int rows = std::max(m_grid.rowCount() - headerRows, 0);
+        const int cols = m_grid.colCount();
+        if (cols != m_cols || headerRows != m_headerRows) {
+            beginResetModel();
+            m_rows = rows;
+            m_cols = cols;
+            m_headerRows = headerRows;
+            endResetModel();
+        } else if (rows > m_rows) {
+            beginInsertRows({}, m_rows, rows - 1);
+            m_rows = rows;
+            endInsertRows();
+        } else if (rows < m_rows) {
+            beginRemoveRows({}, rows, m_rows - 1);
+            m_rows = rows;
+            endRemoveRows();
+        }
+    }
 
 private:
     ResultGrid& m_grid;
+    const GridView& m_view;
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_headerRows = -1;
 };
 
 // Header that paints its sections through the grid's painter with the "fixed" state, over the
@@ -115,8 +145,9 @@ private:
 GridView::GridView(QWidget* parent, ResultGrid* grid)
     : QTableView(parent)
     , m_grid(grid ? grid : new ResultGrid(this))
-    , m_model(new ResultGridModel(*m_grid, this))
+    , m_model(new ResultGridModel(*m_grid, *this))
     , m_header(new GridHeaderView(this)) {
+    m_model->setParent(this);
     setHorizontalHeader(m_header);
     setModel(m_model);
     setItemDelegate(new GridCellDelegate(this));
@@ -156,7 +187,7 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
     connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
-        if (row < m_grid->fixedRows()) {
+        if (row < headerRows()) {
             m_header->viewport()->update();
             return;
         }
@@ -178,6 +209,17 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
 
 GridView::~GridView() = default;
 
+void GridView::setHeaderAlwaysFixed(bool on) {
+    if (m_headerAlwaysFixed == on)
+        return;
+    m_headerAlwaysFixed = on;
+    onStructureChanged();
+}
+
+int GridView::headerRows() const {
+    return m_headerAlwaysFixed ? 1 : m_grid->fixedRows();
+}
+
 void GridView::setDrawCell(DrawCellFn drawCell) {
     m_drawCell = std::move(drawCell);
     viewport()->update();
@@ -190,15 +232,15 @@ void GridView::setUserColumnSizing(bool enabled) {
 }
 
 int GridView::gridRowOf(int viewRow) const {
-    return viewRow + m_grid->fixedRows();
+    return viewRow + headerRows();
 }
 
 int GridView::viewRowOf(int gridRow) const {
-    return gridRow - m_grid->fixedRows();
+    return gridRow - headerRows();
 }
 
 QRect GridView::cellRect(int col, int gridRow) const {
-    if (gridRow < m_grid->fixedRows())
+    if (gridRow < headerRows())
         return {m_header->sectionViewportPosition(col), 0, m_header->sectionSize(col) - 1,
                 m_header->height() - 1};
     QRect rect = visualRect(m_model->index(viewRowOf(gridRow), col));
@@ -210,22 +252,27 @@ QRect GridView::cellRect(int col, int gridRow) const {
 void GridView::paintGridCell(QPainter& painter, int col, int gridRow, const QRect& rect,
                              CellState state) {
     painter.save();
+    const auto restore = qScopeGuard([&painter] { painter.restore(); });
     painter.setFont(font());
     painter.setPen(QPen(colorFromTColor(theme::kBarOutline)));
     painter.setBrush(Qt::NoBrush);
     painter.setClipRect(rect.adjusted(0, 0, 1, 1), Qt::IntersectClip);
-    if (m_drawCell)
-        m_drawCell(*m_grid, col, gridRow, rect, state, painter);
-    else
-        paintResultCell(*m_grid, col, gridRow, rect, state, painter, {});
-    painter.restore();
+    try {
+        if (m_drawCell)
+            m_drawCell(*m_grid, col, gridRow, rect, state, painter);
+        else
+            paintResultCell(*m_grid, col, gridRow, rect, state, painter, {});
+    } catch (const std::exception& error) {
+        // One cell that cannot be painted stays blank; the rest of the grid is painted.
+        qCWarning(lcUi) << "grid" << objectName() << "cell" << col << gridRow
+                        << "not painted:" << error.what();
+    }
 }
 
 void GridView::onStructureChanged() {
     m_syncing = true;
-    m_model->beginReset();
-    m_model->endReset();
-    m_header->setVisible(m_grid->fixedRows() > 0);
+    m_model->followGrid();
+    m_header->setVisible(headerRows() > 0);
     m_syncing = false;
     applyColumnWidths();
     applyCurrentRow();
@@ -257,6 +304,7 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     m_syncing = true;
     m_grid->setCurrentRow(gridRowOf(current.row()));
     m_syncing = false;
+    emit currentRowChangedByUser(m_grid->currentRow());
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {

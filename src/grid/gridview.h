@@ -26,6 +26,9 @@ class GridHeaderView;
 //   (a change is only made when the width differs, so widths settle after one pass).
 // - cellClicked: the user clicked a cell or moved the current row with the keyboard. A view
 //   connects its click handler (e.g. StringGrid1Click) and may call it itself as well.
+// - currentRowChangedByUser: the user made another row current, whichever way (click, drag,
+//   keys, wheel with keys); never emitted for a change the program makes. A view that shows the
+//   current row's data elsewhere connects this one.
 //
 // The current row follows ResultGrid::currentRow in both directions.
 class GridView : public QTableView {
@@ -41,6 +44,12 @@ public:
     ~GridView() override;
 
     ResultGrid& grid() const { return *m_grid; }
+
+    // Row 0 is the header row even while the grid has no data rows (fixedRows 0): an empty list
+    // then shows its header and no body row, instead of the header as a selectable body row.
+    void setHeaderAlwaysFixed(bool on);
+    // Rows drawn by the header (0 or 1).
+    int headerRows() const;
 
     void setDrawCell(DrawCellFn drawCell);
     // Lets the user drag column borders; the new widths go into the grid's colWidth.
@@ -58,6 +67,7 @@ public:
 
 signals:
     void cellClicked();
+    void currentRowChangedByUser(int gridRow);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +85,7 @@ private:
     GridHeaderView* m_header;
     DrawCellFn m_drawCell;
     bool m_userColumnSizing = false;
+    bool m_headerAlwaysFixed = false;
     bool m_widthsPending = false;
     bool m_syncing = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace tamso {
 
@@ -13,6 +14,13 @@ ProgressLoopResult runProgressLoop(ProgressDialog& dialog, int count, const QStr
     const QPointer<ProgressDialog> guard(&dialog);
     const QMetaObject::Connection cancel = QObject::connect(&dialog, &ProgressDialog::canceled,
                                                             [&result] { result.cancelled = true; });
+    // Whichever way the loop ends (an exception from the source included), the dialog closes and
+    // no longer reports to this call's result.
+    const auto finish = qScopeGuard([&] {
+        QObject::disconnect(cancel);
+        if (!guard.isNull())
+            dialog.setValue(dialog.maximum());
+    });
     dialog.setValue(0);
     dialog.setMaximum(count);
     dialog.setLabelText(label);
@@ -32,8 +40,6 @@ ProgressLoopResult runProgressLoop(ProgressDialog& dialog, int count, const QStr
         ++result.filled;
         source.next();
     }
-    QObject::disconnect(cancel);
-    dialog.setValue(dialog.maximum());
     return result;
 }
 

@@ -3,14 +3,32 @@
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <exception>
 
 namespace tamso {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
+    // No display name: the window system would append it to every window title.
     setApplicationName(QStringLiteral("Tamsolet"));
-    setApplicationDisplayName(QStringLiteral("Tamsolet"));
+    loadQtTranslations();
+}
+
+void Application::loadQtTranslations() {
+    // Qt's own texts (standard buttons, the web view's pages) in Chinese, whatever the locale.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_zh_CN", "qtwebengine_zh_CN"}) {
+        auto* translator = new QTranslator(this);
+        if (translator->load(QString::fromLatin1(name), folder)) {
+            installTranslator(translator);
+        } else {
+            qCWarning(lcUi) << "Qt translation" << name << "not found in" << folder;
+            delete translator;
+        }
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -13,6 +13,9 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void loadQtTranslations();
 };
 
 } // namespace tamso

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -31,6 +32,7 @@ namespace tamso {
 namespace {
 constexpr int kToolBarHeight = 49;
 constexpr int kStatusBarHeight = 21;
+constexpr QSize kMinimumSize(821, 537);
 } // namespace
 
 MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
@@ -40,6 +42,8 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tamsolet"));
     resize(821, 537);
+    // Smaller than its normal size, the ranking view's list and holdings panels lose their room.
+    setMinimumSize(kMinimumSize);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -57,6 +61,9 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     status->setObjectName(QStringLiteral("statusBar"));
     status->setSizeGripEnabled(false);
     status->setFixedHeight(kStatusBarHeight);
+    m_dataErrorLabel = new QLabel(status);
+    m_dataErrorLabel->setObjectName(QStringLiteral("dataErrorLabel"));
+    status->addWidget(m_dataErrorLabel, 1);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("startTimer"));
@@ -171,6 +178,8 @@ void MainWindow::onFirstShow() {
         // The error's own message; the passport page then does not open by itself. Shown once
         // the window is up, not from inside the show event.
         const QString message = QString::fromUtf8(e.what());
+        m_referenceError = message;
+        showDataErrors();
         QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
         return;
     }
@@ -203,7 +212,13 @@ void MainWindow::startUpdate() {
 }
 
 void MainWindow::openHelp() {
-    QDesktopServices::openUrl(QUrl(m_addresses.address("help")));
+    const QString address = m_addresses.address("help");
+    if (QDesktopServices::openUrl(QUrl(address)))
+        return;
+    // No browser took the page: the user can still open it by hand.
+    qCWarning(lcUi) << "help page not opened:" << address;
+    showMessageBox(this, QStringLiteral("无法打开帮助页面，请在浏览器中打开：\n%1").arg(address),
+                   MessageIcon::Information);
 }
 
 void MainWindow::openRanking() {
@@ -238,9 +253,27 @@ void MainWindow::openDataView(DataViewKind kind) {
         view->hide();
         m_viewHost->place(view);
         entry.view = view;
+        connect(view, &DataView::dataErrorsChanged, this, &MainWindow::showDataErrors);
         view->prepareFirstShow();
     }
     showView(entry.view);
+}
+
+void MainWindow::showDataErrors() {
+    QStringList errors;
+    if (!m_referenceError.isEmpty())
+        errors << m_referenceError;
+    for (const auto& [kind, entry] : m_views) {
+        const DataView* view = entry.view.data();
+        if (view == nullptr)
+            continue;
+        for (const QString& error : view->dataErrors())
+            errors.append(error);
+    }
+    const QString text =
+        errors.isEmpty() ? QString() : QStringLiteral("数据不完整：") + errors.join(u'；');
+    m_dataErrorLabel->setText(text);
+    m_dataErrorLabel->setToolTip(errors.join(u'\n'));
 }
 
 void MainWindow::showView(QWidget* view) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+class QLabel;
 class QTimer;
 class QToolButton;
 
@@ -79,6 +80,8 @@ private:
     void openDataView(DataViewKind kind);
     void deleteUpdateLeftovers();
     void buildToolBar();
+    // Names every data file in use that could not be read, or nothing when all were read.
+    void showDataErrors();
     QToolButton* addToolButton(const char* name, const QString& caption, int width, int icon);
 
     struct ViewEntry {
@@ -94,6 +97,8 @@ private:
     QPointer<QWidget> m_currentView;
     QPointer<PassportPage> m_passportPage;
     bool m_closing = false;
+    QString m_referenceError; // why the reference files could not be read; empty when they were
+    QLabel* m_dataErrorLabel = nullptr;
 
     QWidget* m_toolBar = nullptr;
     QToolButton* m_passportButton = nullptr;

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <stdexcept>
+
 using namespace tamso;
 
 class GridViewTest : public QObject {
@@ -28,6 +30,7 @@ private slots:
     void progressDialogWithoutCloseButton();
     void deferredLoadRunsOnceAfterFirstShow();
     void progressLoopStopsWhenDialogGoes();
+    void failuresLeaveNoStateBehind();
 };
 
 namespace {
@@ -295,6 +298,35 @@ void GridViewTest::progressLoopStopsWhenDialogGoes() {
                                                        [&] { ++record; }});
     QCOMPARE(rows, (QList<int>{1, 2}));
     QVERIFY(result.cancelled);
+}
+
+void GridViewTest::failuresLeaveNoStateBehind() {
+    // A cell painter that throws: the cell stays blank, the painter's state is restored.
+    GridView view;
+    fillGrid(view.grid(), 2);
+    view.setDrawCell([](ResultGrid&, int, int, const QRect&, CellState, QPainter& painter) {
+        painter.setBrush(Qt::red);
+        throw std::runtime_error("cell not readable");
+    });
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    view.paintGridCell(painter, 1, 1, QRect(0, 0, 50, 20), CellState{});
+    QVERIFY(!painter.hasClipping());
+    QCOMPARE(painter.brush().style(), Qt::NoBrush);
+    painter.end();
+
+    // A source that throws: the exception reaches the caller and the dialog is gone.
+    ProgressDialog dialog;
+    dialog.setCloseButtonVisible(true);
+    int record = 0;
+    const ProgressLoopSource source{[&] { return record >= 5; },
+                                    [&](int r) {
+                                        if (r == 2)
+                                            throw std::runtime_error("row not readable");
+                                    },
+                                    [&] { ++record; }};
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runProgressLoop(dialog, 5, u"x"_qs, source));
+    QVERIFY(!dialog.isShown());
 }
 
 QTEST_MAIN(GridViewTest)

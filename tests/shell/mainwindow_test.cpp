@@ -12,14 +12,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <sqlite3.h>
 
@@ -44,9 +47,14 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(edit);
     }
-    void prepareFirstShow() override { ++myShows; }
+    void prepareFirstShow() override {
+        ++myShows;
+        reportDataErrors(errorsToReport);
+    }
+    void report(const QStringList& errors) { reportDataErrors(errors); }
 
     static inline int created = 0;
+    static inline QStringList errorsToReport;
     MemDatabase& db;
     ReferenceTables& tables;
     QString dataDir;
@@ -98,6 +106,11 @@ private slots:
     void dataViewIsCreatedOnceAndKeepsItsState();
     void moneyFlowButtonShownWhenAsked();
     void helpOpensTheHelpAddress();
+    void helpWithoutBrowserShowsTheAddress();
+    void titlesAreTheProgramsOwn();
+    void qtTextsAreChinese();
+    void statusBarNamesUnreadableFiles();
+    void windowKeepsAUsableSize();
     void startShowsPassportAfterReferenceTables();
     void unreadableReferenceFileStopsTheStart();
     void otherViewDuringPassportWait();
@@ -266,6 +279,62 @@ void MainWindowTest::helpOpensTheHelpAddress() {
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(form.serviceAddresses().address("help"))});
     QVERIFY(catcher.urls.first().toString().endsWith(u"&a=help"_qs));
     QCOMPARE(form.currentView(), before);
+}
+
+void MainWindowTest::helpWithoutBrowserShowsTheAddress() {
+    // A handler whose slot does not exist: the URL cannot be opened.
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(u"http"_qs, &catcher, "missing");
+    MainWindow form(settings());
+    BoxCloser boxes;
+    form.findChild<QToolButton*>(u"helpButton"_qs)->click();
+    QDesktopServices::unsetUrlHandler(u"http"_qs);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.first().contains(form.serviceAddresses().address("help")));
+}
+
+void MainWindowTest::titlesAreTheProgramsOwn() {
+    // A display name, once set, is what the window system appends to every title; none is set,
+    // so the display name follows the application name.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(u"probe"_qs);
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    QCOMPARE(displayName, u"probe"_qs);
+
+    MainWindow form(settings());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowHandle()->title(), u"Tamsolet V1.2.5.7"_qs);
+}
+
+void MainWindowTest::qtTextsAreChinese() {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_qs);
+}
+
+void MainWindowTest::windowKeepsAUsableSize() {
+    MainWindow form(settings());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(400, 300);
+    QCOMPARE(form.size(), QSize(821, 537));
+}
+
+void MainWindowTest::statusBarNamesUnreadableFiles() {
+    CountingView::errorsToReport = {u"small.mem 无法读取（file is not a database）"_qs};
+    MainWindow form(settings());
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
+    auto* label = form.statusBar()->findChild<QLabel*>(u"dataErrorLabel"_qs);
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), QString());
+    form.openRanking();
+    CountingView::errorsToReport.clear();
+    QCOMPARE(label->text(), u"数据不完整：small.mem 无法读取（file is not a database）"_qs);
+    // Read again in full: the note goes.
+    static_cast<CountingView*>(form.dataView(DataViewKind::Ranking))->report({});
+    QCOMPARE(label->text(), QString());
 }
 
 void MainWindowTest::startShowsPassportAfterReferenceTables() {

@@ -4,6 +4,9 @@
 #include "views/pools/poolcandidates.h"
 #include "views/pools/pooldefinition.h"
 
+#include <utility>
+#include <vector>
+
 namespace tamso {
 
 namespace {
@@ -27,20 +30,21 @@ int fillPoolGrid(ResultGrid& grid, const PoolDefinition& pool, const PoolCandida
     if (grid.colCount() != kPoolColumnCount)
         grid.setColCount(kPoolColumnCount);
     grid.setHeaderCommaText(pool.headerCommaText);
-    resetGrid(grid, 0);
 
-    int r = 1;
+    // The matching rows are known before the grid changes, so its size is set once.
+    std::vector<std::pair<const PoolRecord*, PoolStock>> matches;
     for (const PoolRecord& record : candidates.records) {
-        const PoolStock stock = poolStockOf(tables, record.codeId);
-        if (!poolNameMatches(stock.name, searchText))
-            continue;
-        grid.setRowCount(r + 1);
-        writeRow(grid, r, buildPoolRow(record, stock, r, candidates.maxCapital));
-        ++r;
+        PoolStock stock = poolStockOf(tables, record.codeId);
+        if (poolNameMatches(stock.name, searchText))
+            matches.emplace_back(&record, std::move(stock));
     }
-    if (grid.rowCount() > 1)
-        grid.setFixedRows(1);
-    return r - 1;
+    const int count = static_cast<int>(matches.size());
+    resetGrid(grid, count);
+    for (int r = 1; r <= count; ++r) {
+        const auto& [record, stock] = matches[std::size_t(r - 1)];
+        writeRow(grid, r, buildPoolRow(*record, stock, r, candidates.maxCapital));
+    }
+    return count;
 }
 
 } // namespace tamso

@@ -26,7 +26,6 @@ namespace {
 constexpr int kToolBarHeight = 33;
 constexpr int kPoolButtonWidth = 81;
 constexpr int kGridLayoutRows = 20;
-constexpr int kScrollBarWidth = 19;
 
 } // namespace
 
@@ -72,10 +71,8 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     grid.setColCount(kPoolColumnCount);
     grid.setRowCount(kGridLayoutRows);
     grid.setFixedRows(1);
+    m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
-    m_poolGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_poolGrid->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; }").arg(kScrollBarWidth));
     installPoolPainter(*m_poolGrid);
 
     auto* layout = new QVBoxLayout(this);
@@ -100,6 +97,7 @@ void PoolsView::prepareFirstShow() {
 
 void PoolsView::onDeferredLoad() {
     const ViewTableReport report = loadPoolTables(context().db, context().dataDir);
+    reportDataErrors(report.errors);
     if (report.dataMissing()) {
         showMessage(poolDataMissingMessage(), MessageIcon::Information);
         return;
@@ -138,7 +136,12 @@ bool PoolsView::fillPool(int tag) {
             m_quarterLabel->setText(poolQuarterLabel(candidates.records.front().dataTime));
             m_quarterLabel->adjustSize();
         }
-        fillPoolGrid(m_poolGrid->grid(), *pool, candidates, context().tables, m_searchEdit->text());
+        const QString text = m_searchEdit->text();
+        const int listed =
+            fillPoolGrid(m_poolGrid->grid(), *pool, candidates, context().tables, text);
+        if (listed == 0 && !candidates.records.empty() && !text.isEmpty())
+            showMessage(QStringLiteral("没有找到名称含“%1”的股票").arg(text),
+                        MessageIcon::Information);
         return true;
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "pool" << pool->table << "not listed:" << error.what();

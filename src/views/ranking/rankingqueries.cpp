@@ -50,12 +50,16 @@ void RankingQueries::prepare() {
         QStringLiteral("select max(Amount) as Amount from T_smAll where smID=:smID"));
 }
 
-QStringList loadRankingTables(MemDatabase& db, const QString& dataDir) {
+ViewTableReport loadRankingTableReport(MemDatabase& db, const QString& dataDir) {
     std::vector<ViewTableFile> files;
     for (const RankingTableFile& file : kRankingTableFiles)
         files.push_back({QString::fromUtf16(file.fileName), QString::fromUtf16(file.tableName)});
     // A damaged file counts as a missing one: the view shows its table's data as absent.
-    return loadViewTables(db, dataDir, files).loaded;
+    return loadViewTables(db, dataDir, files);
+}
+
+QStringList loadRankingTables(MemDatabase& db, const QString& dataDir) {
+    return loadRankingTableReport(db, dataDir).loaded;
 }
 
 } // namespace tamso

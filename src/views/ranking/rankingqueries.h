@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/dataview.h"
 #include "platform/memquery.h"
 
 #include <QString>
@@ -51,5 +52,7 @@ struct RankingQueries {
 // cannot be loaded (damaged, not a table file) is skipped as well, so its table stays absent and
 // the view treats it as missing. Returns the names of the tables loaded.
 QStringList loadRankingTables(MemDatabase& db, const QString& dataDir);
+// The same load, with what it found (files that could not be read included).
+ViewTableReport loadRankingTableReport(MemDatabase& db, const QString& dataDir);
 
 } // namespace tamso

@@ -34,6 +34,7 @@ RankingView::RankingView(const ViewContext& context, QWidget* parent)
     m_progress->setCloseButtonVisible(true);
     m_progress->setMinimum(0);
     m_progress->setMaximum(100);
+    clearProfile();
 }
 
 RankingView::~RankingView() = default;
@@ -51,7 +52,7 @@ ResultGrid& RankingView::fullRecordGrid() const {
 }
 
 void RankingView::prepareFirstShow() {
-    loadRankingTables(context().db, context().dataDir);
+    reportDataErrors(loadRankingTableReport(context().db, context().dataDir).errors);
     m_queries.prepare();
 
     rankGrid().setColCount(kRankListColumns);
@@ -102,7 +103,50 @@ void RankingView::fillRankList() {
         count = 0;
     }
 
+    const QPointer<RankingView> self(this);
+    int filled = 0;
+    bool partial = false;
+    try {
+        const ProgressLoopResult result = fillListRows(query, count);
+        if (!self)
+            return;
+        filled = static_cast<int>(m_listed.size());
+        partial = filled < count && (result.cancelled || m_rowFailed);
+    } catch (const std::exception& error) {
+        if (!self)
+            return;
+        qCWarning(lcUi) << "ranking list fill stopped:" << error.what();
+        // The rows listed so far stay, and the list says it is partial.
+        filled = static_cast<int>(m_listed.size());
+        partial = true;
+    }
+    m_filling = false;
+    try {
+        // Rows the fill did not reach are not part of this list.
+        if (filled < count)
+            rankGrid().setRowCount(filled + 1);
+        if (partial)
+            showFillStatus(partialListText(filled, count));
+        if (rankGrid().rowCount() > 1) {
+            m_rankList->setFocus();
+            onFundSelected();
+        } else if (!partial) {
+            showMessage(emptyListMessage(), MessageIcon::Information);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "ranking list not shown:" << error.what();
+        clearProfile();
+    }
+
+    if (m_searchPending && self) {
+        m_searchPending = false;
+        search();
+    }
+}
+
+ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
     m_dataDateLabel->clear();
+    showFillStatus(QString());
     ResultGrid& grid = rankGrid();
     m_listed.clear();
     m_listed.reserve(std::size_t(count));
@@ -110,8 +154,10 @@ void RankingView::fillRankList() {
     if (grid.rowCount() > 1)
         grid.setFixedRows(1);
     clearListRows(count);
+    // The new list starts at its first row; the fund shown before may no longer be listed.
+    grid.setCurrentRow(1);
+    clearProfile();
 
-    const QPointer<RankingView> self(this);
     ProgressLoopSource source;
     source.atEnd = [&] { return m_rowFailed || !query.isOpen() || query.eof(); };
     source.next = [&] { query.next(); };
@@ -133,41 +179,66 @@ void RankingView::fillRankList() {
         if (m_fillRowObserver)
             m_fillRowObserver(row);
     };
-    const ProgressLoopResult result =
-        runProgressLoop(*m_progress, count, QStringLiteral("正在刷新界面数据..."), source);
-    if (!self)
-        return;
-
-    const int filled = static_cast<int>(m_listed.size());
-    const bool cancelled = filled < count && result.cancelled;
-    // Rows the fill did not reach are not part of this list.
-    if (filled < count)
-        grid.setRowCount(filled + 1);
-    m_filling = false;
-
-    if (grid.rowCount() > 1) {
-        m_rankList->setFocus();
-        onFundSelected();
-    } else if (!cancelled) {
-        showMessage(QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！"),
-                    MessageIcon::Information);
-    }
-
-    if (m_searchPending && self) {
-        m_searchPending = false;
-        search();
-    }
+    return runProgressLoop(*m_progress, count, QStringLiteral("正在刷新界面数据..."), source);
 }
 
 void RankingView::onFundSelected() {
     const int row = rankGrid().currentRow();
     if (row < 1 || row > static_cast<int>(m_listed.size()) ||
         rankGrid().object(0, row) != m_listed[std::size_t(row - 1)].smID) {
-        showHoldings(emptyRecentHoldings(), emptyFullRecord());
+        clearProfile();
         return;
     }
-    const FundProfileBuilder builder(m_queries, context().tables);
-    showProfile(builder.build(m_listed[std::size_t(row - 1)], Clock::today()));
+    try {
+        const FundProfileBuilder builder(m_queries, context().tables);
+        showProfile(builder.build(m_listed[std::size_t(row - 1)], Clock::today()));
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "profile of ranking row" << row << "not shown:" << error.what();
+        clearProfile();
+    }
+}
+
+QString RankingView::emptyListMessage() {
+    // Whether the ranking table itself holds funds decides which message is true.
+    MemQuery& query = m_queries.rankList;
+    const QString text = m_searchEdit->text();
+    int total = 0;
+    try {
+        if (query.isOpen()) {
+            const bool filtered = query.isFiltered();
+            query.setFiltered(false);
+            total = query.recordCount();
+            query.setFiltered(filtered);
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "ranking list not counted:" << error.what();
+    }
+    if (total > 0 && !text.isEmpty())
+        return QStringLiteral("没有找到名称含“%1”的私募").arg(text);
+    return QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！");
+}
+
+QString RankingView::partialListText(int filled, int count) {
+    return QStringLiteral("列表未完整：已列出%1个私募，共%2个").arg(filled).arg(count);
+}
+
+void RankingView::showFillStatus(const QString& text) {
+    m_fillStatusLabel->setText(text);
+    m_fillStatusLabel->adjustSize();
+    m_fillStatusLabel->setVisible(!text.isEmpty());
+}
+
+void RankingView::clearProfile() {
+    m_profileTitle->setText(QStringLiteral("操作股票分析"));
+    for (QLabel* label : {m_operatedStocksLabel, m_averageReturnLabel, m_totalReturnLabel,
+                          m_bandCounts[0], m_bandCounts[1], m_bandCounts[2], m_bandCounts[3]})
+        label->clear();
+    hidePreferenceRows();
+    for (BarShape* bar : m_bandBars) {
+        bar->setBarWidth(0);
+        bar->setVisible(false);
+    }
+    showHoldings(emptyRecentHoldings(), emptyFullRecord());
 }
 
 void RankingView::showProfile(const FundProfile& profile) {
@@ -185,6 +256,7 @@ void RankingView::showProfile(const FundProfile& profile) {
 
     for (std::size_t k = 0; k < 4; ++k) {
         m_bandBars[k]->setBarWidth(profile.bands[k].barWidth);
+        m_bandBars[k]->setVisible(true);
         m_bandCounts[k]->setText(profile.bands[k].countText);
         m_bandCounts[k]->adjustSize();
     }

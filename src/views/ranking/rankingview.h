@@ -2,6 +2,7 @@
 
 #include "grid/cellpaint.h"
 #include "grid/dataview.h"
+#include "grid/progressloop.h"
 #include "views/ranking/fundprofile.h"
 #include "views/ranking/fundrow.h"
 #include "views/ranking/rankingqueries.h"
@@ -76,11 +77,20 @@ protected:
 
 private:
     void buildLayout();
+    // Lists the rows of the open list query under the progress dialog.
+    ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
     QWidget* buildProfilePanel();
     QWidget* buildHoldingsPanels();
     void placeSplitters();
+    // No fund selected: empty labels, no bars, empty holdings.
+    void clearProfile();
     void showProfile(const FundProfile& profile);
+    // The note beside the data date; empty hides it.
+    void showFillStatus(const QString& text);
+    // Why the list is empty: no matches for the search text, or no ranking data at all.
+    QString emptyListMessage();
+    static QString partialListText(int filled, int count);
     void showHoldings(const HoldingBlock& recentHoldings, const HoldingBlock& fullRecord);
     void clearListRows(int count);
     void hidePreferenceRows();
@@ -102,6 +112,7 @@ private:
     QLineEdit* m_searchEdit = nullptr;
     QPushButton* m_searchButton = nullptr;
     QLabel* m_dataDateLabel = nullptr;
+    QLabel* m_fillStatusLabel = nullptr;
     LimitedSplitter* m_profileSplitter = nullptr;
     QWidget* m_listPanel = nullptr;
     GridView* m_rankList = nullptr;

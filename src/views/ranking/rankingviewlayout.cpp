@@ -129,11 +129,12 @@ void RankingView::buildLayout() {
     for (GridView* grid : {m_rankList, m_recentHoldingsGrid, m_fullRecordGrid}) {
         // Empty until the first fill: the header row only, no blank rows.
         grid->grid().setRowCount(1);
+        grid->setHeaderAlwaysFixed(true);
         grid->setDrawCell(
             [this](ResultGrid& g, int col, int row, const QRect& rect, CellState state,
                    QPainter& painter) { paintCell(g, col, row, rect, state, painter); });
     }
-    connect(m_rankList, &GridView::cellClicked, this, &RankingView::onFundSelected);
+    connect(m_rankList, &GridView::currentRowChangedByUser, this, &RankingView::onFundSelected);
     connect(m_searchButton, &QPushButton::clicked, this, &RankingView::search);
     runOnEnter(m_searchEdit, [this] { search(); });
 }
@@ -159,6 +160,11 @@ QWidget* RankingView::buildSearchBar() {
     m_dataDateLabel = makeTintedLabel(m_searchBar, u"dataDateLabel"_s,
                                       QStringLiteral("最新数据日期：2012-01-19"), {235, 10}, text);
     m_dataDateLabel->setFixedWidth(std::max(140, m_dataDateLabel->width() + 8));
+    // Says the list is partial after a cancelled fill, until the next fill.
+    m_fillStatusLabel = makeTintedLabel(m_searchBar, u"fillStatusLabel"_s, QString(),
+                                        {m_dataDateLabel->geometry().right() + 8, 10},
+                                        colorFromTColor(theme::kProfileHeading));
+    m_fillStatusLabel->hide();
     return m_searchBar;
 }
 

@@ -5,9 +5,12 @@
 #include "platform/memdatabase.h"
 #include "views/pools/poolsview.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +124,8 @@ private slots:
     void poolWithoutTableKeepsTheViewAsItWas();
     void damagedTableFileIsMissingData();
     void searchByNameOnEnterAndFind();
+    void refillChangesOnlyTheRowCount();
+    void scrollBarsLikeEveryGrid();
     void paintsColoursWidthsAndBars();
 };
 
@@ -259,16 +264,60 @@ void PoolsViewTest::searchByNameOnEnterAndFind() {
     QCOMPARE(h.names(), (QStringList{u"万科A"_s}));
     QCOMPARE(h.grid().cell(0, 1), u"1"_s);
 
+    QVERIFY(h.messages.empty());
+    // No match: the header and no body row (nothing selected), and a note saying so.
     h.edit()->setText(u"招商"_s);
     h.findButton()->click();
     QCOMPARE(h.grid().rowCount(), 1);
-    QCOMPARE(h.grid().fixedRows(), 0);
+    QCOMPARE(h.frame->grid()->model()->rowCount(), 0);
+    QVERIFY(h.frame->grid()->horizontalHeader()->isVisible());
+    QVERIFY(h.frame->grid()->selectionModel()->selectedIndexes().isEmpty());
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QCOMPARE(h.messages[0].text, u"没有找到名称含“招商”的股票"_s);
+    QCOMPARE(h.messages[0].icon, MessageIcon::Information);
 
     h.edit()->clear();
     h.findButton()->click();
     QCOMPARE(h.grid().rowCount(), 5);
+    QCOMPARE(h.frame->grid()->model()->rowCount(), 4);
     QCOMPARE(h.frame->currentPool(), 2);
-    QVERIFY(h.messages.empty());
+    QCOMPARE(h.messages.size(), std::size_t(1));
+}
+
+void PoolsViewTest::refillChangesOnlyTheRowCount() {
+    Harness h;
+    h.firstLoad();
+    QAbstractItemModel* model = h.frame->grid()->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+
+    h.frame->choosePool(2); // as many rows as pool 1: the model keeps its rows
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(resets.count() + inserted.count() + removed.count(), 0);
+
+    h.edit()->setText(u"平安"_s);
+    h.frame->search(); // 2 of 4: one removal
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(removed.count(), 1);
+    h.edit()->clear();
+    h.frame->search(); // all 4 again: one insertion
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(h.names(), (QStringList{u"浦发银行"_s, u"平安银行"_s, u"中国平安"_s, u"万科A"_s}));
+}
+
+void PoolsViewTest::scrollBarsLikeEveryGrid() {
+    Harness h;
+    h.firstLoad();
+    GridView plain;
+    QCOMPARE(h.frame->grid()->verticalScrollBar()->sizeHint().width(),
+             plain.verticalScrollBar()->sizeHint().width());
+    // Columns wider than the view: the horizontal scroll bar shows.
+    QVERIFY(!h.frame->grid()->horizontalScrollBar()->isVisible());
+    h.frame->resize(200, 500);
+    QTRY_VERIFY(h.frame->grid()->horizontalScrollBar()->isVisible());
 }
 
 void PoolsViewTest::paintsColoursWidthsAndBars() {

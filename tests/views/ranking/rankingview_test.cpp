@@ -9,6 +9,7 @@
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingview.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace tamso;
 using namespace tamso::test;
@@ -109,6 +111,9 @@ private slots:
     void myShowPreparesQueriesAndGrids();
     void firstFillListsFundsAndShowsProfile();
     void clickShowsAnotherFund();
+    void dragShowsTheRowReleasedOn();
+    void refillMakesRowOneCurrent();
+    void emptyProfileShowsNoPlaceholders();
     void withoutRankingTable_data();
     void withoutRankingTable();
     void missingPerFundTablesLeaveTheirBlocksEmpty();
@@ -116,8 +121,10 @@ private slots:
     void searchTextIsNeverAPattern();
     void cancelledFillKeepsOnlyReachedRows();
     void rowsNotReachedShowNothingOld();
+    void failedFillLeavesTheViewUsable();
     void inputDuringFillDoesNotDisturbIt();
     void splittersRefuseTooSmallPanels();
+    void panelsUsableAtTheSmallestWindow();
     void cellsPaintedDarkWithBars();
 };
 
@@ -154,8 +161,8 @@ void RankingViewTest::myShowPreparesQueriesAndGrids() {
     QCOMPARE(h.button()->text(), QStringLiteral("查找"));
     QCOMPARE(h.text("preferenceCaption"), QStringLiteral("投资偏好"));
     QCOMPARE(h.label("bandCount4")->pos(), QPoint(400, 123));
-    QCOMPARE(h.bar("bandBar3")->geometry(), QRect(334, 101, 60, 12));
-    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期1年持股：0只"));
+    QCOMPARE(h.bar("bandBar3")->pos(), QPoint(334, 101));
+    QCOMPARE(h.text("recentHoldingsCaption"), QStringLiteral("近期持股：0只"));
 }
 
 void RankingViewTest::firstFillListsFundsAndShowsProfile() {
@@ -220,6 +227,81 @@ void RankingViewTest::clickShowsAnotherFund() {
     QVERIFY(h.messages.isEmpty());
 }
 
+void RankingViewTest::dragShowsTheRowReleasedOn() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    h.startAndFill();
+    GridView* view = h.gridView("rankList");
+    QWidget* port = view->viewport();
+    const QPoint from = view->cellRect(1, 1).center();
+    const QPoint to = view->cellRect(1, 2).center();
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+    QCOMPARE(h.frame->rankGrid().currentRow(), 2);
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光价值  ")));
+
+    // Keys move the current row as well.
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(h.frame->rankGrid().currentRow(), 1);
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
+}
+
+void RankingViewTest::refillMakesRowOneCurrent() {
+    Harness h;
+    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    std::vector<QString> holders;
+    for (int i = 1; i <= 30; ++i)
+        holders.push_back(QStringLiteral("H%1").arg(i, 2, 10, QLatin1Char('0')));
+    FillHolders(h.tables, holders);
+    h.startAndFill();
+
+    const struct {
+        const char16_t* text;
+        int rows;
+    } cases[] = {{u"基金", 30}, {u"基金0", 9}};
+    for (const auto& c : cases) {
+        h.clickRow(25);
+        QCOMPARE(h.frame->rankGrid().currentRow(), 25);
+        QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  H25  ")));
+        h.search(QString::fromUtf16(c.text));
+        QCOMPARE(h.frame->rankGrid().rowCount(), c.rows + 1);
+        QCOMPARE(h.frame->rankGrid().currentRow(), 1);
+        QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  H01  ")));
+        h.search(QString());
+    }
+}
+
+void RankingViewTest::emptyProfileShowsNoPlaceholders() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    const auto checkEmpty = [&h] {
+        QCOMPARE(h.text("profileTitle"), QStringLiteral("操作股票分析"));
+        for (const char* name : {"operatedStocksLabel", "averageReturnLabel", "totalReturnLabel",
+                                 "bandCount1", "bandCount4"})
+            QCOMPARE(h.text(name), QString());
+        for (int i = 1; i <= 4; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            QVERIFY(!h.label("preferenceName" + n)->isVisible());
+            QVERIFY(!h.label("preferenceCount" + n)->isVisible());
+            QVERIFY(!h.bar("preferenceBar" + n)->isVisible());
+            QVERIFY(!h.bar("bandBar" + n)->isVisible());
+        }
+        QCOMPARE(h.frame->recentHoldingsGrid().rowCount(), 1);
+        QCOMPARE(h.frame->fullRecordGrid().rowCount(), 1);
+    };
+    h.start(); // before the first fill nothing is selected
+    checkEmpty();
+    QTRY_VERIFY(!h.timer()->isActive() && !h.frame->isFilling());
+    QVERIFY(h.bar("bandBar2")->isVisible());
+    h.search(QStringLiteral("不存在")); // no match: nothing selected again
+    checkEmpty();
+}
+
 void RankingViewTest::withoutRankingTable_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << QStringLiteral("missing");
@@ -258,6 +340,9 @@ void RankingViewTest::missingPerFundTablesLeaveTheirBlocksEmpty() {
     h.startAndFill();
     QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
     QCOMPARE(h.text("averageReturnLabel"), QStringLiteral("平均投资回报率：12.34%"));
+    // The damaged file is named with the reason, for the status bar.
+    QCOMPARE(h.frame->dataErrors().size(), 1);
+    QVERIFY(h.frame->dataErrors().first().startsWith(QStringLiteral("small.mem 无法读取（")));
     QCOMPARE(h.bar("bandBar2")->barWidth(), 60);
     for (const char* name : {"preferenceName1", "preferenceCount1"})
         QVERIFY(!h.label(name)->isVisible());
@@ -289,9 +374,14 @@ void RankingViewTest::searchMatchesLiteralText() {
     QCOMPARE(h.text("dataDateLabel"), QStringLiteral("最新数据日期：2012-03-31"));
 
     h.search(QStringLiteral("不存在"));
-    QCOMPARE(h.messages, QStringList{kEmptyMessage});
+    // The data are there: the message speaks of the search, and nothing stays selected.
+    QCOMPARE(h.messages, QStringList{QStringLiteral("没有找到名称含“不存在”的私募")});
     QCOMPARE(h.frame->rankGrid().rowCount(), 1);
+    QCOMPARE(h.gridView("rankList")->model()->rowCount(), 0);
+    QVERIFY(h.gridView("rankList")->horizontalHeader()->isVisible());
     QCOMPARE(h.text("dataDateLabel"), QString());
+    QCOMPARE(h.text("profileTitle"), QStringLiteral("操作股票分析"));
+    QCOMPARE(h.text("fullRecordCaption"), QStringLiteral("全部作战记录：0只"));
 
     h.search(QString());
     QCOMPARE(h.names().size(), 3);
@@ -353,16 +443,26 @@ void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {
     QCOMPARE(h.names(), (QStringList{QStringLiteral("基金01"), QStringLiteral("基金02"),
                                      QStringLiteral("基金03")}));
     QVERIFY(h.messages.isEmpty()); // data exist: no "no data" message after a cancel
-    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析")));
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  ")));
     QCOMPARE(h.frame->progressDialog().isShown(), false);
+    // The view says the list is partial.
+    QVERIFY(h.label("fillStatusLabel")->isVisible());
+    QCOMPARE(h.text("fillStatusLabel"), QStringLiteral("列表未完整：已列出3个私募，共30个"));
 
-    // Cancelled before the first row: an empty list, still no message.
+    // Cancelled before the first row: an empty list, still no message, no fund shown.
     h.frame->setFillRowObserver({});
     QTimer::singleShot(0, h.frame.get(), [&h] { h.frame->progressDialog().close(); });
     h.edit()->setText(QStringLiteral("基金"));
     h.frame->search();
     QCOMPARE(h.frame->rankGrid().rowCount(), 1);
     QVERIFY(h.messages.isEmpty());
+    QCOMPARE(h.text("profileTitle"), QStringLiteral("操作股票分析"));
+    QCOMPARE(h.text("fillStatusLabel"), QStringLiteral("列表未完整：已列出0个私募，共30个"));
+
+    // A complete fill ends the note.
+    h.search(QString());
+    QCOMPARE(h.frame->rankGrid().rowCount(), 31);
+    QVERIFY(!h.label("fillStatusLabel")->isVisible());
 }
 
 void RankingViewTest::rowsNotReachedShowNothingOld() {
@@ -391,6 +491,28 @@ void RankingViewTest::rowsNotReachedShowNothingOld() {
     QVERIFY(checked);
     QCOMPARE(h.frame->rankGrid().rowCount(), 3);
     QCOMPARE(h.names(), (QStringList{QStringLiteral("基金01"), QStringLiteral("基金02")}));
+}
+
+void RankingViewTest::failedFillLeavesTheViewUsable() {
+    Harness h;
+    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    h.startAndFill();
+    h.frame->setFillRowObserver([](int row) {
+        if (row == 3)
+            throw std::runtime_error("observer failed");
+    });
+    h.frame->search();
+    QVERIFY(!h.frame->isFilling());
+    QVERIFY(!h.frame->progressDialog().isShown());
+    QCOMPARE(h.frame->rankGrid().rowCount(), 4);
+    QCOMPARE(h.text("fillStatusLabel"), QStringLiteral("列表未完整：已列出3个私募，共30个"));
+
+    // The next search runs at once and lists in full.
+    h.frame->setFillRowObserver({});
+    h.search(QStringLiteral("基金0"));
+    QCOMPARE(h.frame->rankGrid().rowCount(), 10);
+    QVERIFY(!h.label("fillStatusLabel")->isVisible());
+    QVERIFY(h.messages.isEmpty());
 }
 
 void RankingViewTest::inputDuringFillDoesNotDisturbIt() {
@@ -458,6 +580,20 @@ void RankingViewTest::splittersRefuseTooSmallPanels() {
     QCOMPARE(s1->sizes().at(1), RankingView::kFullRecordHeight);
     QVERIFY(s1->tryMoveHandle(s1->positionForTrailingSize(61)));
     QCOMPARE(s1->sizes().at(1), 61);
+}
+
+void RankingViewTest::panelsUsableAtTheSmallestWindow() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    h.startAndFill();
+    // The view's room in the smallest main window: 821 x 537 less tool bar and status bar.
+    h.frame->resize(821, 537 - 49 - 21);
+    QCoreApplication::processEvents();
+    QVERIFY(h.gridView("rankList")->width() >= 300);
+    QWidget* recent = h.frame->findChild<QWidget*>(QStringLiteral("recentHoldingsPanel"));
+    QWidget* full = h.frame->findChild<QWidget*>(QStringLiteral("fullRecordPanel"));
+    QVERIFY(recent->height() >= 40);
+    QVERIFY(recent->geometry().bottom() < full->geometry().top());
 }
 
 void RankingViewTest::cellsPaintedDarkWithBars() {
