@@ -3,6 +3,7 @@
 #include "platform/serviceaddress.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace tamso {
 
@@ -26,12 +27,17 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& compil
     CommandLine result;
     if (!parser.parse(arguments)) {
         result.exitCode = 2;
+        result.unknownOption = !parser.unknownOptionNames().isEmpty();
         result.output = parser.errorText() + QLatin1Char('\n');
         return result;
     }
     if (parser.isSet(help)) {
         result.exitCode = 0;
         result.output = parser.helpText();
+        // Before the application object exists Qt does not know the program's name.
+        const QString program = arguments.isEmpty() ? QStringLiteral("tamsolet")
+                                                    : QFileInfo(arguments.constFirst()).fileName();
+        result.output.replace(QStringLiteral("<executable_name>"), program);
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -13,6 +13,9 @@ struct CommandLine {
     // command line (text for stderr).
     int exitCode = -1;
     QString output;
+    // The refusal came from an option this program does not know (it may be one of Qt's own,
+    // which the application object takes out of the command line).
+    bool unknownOption = false;
     bool shouldExit() const { return exitCode >= 0; }
 };
 

@@ -9,16 +9,32 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    tamso::Application app(argc, argv);
+namespace {
 
+int finish(const tamso::CommandLine& commandLine) {
+    std::fputs(commandLine.output.toLocal8Bit().constData(),
+               commandLine.exitCode == 0 ? stdout : stderr);
+    return commandLine.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --help and a wrong address are answered before the window system is asked for, so they
+    // work without a display. Options only Qt knows are judged once the application took its own.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const tamso::CommandLine early =
+        tamso::parseCommandLine(rawArguments, tamso::compiledServiceUrl());
+    if (early.shouldExit() && !early.unknownOption)
+        return finish(early);
+
+    tamso::Application app(argc, argv);
     const tamso::CommandLine commandLine =
         tamso::parseCommandLine(QCoreApplication::arguments(), tamso::compiledServiceUrl());
-    if (commandLine.shouldExit()) {
-        std::fputs(commandLine.output.toLocal8Bit().constData(),
-                   commandLine.exitCode == 0 ? stdout : stderr);
-        return commandLine.exitCode;
-    }
+    if (commandLine.shouldExit())
+        return finish(commandLine);
     tamso::applyTheme(app);
 
     tamso::MainWindowSettings settings;
