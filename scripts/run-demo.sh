@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# One command to see the client: installs what is missing, builds the release preset, writes the
-# demo data set into run/Data the first time, and starts the client in run/ (its data folder is
-# "Data" under the current directory). Needs a display (X11 or Wayland).
-# Usage: scripts/run-demo.sh
+# One command to see the whole system on one machine. It installs what is missing, builds, and
+# installs the client into run/program the way a user gets it. The first time, it also writes the
+# demo data set into run/program/Data and the service's content into run/content, together with a
+# demo update-signing key pair kept in run/keys (outside the content; its public half is installed
+# as run/program/Setting/update.pub). It then starts tamso-service on a free loopback port, runs
+# the client against it with the money-flow view shown, and stops the service when the client
+# exits. Needs a display (X11 or Wayland).
+# Usage: scripts/run-demo.sh [client options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -14,17 +18,46 @@ fi
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target tamsolet tamso-pack --parallel "$(nproc)"
-
-mkdir -p run
-if [ ! -f run/Data/code.dat ]; then
-  echo "Writing the demo data set into run/Data"
-  "$root/build/release/tools/pack/tamso-pack" demo run/Data
+targets=(tamsolet tamso-pack tamso-service)
+if grep -q 'add_executable(Download' tools/updater/CMakeLists.txt; then
+  targets+=(Download)
 fi
+cmake --build --preset release --target "${targets[@]}" --parallel "$(nproc)"
+
+program="$root/run/program"
+content="$root/run/content"
+keys="$root/run/keys"
+pack="$program/tamso-pack"
+cmake --install build/release --prefix "$program" >/dev/null
+
+if [ ! -f "$keys/update.key" ]; then
+  mkdir -p "$keys"
+  "$pack" keygen "$keys/update.key" "$keys/update.pub"
+fi
+cp "$keys/update.pub" "$program/Setting/update.pub"
+
+if [ ! -f "$program/Data/code.dat" ] || [ ! -f "$content/login.html" ]; then
+  echo "Writing the demo data set into $program/Data and the service content into $content"
+  demo_options=(--service "$content")
+  if "$pack" 2>&1 | grep -q -- '--update-key'; then
+    demo_options+=(--update-key "$keys/update.key")
+  fi
+  "$pack" demo "$program/Data" "${demo_options[@]}"
+fi
+
+# The service on a free loopback port: its first line is the address it listens on.
+service_log="$root/run/service.log"
+coproc SERVICE { exec "$root/build/release/tools/service/tamso-service" --root "$content" \
+  --listen 127.0.0.1:0 2>"$service_log"; }
+service_pid=$SERVICE_PID
+trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
+read -r -t 10 address <&"${SERVICE[0]}" || { echo "tamso-service did not start; see $service_log" >&2; exit 1; }
+base="http://$address/KS/SDA/Go.asp?sn=sm"
+echo "Service at $base (log: $service_log)"
 
 # Chromium's sandbox cannot run as root; the passport browser then runs without it.
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-cd run
-exec "$root/build/release/src/app/tamsolet" --money-flow "$@"
+cd "$program"
+"$program/tamsolet" --money-flow --service-url "$base" "$@"

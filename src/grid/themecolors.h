@@ -20,20 +20,22 @@ inline QString colorHex(TColor color) {
 
 // The one home of the client's colours: the views' cell colours and the window theme around them.
 namespace theme {
-inline constexpr TColor kCellBackground = 0x191919;     // every cell
-inline constexpr TColor kSelectedBackground = 0x660000; // selected row: dark blue
-inline constexpr TColor kRise = 0x0000DD;               // rises, buys, positive rates: red
-inline constexpr TColor kFall = 0xDDDD00;               // falls, sells, codes: cyan
-inline constexpr TColor kTitle = 0x00DDDD;              // names and header texts: yellow
-inline constexpr TColor kText = 0xDDDDDD;               // other text
-inline constexpr TColor kBar = 0x00FFFF;                // amount bars (clYellow)
-inline constexpr TColor kBarOutline = 0x000000;         // pen of the bars and grid lines
-inline constexpr TColor kGridLine = 0x000000;           // clWindowText
-inline constexpr TColor kCaptionNormal = 0xFFFFFF;      // view tool buttons: clWhite
-inline constexpr TColor kCaptionChosen = 0xFF00FF;      // the chosen one: clFuchsia
-inline constexpr TColor kProfileText = 0xFFFFFF;        // labels of the fund profile: clWhite
-inline constexpr TColor kProfileHeading = 0x0000FF;     // its block headings: clRed
-inline constexpr TColor kProfileBarOutline = 0x008080;  // outline of its bars: clOlive
+inline constexpr TColor kCellBackground = 0x191919;        // every cell
+inline constexpr TColor kSelectedBackground = 0x660000;    // selected row: dark blue
+inline constexpr TColor kRise = 0x0000DD;                  // rises, buys, positive rates: red
+inline constexpr TColor kFall = 0xDDDD00;                  // falls, sells, codes: cyan
+inline constexpr TColor kTitle = 0x00DDDD;                 // names and header texts: yellow
+inline constexpr TColor kText = 0xDDDDDD;                  // other text
+inline constexpr TColor kBar = 0x00FFFF;                   // amount bars (clYellow)
+inline constexpr TColor kBarOutline = 0x000000;            // pen of the bars and grid lines
+inline constexpr TColor kGridLine = 0x000000;              // clWindowText
+inline constexpr TColor kCaptionNormal = 0xFFFFFF;         // view tool buttons: clWhite
+inline constexpr TColor kCaptionChosen = 0xFF00FF;         // the chosen one: clFuchsia
+inline constexpr TColor kListCaptionStocks = 0x000000;     // money-flow 个股 at start: clBlack
+inline constexpr TColor kListCaptionIndustries = 0x000000; // 行业 at start: clWindowText
+inline constexpr TColor kProfileText = 0xFFFFFF;           // labels of the fund profile: clWhite
+inline constexpr TColor kProfileHeading = 0x0000FF;        // its block headings: clRed
+inline constexpr TColor kProfileBarOutline = 0x008080;     // outline of its bars: clOlive
 
 // Window chrome around the grids.
 inline constexpr TColor kWindow = 0x2A2622;      // panels, window background

@@ -1,6 +1,6 @@
 #include "platform/updaterwatch.h"
 
-#include "platform/systemlog.h"
+#include "platform/platformlog.h"
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -20,7 +20,8 @@ bool UpdaterWatch::updaterRunning() {
         if (const std::optional<bool> found = m_windows->hasWindowTitled(m_title))
             return *found;
         // The window system can no longer be asked: fall back to the process.
-        qCWarning(lcSystem) << "updater watch: window list unavailable, watching process" << m_pid;
+        qCWarning(lcPlatform) << "updater watch: window list unavailable, watching process"
+                              << m_pid;
         m_windows.reset();
     }
     return processRunning(m_pid);

@@ -1,6 +1,6 @@
 #include "platform/windowlist.h"
 
-#include "platform/systemlog.h"
+#include "platform/platformlog.h"
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -71,7 +71,7 @@ public:
 
     std::optional<bool> hasWindowTitled(const QString& title) override {
         if (xcb_connection_has_error(m_connection) != 0) {
-            qCWarning(lcSystem) << "window list: the X11 connection is lost";
+            qCWarning(lcPlatform) << "window list: the X11 connection is lost";
             return std::nullopt;
         }
         for (const xcb_window_t window : topLevelWindows())
@@ -134,7 +134,7 @@ std::unique_ptr<TopLevelWindowList> TopLevelWindowList::open(const QString& disp
     xcb_connection_t* connection =
         xcb_connect(display.isEmpty() ? nullptr : name.constData(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
-        qCWarning(lcSystem) << "window list: no X11 display" << display;
+        qCWarning(lcPlatform) << "window list: no X11 display" << display;
         xcb_disconnect(connection);
         return nullptr;
     }

@@ -32,6 +32,9 @@ void WriteServiceContent(const QString& folder, const std::vector<DemoStock>& st
     writePage(dir, "login.html");
     writePage(dir, "help/index.html");
     writePage(dir, "help/style.css");
+    for (const char* screenshot :
+         {"help/main.png", "help/ranking.png", "help/pools.png", "help/moneyflow.png"})
+        writePage(dir, screenshot);
     WriteMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
 }
 

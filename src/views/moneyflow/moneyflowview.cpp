@@ -39,8 +39,6 @@ constexpr int kOptionPanelHeight = 40;
 constexpr int kIndustryPanelHeight = 200;
 constexpr int kSplitterHeight = 10;
 constexpr int kGridLayoutRows = 20;
-constexpr TColor kFirstCaption = 0x000000;      // clBlack
-constexpr TColor kSecondCaption = 0x000000;     // clWindowText
 constexpr QRect kTestTextRect{24, 0, 785, 204}; // over the industry grid
 
 GridView* makeGrid(QWidget* parent, const QString& objectName) {
@@ -95,8 +93,8 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
             connect(button, &QToolButton::clicked, this, &MoneyFlowView::dumpTestFile);
         }
     }
-    setCaptionColor(kStockListKind, kFirstCaption);
-    m_captionColors[1] = kSecondCaption;
+    setCaptionColor(kStockListKind, theme::kListCaptionStocks);
+    m_captionColors[1] = theme::kListCaptionIndustries;
 
     // Option panel: refresh box, the three radio groups, the update time at the right edge.
     auto* options = new QWidget(this);
