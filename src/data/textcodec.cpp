@@ -1,17 +1,17 @@
-#include "platform/textcodec.h"
+#include "data/textcodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace tamso {
 
-QString DecodeGbk(QByteArrayView bytes) {
+QString decodeGbk(QByteArrayView bytes) {
     // A fresh decoder per call: every field is decoded on its own.
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 
-std::optional<QByteArray> EncodeGbk(QStringView text) {
+std::optional<QByteArray> encodeGbk(QStringView text) {
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);
     if (!encoder.isValid() || encoder.hasError())
