@@ -1,5 +1,8 @@
 #include "data/datafile.h"
 
+#include "data/datalog.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,11 +43,15 @@ void UnscrambleStream(QByteArray& bytes, QStringView key) {
 }
 
 bool InflateStream(const QByteArray& source, QByteArray& destination) {
+    return inflateData(source, destination).ok;
+}
+
+InflateResult inflateData(const QByteArray& source, QByteArray& destination) {
     z_stream stream{};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
     stream.avail_in = static_cast<uInt>(source.size());
     if (inflateInit(&stream) != Z_OK)
-        return false;
+        return {false, QStringLiteral("zlib cannot start an inflater")};
 
     // Output goes straight into destination, which grows geometrically, so there is no working
     // buffer and no copy per block. Asking zlib for one 16384-byte block per call would give the
@@ -52,7 +59,7 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
     // The block rule shows only after an error, and is applied there.
     const qsizetype start = destination.size();
     destination.reserve(start + std::max(source.size() * 4, kInflateBlock));
-    bool ok = true;
+    InflateResult result;
     for (;;) {
         const qsizetype before = destination.size();
         if (destination.capacity() - before < kInflateBlock)
@@ -68,7 +75,8 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
             const qsizetype whole = (destination.size() - start) / kInflateBlock * kInflateBlock;
             destination.resize(start + whole);
-            ok = false;
+            result = {false,
+                      QString::fromLatin1(stream.msg != nullptr ? stream.msg : zError(status))};
             break;
         }
         // The end of the stream, or the source used up: data cut short are no error.
@@ -76,7 +84,7 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
             break;
     }
     inflateEnd(&stream);
-    return ok;
+    return result;
 }
 
 QByteArray ReadWholeFile(const QString& fileName) {
@@ -95,7 +103,14 @@ void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate
     if (inflate) {
         QByteArray stored = ReadWholeFile(fileName);
         UnscrambleStream(stored, key);
-        InflateStream(stored, destination);
+        const qsizetype before = destination.size();
+        const InflateResult result = inflateData(stored, destination);
+        if (!result.ok)
+            qCWarning(lcData).noquote()
+                << QStringLiteral(
+                       "data file \"%1\" is damaged or has another key (%2): %3 bytes kept")
+                       .arg(QDir::toNativeSeparators(fileName), result.reason)
+                       .arg(destination.size() - before);
     } else {
         destination = ReadWholeFile(fileName);
         UnscrambleStream(destination, key);

@@ -19,6 +19,15 @@ void UnscrambleStream(QByteArray& bytes, QStringView key);
 // data that end before the stream does count as success. Bytes after the stream are ignored.
 bool InflateStream(const QByteArray& source, QByteArray& destination);
 
+// How an inflation ended: ok (data cut short included), or the reason it stopped.
+struct InflateResult {
+    bool ok = true;
+    QString reason;
+};
+
+// InflateStream that also tells why it stopped, for readers that log it.
+InflateResult inflateData(const QByteArray& source, QByteArray& destination);
+
 // Fills destination from the file: unscrambled with key (skipped when empty), inflated when
 // inflate is set (appended; inflation errors are silent), otherwise the file's bytes replace
 // destination. A missing file leaves destination as it was. Throws FileError when the file exists

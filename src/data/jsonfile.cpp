@@ -1,7 +1,9 @@
 #include "data/jsonfile.h"
 
 #include "data/datafile.h"
+#include "data/datalog.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -38,30 +40,41 @@ nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
         if (!parsed || value.is_discarded())
             return nullptr;
         return value;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcData) << "JSON text cannot be parsed:" << error.what();
         return nullptr;
     }
 }
 
 nlohmann::ordered_json ReadJsonFile(const QString& fileName, bool inflate, QStringView key) {
+    if (!QFileInfo::exists(fileName))
+        return nlohmann::ordered_json::object();
+    const QString name = QDir::toNativeSeparators(fileName);
     nlohmann::ordered_json value;
     try {
-        if (QFileInfo::exists(fileName)) {
-            QByteArray stored = ReadWholeFile(fileName);
-            UnscrambleStream(stored, key);
-            if (inflate) {
-                QByteArray inflated;
-                InflateStream(stored, inflated);
-                value = ParseJsonBytes(inflated);
-            } else {
-                value = ParseJsonBytes(stored);
-            }
+        QByteArray stored = ReadWholeFile(fileName);
+        UnscrambleStream(stored, key);
+        if (inflate) {
+            QByteArray inflated;
+            const InflateResult result = inflateData(stored, inflated);
+            if (!result.ok)
+                qCWarning(lcData).noquote()
+                    << QStringLiteral("JSON file \"%1\" is damaged or has another key (%2)")
+                           .arg(name, result.reason);
+            value = ParseJsonBytes(inflated);
+        } else {
+            value = ParseJsonBytes(stored);
         }
-    } catch (const std::exception&) {
-        value = nullptr;
-    }
-    if (!value.is_object() && !value.is_array())
+    } catch (const std::exception& error) {
+        qCWarning(lcData).noquote() << QStringLiteral("JSON file \"%1\" cannot be read: %2")
+                                           .arg(name, QString::fromLocal8Bit(error.what()));
         return nlohmann::ordered_json::object();
+    }
+    if (!value.is_object() && !value.is_array()) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("JSON file \"%1\" holds no JSON object or array").arg(name);
+        return nlohmann::ordered_json::object();
+    }
     return value;
 }
 

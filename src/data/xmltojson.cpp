@@ -1,5 +1,7 @@
 #include "data/xmltojson.h"
 
+#include "data/datalog.h"
+
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -145,13 +147,27 @@ Json convert(const QString& xml) {
         }
         case QXmlStreamReader::EntityReference:
             // An entity the reader could not resolve: the document is not usable.
+            qCWarning(lcData).noquote()
+                << QStringLiteral("XML document refers to the undeclared entity &%1; at line %2")
+                       .arg(reader.name())
+                       .arg(reader.lineNumber());
             return Json::object();
         default:
             break; // comments, processing instructions, DTD, document start and end
         }
     }
-    if (reader.hasError() || !haveRoot)
+    if (reader.hasError()) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("XML document rejected at line %1, column %2: %3")
+                   .arg(reader.lineNumber())
+                   .arg(reader.columnNumber())
+                   .arg(reader.errorString());
         return Json::object();
+    }
+    if (!haveRoot) {
+        qCWarning(lcData) << "XML document has no root element";
+        return Json::object();
+    }
     return result;
 }
 
@@ -162,7 +178,8 @@ nlohmann::ordered_json XmlToJson(QStringView xml) {
         return Json::object();
     try {
         return convert(xml.toString());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcData) << "XML document cannot be converted:" << error.what();
         return Json::object();
     }
 }

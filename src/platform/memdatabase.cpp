@@ -1,5 +1,6 @@
 #include "platform/memdatabase.h"
 
+#include "platform/dblog.h"
 #include "platform/sqlitestatement.h"
 
 #include <sqlite3.h>
@@ -70,7 +71,9 @@ void MemDatabase::close() {
     if (m_db == nullptr)
         return;
     // close_v2 defers the release if a statement is still alive; none of ours outlives a call.
-    sqlite3_close_v2(m_db);
+    if (sqlite3_close_v2(m_db) != SQLITE_OK)
+        qCWarning(lcDb).noquote() << QStringLiteral("database %1 cannot be closed: %2")
+                                         .arg(m_name, QString::fromUtf8(sqlite3_errmsg(m_db)));
     m_db = nullptr;
 }
 

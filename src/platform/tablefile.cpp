@@ -1,5 +1,6 @@
 #include "platform/tablefile.h"
 
+#include "platform/dblog.h"
 #include "platform/memdatabase.h"
 #include "platform/sqlitestatement.h"
 
@@ -61,7 +62,8 @@ void checkHeader(const QString& fileName) {
 class Attachment {
 public:
     Attachment(sqlite3* db, const QString& fileName)
-        : m_db(db) {
+        : m_db(db)
+        , m_fileName(fileName) {
         const QByteArray uri =
             QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() + "?mode=ro";
         SqliteStatement attach(db, "attach database ?1 as tamso_src");
@@ -70,14 +72,18 @@ public:
         m_attached = true;
     }
     ~Attachment() {
-        if (m_attached)
-            sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr);
+        if (m_attached &&
+            sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcDb).noquote() << QStringLiteral("table file \"%1\" stays attached: %2")
+                                             .arg(QDir::toNativeSeparators(m_fileName),
+                                                  QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
 
 private:
     sqlite3* m_db;
+    QString m_fileName;
     bool m_attached = false;
 };
 
