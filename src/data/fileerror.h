@@ -17,4 +17,15 @@ private:
     QString m_fileName;
 };
 
+// A file that cannot be written. The message names the file.
+class FileWriteError : public std::runtime_error {
+public:
+    FileWriteError(const QString& fileName, const QString& reason);
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
 } // namespace tamso

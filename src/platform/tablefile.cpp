@@ -8,14 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 
 namespace tamso {
@@ -301,132 +297,6 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
     } catch (const SqliteError& error) {
         throw TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what()));
     }
-}
-
-struct TableFileWriter::Impl {
-    QString fileName;
-    QString tableName;
-    std::vector<TableColumn> columns;
-    QStringList indexColumns;
-    QTemporaryFile temporary;
-    sqlite3* db = nullptr;
-    SqliteStatement insert;
-
-    ~Impl() {
-        insert = SqliteStatement();
-        sqlite3_close(db);
-    }
-
-    [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
-
-    void exec(QByteArrayView sql) {
-        try {
-            ExecSql(db, sql);
-        } catch (const SqliteError& error) {
-            fail(QStringLiteral("cannot be written: ") + qs(error.what()));
-        }
-    }
-};
-
-TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableName,
-                                 std::vector<TableColumn> columns)
-    : d(std::make_unique<Impl>()) {
-    d->fileName = fileName;
-    d->tableName = tableName;
-    d->columns = std::move(columns);
-    if (tableName.isEmpty() || tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-        d->fail(QStringLiteral("cannot hold a table named \"%1\"").arg(tableName));
-    if (d->columns.empty())
-        d->fail(QStringLiteral("needs at least one column"));
-    QSet<QString> seen;
-    for (const TableColumn& column : d->columns) {
-        const QString key = column.name.toLower();
-        if (column.name.isEmpty() || seen.contains(key))
-            d->fail(QStringLiteral("has an empty or repeated column name \"%1\"").arg(column.name));
-        seen.insert(key);
-    }
-
-    const QFileInfo target(fileName);
-    d->temporary.setFileTemplate(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                 QStringLiteral(".XXXXXX.tmp"));
-    if (!d->temporary.open())
-        d->fail(QStringLiteral("cannot be created: ") + d->temporary.errorString());
-    d->temporary.close();
-    const QByteArray path = QFile::encodeName(d->temporary.fileName());
-    if (sqlite3_open_v2(path.constData(), &d->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        d->fail(QStringLiteral("cannot be created: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
-    // One transaction, no journal: the file only becomes the table file once it is complete.
-    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma synchronous=off; begin");
-
-    QByteArray create = "create table " + QuoteIdentifier(tableName) + " (";
-    QByteArray placeholders;
-    for (std::size_t i = 0; i < d->columns.size(); ++i) {
-        static constexpr const char* kTypes[] = {"INTEGER", "REAL", "TEXT"};
-        create += (i > 0 ? ", " : "") + QuoteIdentifier(d->columns[i].name) + ' ' +
-                  kTypes[static_cast<int>(d->columns[i].type)];
-        placeholders += i > 0 ? ",?" : "?";
-    }
-    d->exec(create + ")");
-    d->insert = SqliteStatement(d->db, "insert into " + QuoteIdentifier(tableName) + " values (" +
-                                           placeholders + ")");
-}
-
-TableFileWriter::~TableFileWriter() = default;
-
-void TableFileWriter::addRow(const std::vector<TableValue>& values) {
-    if (values.size() != d->columns.size())
-        d->fail(QStringLiteral("row of %1 values for %2 columns")
-                    .arg(values.size())
-                    .arg(d->columns.size()));
-    try {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const int index = static_cast<int>(i) + 1;
-            const TableValue& value = values[i];
-            if (const auto* integer = std::get_if<qint64>(&value))
-                d->insert.bindInt64(index, *integer);
-            else if (const auto* real = std::get_if<double>(&value))
-                d->insert.bindDouble(index, *real);
-            else if (const auto* text = std::get_if<QString>(&value))
-                d->insert.bindText(index, text->toUtf8());
-            else
-                d->insert.bindNull(index);
-        }
-        d->insert.step();
-        d->insert.reset();
-    } catch (const SqliteError& error) {
-        d->fail(QStringLiteral("cannot be written: ") + qs(error.what()));
-    }
-}
-
-void TableFileWriter::addIndex(const QString& column) {
-    const auto known = std::any_of(d->columns.begin(), d->columns.end(), [&](const auto& c) {
-        return c.name.compare(column, Qt::CaseInsensitive) == 0;
-    });
-    if (!known)
-        d->fail(QStringLiteral("has no column \"%1\" to index").arg(column));
-    if (!d->indexColumns.contains(column, Qt::CaseInsensitive))
-        d->indexColumns.append(column);
-}
-
-void TableFileWriter::finish() {
-    d->insert = SqliteStatement();
-    for (const QString& column : d->indexColumns) {
-        d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
-                QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");
-    }
-    d->exec("commit");
-    if (sqlite3_close(d->db) != SQLITE_OK)
-        d->fail(QStringLiteral("cannot be closed: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
-    d->db = nullptr;
-    // Temporary files are private; the table file gets the permissions of an ordinary file.
-    d->temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                QFile::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(d->temporary.fileName().toStdU16String()),
-                            std::filesystem::path(d->fileName.toStdU16String()), error);
-    if (error)
-        d->fail(QStringLiteral("cannot be replaced: ") + qs(error.message()));
-    d->temporary.setAutoRemove(false);
 }
 
 } // namespace tamso
