@@ -241,6 +241,23 @@ SourceTable readSourceTable(sqlite3* db, const QString& fileName) {
     return table;
 }
 
+// SQLite copies records without decoding them and follows page pointers as it finds them, so a
+// damaged b-tree would load as wrong data: a page read twice, a text read round an overflow loop, a
+// record that fails only when queried. Its own structure check walks every page of the file once
+// and parses every record header, and is refused on the first fault it reports.
+void checkStructure(sqlite3* db, const QString& fileName) {
+    SqliteStatement check(db, "pragma tamso_src.quick_check(1)");
+    if (!check.step())
+        throw TableFileError(fileName, QStringLiteral("is damaged (no structure check result)"));
+    QString result = check.columnText(0);
+    if (result == QLatin1String("ok"))
+        return;
+    // The report starts with the schema name the file is attached under, which means nothing to
+    // a reader of the message.
+    result.remove(QStringLiteral("*** in database tamso_src ***"));
+    throw TableFileError(fileName, QStringLiteral("is damaged: ") + result.simplified());
+}
+
 // Index names are shared by all tables of the database: an index whose name another table's
 // index already has is renamed after its own table.
 QByteArray indexSql(sqlite3* db, const SourceIndex& index, const QString& table) {
@@ -277,6 +294,7 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
     try {
         Attachment attachment(db, fileName);
         const SourceTable table = readSourceTable(db, fileName);
+        checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
         // savepoint open.

@@ -217,7 +217,7 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
          "truncated"},
         {"truncated at a page boundary",
          [&] { return truncated(QStringLiteral("cut2.mem"), 2 * 4096); }, "truncated"},
-        {"damaged page", [&] { return damaged(QStringLiteral("bad.mem")); }, "cannot be loaded"},
+        {"damaged page", [&] { return damaged(QStringLiteral("bad.mem")); }, "is damaged"},
         // Rows copied, then the unique index cannot be built: the replacement must be undone,
         // also right after a damaged file failed.
         {"unique index the rows break",
