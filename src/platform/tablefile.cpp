@@ -54,14 +54,30 @@ void checkHeader(const QString& fileName) {
         throw TableFileError(fileName, QStringLiteral("is damaged (truncated)"));
 }
 
+// Loading reads the file alone, so while a log or journal beside it still holds a writer's changes
+// the table would load older than it is, or half-written: such a file is refused.
+void checkNoUnfinishedChanges(const QString& fileName) {
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QFileInfo beside(fileName + QLatin1String(suffix));
+        if (beside.exists() && beside.size() > 0)
+            throw TableFileError(fileName, QStringLiteral("has unfinished changes in \"%1\"")
+                                               .arg(QDir::toNativeSeparators(beside.filePath())));
+    }
+}
+
 // Attaches the file read-only for the duration of one load; detaches on every path.
 class Attachment {
 public:
     Attachment(sqlite3* db, const QString& fileName)
         : m_db(db)
         , m_fileName(fileName) {
+        // Read-only and immutable: SQLite takes no lock and neither opens nor creates a journal,
+        // a -wal or a -shm file beside it, so the data folder stays exactly as it is (and may be
+        // read-only) whatever journal mode the file was written in. A -wal left beside the file
+        // by its writer is not read: the table file is the file itself.
         const QByteArray uri =
-            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() + "?mode=ro";
+            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
+            "?mode=ro&immutable=1";
         SqliteStatement attach(db, "attach database ?1 as tamso_src");
         attach.bindText(1, uri);
         attach.step();
@@ -289,6 +305,7 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
     if (!info.isFile())
         throw TableFileError(fileName, QStringLiteral("is not a file"));
     checkHeader(fileName);
+    checkNoUnfinishedChanges(fileName);
 
     sqlite3* db = database.handle();
     try {
