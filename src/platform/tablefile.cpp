@@ -68,8 +68,9 @@ void checkNoUnfinishedChanges(const QString& fileName) {
 // Attaches the file read-only for the duration of one load; detaches on every path.
 class Attachment {
 public:
-    Attachment(sqlite3* db, const QString& fileName)
-        : m_db(db)
+    Attachment(MemDatabase& database, const QString& fileName)
+        : m_database(database)
+        , m_db(database.handle())
         , m_fileName(fileName) {
         // Read-only and immutable: SQLite takes no lock and neither opens nor creates a journal,
         // a -wal or a -shm file beside it, so the data folder stays exactly as it is (and may be
@@ -78,13 +79,14 @@ public:
         const QByteArray uri =
             QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
             "?mode=ro&immutable=1";
-        SqliteStatement attach(db, "attach database ?1 as tamso_src");
+        SqliteStatement attach(m_db, "attach database ?1 as tamso_src");
         attach.bindText(1, uri);
         attach.step();
         m_attached = true;
     }
     ~Attachment() {
-        if (m_attached &&
+        // A connection closed meanwhile took the attachment with it.
+        if (m_attached && m_database.isOpen() &&
             sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr) != SQLITE_OK)
             qCWarning(lcDb).noquote() << QStringLiteral("table file \"%1\" stays attached: %2")
                                              .arg(QDir::toNativeSeparators(m_fileName),
@@ -94,6 +96,7 @@ public:
     Attachment& operator=(const Attachment&) = delete;
 
 private:
+    MemDatabase& m_database;
     sqlite3* m_db;
     QString m_fileName;
     bool m_attached = false;
@@ -290,6 +293,37 @@ QByteArray indexSql(sqlite3* db, const SourceIndex& index, const QString& table)
            QuoteIdentifier(name) + " on " + QuoteIdentifier(table) + " (" + index.terms + ")";
 }
 
+// Ends the transaction of a load that failed. A rollback that fails is tried once more with every
+// statement of the connection reset, as a pending statement is what makes SQLite refuse one. If
+// the transaction is still open after that, the connection is closed, dropping every table it
+// held, rather than left inside a transaction that every later load would fail on.
+void rollBack(MemDatabase& database, const QString& fileName) {
+    sqlite3* db = database.handle();
+    for (int attempt = 0; attempt < 2 && sqlite3_get_autocommit(db) == 0; ++attempt) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, "rollback", nullptr, nullptr, &error);
+        if (rc == SQLITE_OK) {
+            sqlite3_free(error);
+            return;
+        }
+        qCWarning(lcDb).noquote() << QStringLiteral("table file \"%1\": rollback failed: %2")
+                                         .arg(QDir::toNativeSeparators(fileName),
+                                              QString::fromUtf8(
+                                                  error != nullptr ? error : sqlite3_errstr(rc)));
+        sqlite3_free(error);
+        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt != nullptr;
+             stmt = sqlite3_next_stmt(db, stmt))
+            sqlite3_reset(stmt);
+    }
+    if (sqlite3_get_autocommit(db) != 0)
+        return;
+    database.close();
+    throw TableFileError(
+        fileName, QStringLiteral("cannot be loaded, and the failed load could not be undone: "
+                                 "database %1 was closed and its tables dropped")
+                      .arg(database.name()));
+}
+
 } // namespace
 
 TableFileError::TableFileError(const QString& fileName, const QString& reason)
@@ -309,7 +343,7 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
 
     sqlite3* db = database.handle();
     try {
-        Attachment attachment(db, fileName);
+        Attachment attachment(database, fileName);
         const SourceTable table = readSourceTable(db, fileName);
         checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
@@ -325,7 +359,7 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
                 ExecSql(db, indexSql(db, index, table.name));
             ExecSql(db, "commit");
         } catch (...) {
-            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+            rollBack(database, fileName);
             throw;
         }
         return table.name;
