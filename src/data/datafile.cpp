@@ -11,14 +11,44 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tamso {
 
 namespace {
 
-// The unit of inflation: after an error, whole blocks inflated before it are kept and the
-// partial block is dropped.
+// The unit of inflation: the data are read as if zlib were asked for this many bytes per
+// request, and a request in which zlib reports an error loses all it inflated.
 constexpr qsizetype kInflateBlock = 16384;
+
+// How many bytes a reader asking zlib for kInflateBlock bytes per request keeps of a stream on
+// which zlib reports an error: those of every request before the failing one. zlib goes on
+// decoding after it has filled a request's block, so the request whose last byte ends a block
+// exactly can still be the one that fails.
+qsizetype keptBeforeFailingRequest(const QByteArray& source) {
+    z_stream stream{};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
+    stream.avail_in = static_cast<uInt>(source.size());
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    std::vector<Bytef> block(static_cast<std::size_t>(kInflateBlock));
+    qsizetype kept = 0;
+    for (;;) {
+        stream.next_out = block.data();
+        stream.avail_out = static_cast<uInt>(block.size());
+        int status = Z_OK;
+        while (status == Z_OK && stream.avail_out > 0)
+            status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            break;
+        const qsizetype got = kInflateBlock - static_cast<qsizetype>(stream.avail_out);
+        kept += got;
+        if (got == 0 || status != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    return kept;
+}
 
 } // namespace
 
@@ -56,7 +86,8 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination) {
     // Output goes straight into destination, which grows geometrically, so there is no working
     // buffer and no copy per block. Asking zlib for one 16384-byte block per call would give the
     // same bytes but costs a quarter more time (zlib copies every call's output into its window).
-    // The block rule shows only after an error, and is applied there.
+    // The block rule shows only after an error: the stream is then inflated again block by block
+    // to find where the failing request began.
     const qsizetype start = destination.size();
     destination.reserve(start + std::max(source.size() * 4, kInflateBlock));
     InflateResult result;
@@ -73,8 +104,8 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination) {
         const qsizetype produced = room - static_cast<qsizetype>(stream.avail_out);
         destination.resize(before + produced);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            const qsizetype whole = (destination.size() - start) / kInflateBlock * kInflateBlock;
-            destination.resize(start + whole);
+            destination.resize(
+                start + std::min(destination.size() - start, keptBeforeFailingRequest(source)));
             result = {false,
                       QString::fromLatin1(stream.msg != nullptr ? stream.msg : zError(status))};
             break;
