@@ -2,6 +2,7 @@
 
 #include "data/datafile.h"
 #include "data/datalog.h"
+#include "data/jsonbuilder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,12 +33,12 @@ nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
     try {
         const std::string text = textOfBytes(bytes).toStdString();
         nlohmann::ordered_json value;
+        JsonBuilder builder(value);
         // Non-strict: the parse stops after the first complete value and ignores the rest.
         // Comments are accepted.
-        nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> handler(value, false);
         const bool parsed = nlohmann::ordered_json::sax_parse(
-            text, &handler, nlohmann::ordered_json::input_format_t::json, false, true);
-        if (!parsed || value.is_discarded())
+            text, &builder, nlohmann::ordered_json::input_format_t::json, false, true);
+        if (!parsed || builder.failed())
             return nullptr;
         return value;
     } catch (const std::exception& error) {

@@ -57,6 +57,15 @@ TEST_F(ReadJsonFileTest, ReturnsOnlyObjectsAndArrays) {
         {"  /* note */ {\"z\":1,\"a\":2}", "{\"z\":1,\"a\":2}"},
         // No code-page conversion: each byte is the character of that code.
         {"[\"caf\xE9\"]", "[\"caf\xC3\xA9\"]"},
+        // A repeated member keeps its first place and takes the last value.
+        {"{\"a\":1,\"b\":2,\"a\":[3]}", "{\"a\":[3],\"b\":2}"},
+        // Containers inside containers, and every kind of number.
+        {"[[],{},[{}],{\"x\":{\"y\":[[1]]}},-7,18446744073709551615,1e2,0.5]",
+         "[[],{},[{}],{\"x\":{\"y\":[[1]]}},-7,18446744073709551615,100.0,0.5]"},
+        {"{\"a\":[1,{\"b\":[true,false,null]}],\"c\":\"\\u4e2d\"}",
+         "{\"a\":[1,{\"b\":[true,false,null]}],\"c\":\"\xE4\xB8\xAD\"}"},
+        {"{\"a\":1,}", "{}"},
+        {"[1,2,]", "{}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
