@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/readlimits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -11,7 +13,8 @@ namespace tamso {
 
 // Builds a JSON value from nlohmann's SAX events, through the library's public SAX interface
 // only. A repeated member name keeps its first place and takes the last value, as nlohmann's own
-// parser does. After a parse error the value is not usable: check failed().
+// parser does. A document nested deeper than kMaxNestingDepth stops the parse. After a parse
+// error or such a stop the value is not usable: check failed().
 class JsonBuilder {
 public:
     using Json = nlohmann::ordered_json;
@@ -19,7 +22,8 @@ public:
     explicit JsonBuilder(Json& root)
         : m_root(root) {}
 
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failed || m_tooDeep; }
+    bool tooDeep() const { return m_tooDeep; }
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -66,6 +70,10 @@ private:
     }
     // Only the innermost open container grows, so the pointers to the open ones stay valid.
     bool open(Json container) {
+        if (m_open.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+            m_tooDeep = true;
+            return false;
+        }
         m_open.push_back(place(std::move(container)));
         return true;
     }
@@ -78,6 +86,7 @@ private:
     std::vector<Json*> m_open;
     Json* m_member = nullptr;
     bool m_failed = false;
+    bool m_tooDeep = false;
 };
 
 } // namespace tamso

@@ -38,6 +38,8 @@ nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
         // Comments are accepted.
         const bool parsed = nlohmann::ordered_json::sax_parse(
             text, &builder, nlohmann::ordered_json::input_format_t::json, false, true);
+        if (builder.tooDeep())
+            qCWarning(lcData) << "JSON text nested deeper than" << kMaxNestingDepth << "levels";
         if (!parsed || builder.failed())
             return nullptr;
         return value;

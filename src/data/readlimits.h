@@ -13,5 +13,10 @@ namespace tamso {
 inline constexpr qsizetype kMaxDataFileSize = 64 * 1024 * 1024;
 // Largest result of one inflation (a whole number of 16384-byte blocks).
 inline constexpr qsizetype kMaxInflatedSize = 64 * 1024 * 1024;
+// Deepest nesting of a JSON or XML document (real ones nest three or four levels), so that
+// nothing that walks a result recursively can run out of stack.
+inline constexpr int kMaxNestingDepth = 512;
+// Most text the entities an XML document declares may add to it, all references together.
+inline constexpr qsizetype kMaxEntityText = 1024 * 1024;
 
 } // namespace tamso

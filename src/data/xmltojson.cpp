@@ -1,6 +1,8 @@
 #include "data/xmltojson.h"
 
 #include "data/datalog.h"
+#include "data/readlimits.h"
+#include "data/xmlentities.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -95,9 +97,35 @@ Json convert(const QString& xml) {
     std::vector<Element> stack;
     Json result = Json::object();
     bool haveRoot = false;
+    // Without entities a document's text and attribute values are never longer than the document;
+    // entities may add at most kMaxEntityText to them. The references in the document are
+    // measured when its DTD has been read; what the DTD adds by itself (default attribute values)
+    // is counted as it comes.
+    const qsizetype textBudget = xml.size() + kMaxEntityText;
+    qsizetype textSeen = 0;
+    const auto refuseEntities = [] {
+        qCWarning(lcData) << "XML document refused: its entities add more than" << kMaxEntityText
+                          << "characters";
+        return Json::object();
+    };
+    const auto overBudget = [&](qsizetype more) {
+        textSeen += more;
+        return textSeen > textBudget;
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (entityTextOf(reader.entityDeclarations(),
+                             QStringView(xml).mid(reader.characterOffset()),
+                             kMaxEntityText) > kMaxEntityText)
+                return refuseEntities();
+            break;
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+                qCWarning(lcData) << "XML document refused: nested deeper than" << kMaxNestingDepth
+                                  << "levels at line" << reader.lineNumber();
+                return Json::object();
+            }
             if (!stack.empty()) {
                 flushText(stack.back());
                 stack.back().hasChildren = true;
@@ -106,13 +134,18 @@ Json convert(const QString& xml) {
             element.name = toUtf8(reader.qualifiedName());
             const QXmlStreamAttributes attributes = reader.attributes();
             element.hasAttributes = !attributes.isEmpty();
-            for (const QXmlStreamAttribute& attribute : attributes)
+            for (const QXmlStreamAttribute& attribute : attributes) {
+                if (overBudget(attribute.value().size()))
+                    return refuseEntities();
                 addValue(element.object, toUtf8(attribute.qualifiedName()),
                          toUtf8(attribute.value()));
+            }
             stack.push_back(std::move(element));
             break;
         }
         case QXmlStreamReader::Characters:
+            if (overBudget(reader.text().size()))
+                return refuseEntities();
             // Whitespace before any text is trimmed away anyway; inside a run it is kept.
             if (!stack.empty() && (!reader.isWhitespace() || !stack.back().pending.isEmpty()))
                 stack.back().pending.append(reader.text());

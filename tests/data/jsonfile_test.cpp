@@ -1,5 +1,6 @@
 #include "data/datafile.h"
 #include "data/jsonfile.h"
+#include "data/readlimits.h"
 
 #include "testfiles.h"
 
@@ -88,6 +89,25 @@ TEST_F(ReadJsonFileTest, UnscramblesAndInflates) {
     EXPECT_EQ(
         ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, QStringLiteral("k")).dump(),
         "{}");
+}
+
+TEST_F(ReadJsonFileTest, NestingDeeperThanTheLimitIsRefused) {
+    const auto arrays = [](int levels) {
+        return QByteArray(levels, '[') + QByteArray(levels, ']');
+    };
+    const auto objects = [](int levels) {
+        return QByteArray("{\"a\":").repeated(levels) + "1" + QByteArray(levels, '}');
+    };
+    EXPECT_EQ(ReadJsonFile(file(arrays(kMaxNestingDepth)), false, QString()).dump(),
+              arrays(kMaxNestingDepth).toStdString());
+    EXPECT_EQ(ReadJsonFile(file(objects(kMaxNestingDepth)), false, QString()).dump(),
+              objects(kMaxNestingDepth).toStdString());
+    for (int levels : {kMaxNestingDepth + 1, 50000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(ReadJsonFile(file(arrays(levels)), false, QString()).dump(), "{}");
+        EXPECT_EQ(ReadJsonFile(file(objects(levels)), false, QString()).dump(), "{}");
+        EXPECT_TRUE(ParseJsonBytes(arrays(levels)).is_null());
+    }
 }
 
 TEST_F(ReadJsonFileTest, FailuresGiveAnEmptyObject) {
