@@ -46,6 +46,11 @@ TEST(XmlToJson, PackedMapping) {
         {"<r><t>a<![CDATA[b]]>c</t></r>", R"({"t":"abc"})"},
         {"<?xml version=\"1.0\"?><!-- c --><r><?pi x?><t>v<!-- c --></t></r>", R"({"t":"v"})"},
         {"<r><t>浦发银行</t></r>", R"({"t":"浦发银行"})"},
+        {"<r><名称 类=\"甲\">ab中c</名称><t>x</t><t>中</t></r>",
+         R"({"名称":{"类":"甲","名称":"ab中c"},"t":["x","中"]})"},
+        // Objects of one list with different members.
+        {"<r><i a=\"1\" b=\"2\" c=\"3\"/><i d=\"4\"/><i/></r>",
+         R"({"i":[{"a":"1","b":"2","c":"3"},{"d":"4"},{}]})"},
         {"<r xmlns:p=\"urn:x\"><p:t>1</p:t></r>", R"({"xmlns:p":"urn:x","p:t":"1"})"},
     };
     for (const Case& c : cases) {
