@@ -7,6 +7,8 @@
 #include "platform/sqlitestatement.h"
 #include "platform/tablefile.h"
 
+#include "../logcapture.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -71,6 +73,7 @@ extern "C" int sqlite3_exec(sqlite3* db, const char* sql,
 namespace {
 
 using namespace tamso;
+using tamso::test::LogCapture;
 using tamso::testing::WriteSqliteFile;
 
 class SqliteFaults : public ::testing::Test {
@@ -119,18 +122,20 @@ TEST_F(SqliteFaults, AFailedRollbackLeavesNoTransactionOpen) {
                               .constData());
     // Its rows break its own unique index, so the load fails after replacing T_smCG.
     const QString breaking = m_dir.filePath(QStringLiteral("breaking.mem"));
-    WriteSqliteFile(breaking, "create table T_smCG(CodeID integer, smCount text);"
-                              "insert into T_smCG values(1,'a'),(2,'A');"
-                              "create unique index ux on T_smCG(smCount);"
-                              "pragma writable_schema=on;"
-                              "update sqlite_schema set sql='create unique index ux on "
-                              "T_smCG(smCount collate nocase)' where name='ux';");
+    WriteSqliteFile(breaking, (createTableSql(kHeldPoolTable) +
+                               ";insert into T_smCG(CodeID, smCount) values(1,'a'),(2,'A');"
+                               "create unique index ux on T_smCG(smCount);"
+                               "pragma writable_schema=on;"
+                               "update sqlite_schema set sql='create unique index ux on "
+                               "T_smCG(smCount collate nocase)' where name='ux';")
+                                  .constData());
 
     for (int failures : {1, 1000}) {
         SCOPED_TRACE(failures);
         MemDatabase db(QStringLiteral("TEST_ROLLBACK"));
         ASSERT_EQ(LoadTableFile(db, good), QStringLiteral("T_smCG"));
         g_faults.rollbacksToFail = failures;
+        LogCapture log;
         try {
             LoadTableFile(db, breaking);
             ADD_FAILURE() << "loaded";
@@ -141,6 +146,7 @@ TEST_F(SqliteFaults, AFailedRollbackLeavesNoTransactionOpen) {
                 << error.what();
         }
         g_faults = Faults();
+        EXPECT_TRUE(log.hasWarning(u"tamso.db", u"breaking.mem")) << log.dump();
         EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0) << "a transaction is still open";
         // After a second attempt ended the transaction the table is back as it was; after a
         // closed connection it is gone.
