@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/analysistables.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -13,10 +15,12 @@ namespace tamso::bench {
 
 // The eight table files of the ranking and pool views.
 inline const QStringList& TableFileNames() {
-    static const QStringList names = {QStringLiteral("smphb.mem"),  QStringLiteral("smlove.mem"),
-                                      QStringLiteral("smnear.mem"), QStringLiteral("small.mem"),
-                                      QStringLiteral("smcg.mem"),   QStringLiteral("smjc.mem"),
-                                      QStringLiteral("smrc.mem"),   QStringLiteral("smxg.mem")};
+    static const QStringList names = [] {
+        QStringList files;
+        for (const AnalysisTable& table : kAnalysisTables)
+            files.append(QString::fromLatin1(table.fileName));
+        return files;
+    }();
     return names;
 }
 

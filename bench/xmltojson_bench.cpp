@@ -1,10 +1,13 @@
-// XmlToJson on a money-flow stock list against a bare QXmlStreamReader pass over the same text.
+// XmlToJson on a money-flow stock list of 5,000 items against a bare QXmlStreamReader pass over
+// the same text.
 #include "data/xmltojson.h"
 
 #include <QString>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -40,13 +43,34 @@ const QString& document() {
     return text;
 }
 
+bool convert(const QString& xml) {
+    const auto json = tamso::XmlToJson(xml);
+    benchmark::DoNotOptimize(json);
+    return json["item"].size() == kItems;
+}
+
+bool readBare(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    qsizetype tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    benchmark::DoNotOptimize(tokens);
+    return !reader.hasError();
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_XmlToJson(benchmark::State& state) {
     const QString& xml = document();
     for (auto _ : state) {
-        const auto json = tamso::XmlToJson(xml);
-        if (json["item"].size() != kItems)
+        if (!convert(xml))
             state.SkipWithError("conversion failed");
-        benchmark::DoNotOptimize(json);
     }
     state.SetBytesProcessed(state.iterations() * xml.size() * qsizetype(sizeof(QChar)));
 }
@@ -54,22 +78,39 @@ void BM_XmlToJson(benchmark::State& state) {
 void BM_BareXmlStreamReader(benchmark::State& state) {
     const QString& xml = document();
     for (auto _ : state) {
-        QXmlStreamReader reader(xml);
-        qsizetype tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            ++tokens;
-        }
-        if (reader.hasError())
+        if (!readBare(xml))
             state.SkipWithError("reader failed");
-        benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * xml.size() * qsizetype(sizeof(QChar)));
+}
+
+// Both in every iteration, compared by processor time, which a busy machine disturbs far less
+// than wall time.
+void BM_XmlToJsonOverBareReader(benchmark::State& state) {
+    const QString& xml = document();
+    double converting = 0;
+    double reading = 0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        const bool converted = convert(xml);
+        const double middle = threadCpuSeconds();
+        const bool read = readBare(xml);
+        converting += middle - start;
+        reading += threadCpuSeconds() - middle;
+        if (!converted || !read)
+            state.SkipWithError("conversion failed");
+    }
+    state.counters["convert_cpu_ms"] =
+        benchmark::Counter(1000 * converting, benchmark::Counter::kAvgIterations);
+    state.counters["bare_cpu_ms"] =
+        benchmark::Counter(1000 * reading, benchmark::Counter::kAvgIterations);
+    state.counters["convert_over_bare"] = reading > 0 ? converting / reading : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_XmlToJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareXmlStreamReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlToJsonOverBareReader)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,8 @@
 #include "data/datafile.h"
 
+#include "data/datalog.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,14 +11,48 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tamso {
 
 namespace {
 
-// The unit of inflation: after an error, whole blocks inflated before it are kept and the
-// partial block is dropped.
+// The unit of inflation: the data are read as if zlib were asked for this many bytes per
+// request, and a request in which zlib reports an error loses all it inflated.
 constexpr qsizetype kInflateBlock = 16384;
+
+static_assert(kMaxInflatedSize % kInflateBlock == 0);
+
+// How many bytes a reader asking zlib for kInflateBlock bytes per request keeps of a stream on
+// which zlib reports an error: those of every request before the failing one. zlib goes on
+// decoding after it has filled a request's block, so the request whose last byte ends a block
+// exactly can still be the one that fails. A request that would pass limit fails as well.
+qsizetype keptBeforeFailingRequest(const QByteArray& source, qsizetype limit) {
+    z_stream stream{};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
+    stream.avail_in = static_cast<uInt>(source.size());
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    std::vector<Bytef> block(static_cast<std::size_t>(kInflateBlock));
+    qsizetype kept = 0;
+    for (;;) {
+        stream.next_out = block.data();
+        stream.avail_out = static_cast<uInt>(block.size());
+        int status = Z_OK;
+        while (status == Z_OK && stream.avail_out > 0)
+            status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            break;
+        const qsizetype got = kInflateBlock - static_cast<qsizetype>(stream.avail_out);
+        if (kept + got > limit)
+            break;
+        kept += got;
+        if (got == 0 || status != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    return kept;
+}
 
 } // namespace
 
@@ -40,25 +77,34 @@ void UnscrambleStream(QByteArray& bytes, QStringView key) {
 }
 
 bool InflateStream(const QByteArray& source, QByteArray& destination) {
+    return inflateData(source, destination).ok;
+}
+
+InflateResult inflateData(const QByteArray& source, QByteArray& destination, qsizetype limit) {
+    limit = std::max<qsizetype>(0, limit) / kInflateBlock * kInflateBlock;
     z_stream stream{};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
     stream.avail_in = static_cast<uInt>(source.size());
     if (inflateInit(&stream) != Z_OK)
-        return false;
+        return {false, QStringLiteral("zlib cannot start an inflater")};
 
     // Output goes straight into destination, which grows geometrically, so there is no working
     // buffer and no copy per block. Asking zlib for one 16384-byte block per call would give the
     // same bytes but costs a quarter more time (zlib copies every call's output into its window).
-    // The block rule shows only after an error, and is applied there.
+    // The block rule shows only after an error: the stream is then inflated again block by block
+    // to find where the failing request began. One byte of room past the limit tells a result of
+    // exactly the limit from a longer one.
     const qsizetype start = destination.size();
-    destination.reserve(start + std::max(source.size() * 4, kInflateBlock));
-    bool ok = true;
+    const qsizetype end = start + limit + 1;
+    destination.reserve(std::min(start + std::max(source.size() * 4, kInflateBlock), end));
+    InflateResult result;
     for (;;) {
         const qsizetype before = destination.size();
         if (destination.capacity() - before < kInflateBlock)
-            destination.reserve(std::max(before + kInflateBlock, destination.capacity() * 2));
-        const qsizetype room =
-            std::min<qsizetype>(destination.capacity() - before, std::numeric_limits<uInt>::max());
+            destination.reserve(
+                std::min(std::max(before + kInflateBlock, destination.capacity() * 2), end));
+        const qsizetype room = std::min<qsizetype>(std::min(destination.capacity(), end) - before,
+                                                   std::numeric_limits<uInt>::max());
         destination.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef*>(destination.data() + before);
         stream.avail_out = static_cast<uInt>(room);
@@ -66,9 +112,15 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
         const qsizetype produced = room - static_cast<qsizetype>(stream.avail_out);
         destination.resize(before + produced);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            const qsizetype whole = (destination.size() - start) / kInflateBlock * kInflateBlock;
-            destination.resize(start + whole);
-            ok = false;
+            destination.resize(start + std::min(destination.size() - start,
+                                                keptBeforeFailingRequest(source, limit)));
+            result = {false,
+                      QString::fromLatin1(stream.msg != nullptr ? stream.msg : zError(status))};
+            break;
+        }
+        if (destination.size() - start > limit) {
+            destination.resize(start + keptBeforeFailingRequest(source, limit));
+            result = {false, QStringLiteral("inflates to more than %1 bytes").arg(limit)};
             break;
         }
         // The end of the stream, or the source used up: data cut short are no error.
@@ -76,30 +128,60 @@ bool InflateStream(const QByteArray& source, QByteArray& destination) {
             break;
     }
     inflateEnd(&stream);
-    return ok;
+    return result;
 }
 
-QByteArray ReadWholeFile(const QString& fileName) {
+QByteArray ReadWholeFile(const QString& fileName, qsizetype limit) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(fileName, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(fileName, file.errorString());
+    if (!file.isSequential() && file.size() > limit)
+        throw FileTooLargeError(fileName, limit);
+    // In pieces, up to one byte past the limit: a device may have no size of its own, and a file
+    // may grow while it is read.
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray bytes;
+    bytes.reserve(std::min(file.isSequential() ? kPiece : file.size(), limit + 1));
+    while (bytes.size() <= limit) {
+        const qsizetype before = bytes.size();
+        const qsizetype wanted = std::min(kPiece, limit + 1 - before);
+        bytes.resize(before + wanted);
+        const qint64 got = file.read(bytes.data() + before, wanted);
+        if (got < 0)
+            throw FileError(fileName, file.errorString());
+        bytes.resize(before + got);
+        if (got == 0)
+            break;
+    }
+    if (bytes.size() > limit)
+        throw FileTooLargeError(fileName, limit);
     return bytes;
 }
 
 void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key) {
     if (!QFileInfo::exists(fileName))
         return;
-    if (inflate) {
-        QByteArray stored = ReadWholeFile(fileName);
-        UnscrambleStream(stored, key);
-        InflateStream(stored, destination);
-    } else {
-        destination = ReadWholeFile(fileName);
-        UnscrambleStream(destination, key);
+    QByteArray stored;
+    try {
+        stored = ReadWholeFile(fileName);
+    } catch (const FileTooLargeError& error) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("data file \"%1\" is not loaded: %2")
+                   .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(error.what()));
+        return;
     }
+    UnscrambleStream(stored, key);
+    if (!inflate) {
+        destination = std::move(stored);
+        return;
+    }
+    const qsizetype before = destination.size();
+    const InflateResult result = inflateData(stored, destination);
+    if (!result.ok)
+        qCWarning(lcData).noquote()
+            << QStringLiteral("data file \"%1\" is damaged or has another key (%2): %3 bytes kept")
+                   .arg(QDir::toNativeSeparators(fileName), result.reason)
+                   .arg(destination.size() - before);
 }
 
 QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compress) {

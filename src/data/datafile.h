@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/fileerror.h"
+#include "data/readlimits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,20 +16,33 @@ namespace tamso {
 void UnscrambleStream(QByteArray& bytes, QStringView key);
 
 // Inflates the zlib stream at the start of source and appends the result to destination.
-// Returns false when the inflater reports an error (destination keeps what was inflated before);
-// data that end before the stream does count as success. Bytes after the stream are ignored.
+// Returns false when the inflater reports an error or the result would pass kMaxInflatedSize
+// (destination keeps what was inflated before); data that end before the stream does count as
+// success. Bytes after the stream are ignored.
 bool InflateStream(const QByteArray& source, QByteArray& destination);
 
+// How an inflation ended: ok (data cut short included), or the reason it stopped.
+struct InflateResult {
+    bool ok = true;
+    QString reason;
+};
+
+// InflateStream that also tells why it stopped, for readers that log it. An inflation that would
+// pass limit bytes (rounded down to whole 16384-byte blocks) fails there like damaged data.
+InflateResult inflateData(const QByteArray& source, QByteArray& destination,
+                          qsizetype limit = kMaxInflatedSize);
+
 // Fills destination from the file: unscrambled with key (skipped when empty), inflated when
-// inflate is set (appended; inflation errors are silent), otherwise the file's bytes replace
-// destination. A missing file leaves destination as it was. Throws FileError when the file exists
-// but cannot be read.
+// inflate is set (appended; inflation errors are logged, not raised), otherwise the file's bytes
+// replace destination. A missing file, or one larger than kMaxDataFileSize, leaves destination as
+// it was. Throws FileError when the file exists but cannot be read.
 void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key);
 
 // Writer side: zlib-compresses content (unless !compress), then scrambles with key (unless empty).
 QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compress);
 
-// Reads a whole file. Throws FileError when it cannot be opened or read.
-QByteArray ReadWholeFile(const QString& fileName);
+// Reads a whole file. Throws FileError when it cannot be opened or read, FileTooLargeError when it
+// holds more than limit bytes.
+QByteArray ReadWholeFile(const QString& fileName, qsizetype limit = kMaxDataFileSize);
 
 } // namespace tamso

@@ -17,4 +17,21 @@ private:
     QString m_fileName;
 };
 
+// A file larger than a reader takes. The message names the file and the limit.
+class FileTooLargeError : public FileError {
+public:
+    FileTooLargeError(const QString& fileName, qint64 limit);
+};
+
+// A file that cannot be written. The message names the file.
+class FileWriteError : public std::runtime_error {
+public:
+    FileWriteError(const QString& fileName, const QString& reason);
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
 } // namespace tamso

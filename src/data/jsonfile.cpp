@@ -1,7 +1,10 @@
 #include "data/jsonfile.h"
 
 #include "data/datafile.h"
+#include "data/datalog.h"
+#include "data/jsonbuilder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -30,38 +33,51 @@ nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
     try {
         const std::string text = textOfBytes(bytes).toStdString();
         nlohmann::ordered_json value;
+        JsonBuilder builder(value);
         // Non-strict: the parse stops after the first complete value and ignores the rest.
         // Comments are accepted.
-        nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> handler(value, false);
         const bool parsed = nlohmann::ordered_json::sax_parse(
-            text, &handler, nlohmann::ordered_json::input_format_t::json, false, true);
-        if (!parsed || value.is_discarded())
+            text, &builder, nlohmann::ordered_json::input_format_t::json, false, true);
+        if (builder.tooDeep())
+            qCWarning(lcData) << "JSON text nested deeper than" << kMaxNestingDepth << "levels";
+        if (!parsed || builder.failed())
             return nullptr;
         return value;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcData) << "JSON text cannot be parsed:" << error.what();
         return nullptr;
     }
 }
 
 nlohmann::ordered_json ReadJsonFile(const QString& fileName, bool inflate, QStringView key) {
+    if (!QFileInfo::exists(fileName))
+        return nlohmann::ordered_json::object();
+    const QString name = QDir::toNativeSeparators(fileName);
     nlohmann::ordered_json value;
     try {
-        if (QFileInfo::exists(fileName)) {
-            QByteArray stored = ReadWholeFile(fileName);
-            UnscrambleStream(stored, key);
-            if (inflate) {
-                QByteArray inflated;
-                InflateStream(stored, inflated);
-                value = ParseJsonBytes(inflated);
-            } else {
-                value = ParseJsonBytes(stored);
-            }
+        QByteArray stored = ReadWholeFile(fileName);
+        UnscrambleStream(stored, key);
+        if (inflate) {
+            QByteArray inflated;
+            const InflateResult result = inflateData(stored, inflated);
+            if (!result.ok)
+                qCWarning(lcData).noquote()
+                    << QStringLiteral("JSON file \"%1\" is damaged or has another key (%2)")
+                           .arg(name, result.reason);
+            value = ParseJsonBytes(inflated);
+        } else {
+            value = ParseJsonBytes(stored);
         }
-    } catch (const std::exception&) {
-        value = nullptr;
-    }
-    if (!value.is_object() && !value.is_array())
+    } catch (const std::exception& error) {
+        qCWarning(lcData).noquote() << QStringLiteral("JSON file \"%1\" cannot be read: %2")
+                                           .arg(name, QString::fromLocal8Bit(error.what()));
         return nlohmann::ordered_json::object();
+    }
+    if (!value.is_object() && !value.is_array()) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("JSON file \"%1\" holds no JSON object or array").arg(name);
+        return nlohmann::ordered_json::object();
+    }
     return value;
 }
 

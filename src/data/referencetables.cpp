@@ -1,7 +1,7 @@
 #include "data/referencetables.h"
 
 #include "data/datafile.h"
-#include "platform/textcodec.h"
+#include "data/textcodec.h"
 
 #include <QDir>
 
@@ -29,7 +29,7 @@ QString recordField(const QByteArray& record, int offset, int size) {
 QByteArray encodeField(const QString& text, int size, const char* what) {
     if (text.contains(QChar(u'\0')))
         throw std::invalid_argument(std::string(what) + " contains a zero character");
-    const std::optional<QByteArray> bytes = EncodeGbk(text);
+    const std::optional<QByteArray> bytes = encodeGbk(text);
     if (!bytes)
         throw std::invalid_argument(std::string(what) + " \"" + text.toStdString() +
                                     "\" cannot be encoded in GBK");
@@ -55,7 +55,7 @@ QString FieldText(const char* field, int size) {
         return {};
     const void* zero = std::memchr(field, 0, static_cast<std::size_t>(size));
     const qsizetype length = zero ? static_cast<const char*>(zero) - field : size;
-    return DecodeGbk(QByteArrayView(field, length));
+    return decodeGbk(QByteArrayView(field, length));
 }
 
 QByteArray ReferenceTables::GetCodeRecord(int i) const {

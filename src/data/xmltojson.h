@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <nlohmann/json.hpp>
@@ -11,5 +12,7 @@ namespace tamso {
 // as string members. An empty text or any document the reader rejects gives an empty object.
 // Never throws.
 nlohmann::ordered_json XmlToJson(QStringView xml);
+// The same for a text already held in a QString, which the reader then reads without a copy.
+nlohmann::ordered_json XmlToJson(const QString& xml);
 
 } // namespace tamso

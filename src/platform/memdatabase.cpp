@@ -1,11 +1,13 @@
 #include "platform/memdatabase.h"
 
+#include "platform/dblog.h"
 #include "platform/sqlitestatement.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tamso {
@@ -15,6 +17,33 @@ namespace {
 std::vector<MemDatabase*>& registry() {
     static std::vector<MemDatabase*> instances;
     return instances;
+}
+
+// Table files come from outside: nothing in a file's schema may alter the connection or run
+// functions with side effects. A connection on which any of this did not take is not used.
+void harden(sqlite3* db) {
+    static constexpr struct {
+        int option;
+        int value;
+        const char* name;
+    } kSettings[] = {
+        {SQLITE_DBCONFIG_DEFENSIVE, 1, "defensive mode"},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "untrusted schemas"},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, "triggers off"},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0, "views off"},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, "extensions off"},
+    };
+    for (const auto& setting : kSettings) {
+        int applied = -1;
+        const int rc = sqlite3_db_config(db, setting.option, setting.value, &applied);
+        if (rc != SQLITE_OK || applied != setting.value)
+            throw SqliteError(std::string("cannot set up the in-memory database: ") + setting.name +
+                              " did not apply (" + sqlite3_errstr(rc) + ")");
+    }
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
+    if (sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1) != 1)
+        throw SqliteError("cannot set up the in-memory database: the limit of one attached file "
+                          "did not apply");
 }
 
 } // namespace
@@ -54,14 +83,12 @@ sqlite3* MemDatabase::handle() {
         sqlite3_close(db);
         throw SqliteError("cannot open the in-memory database: " + message);
     }
-    // Table files come from outside: nothing in a file's schema may alter the connection or run
-    // functions with side effects.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
+    try {
+        harden(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     m_db = db;
     return m_db;
 }
@@ -70,7 +97,9 @@ void MemDatabase::close() {
     if (m_db == nullptr)
         return;
     // close_v2 defers the release if a statement is still alive; none of ours outlives a call.
-    sqlite3_close_v2(m_db);
+    if (sqlite3_close_v2(m_db) != SQLITE_OK)
+        qCWarning(lcDb).noquote() << QStringLiteral("database %1 cannot be closed: %2")
+                                         .arg(m_name, QString::fromUtf8(sqlite3_errmsg(m_db)));
     m_db = nullptr;
 }
 

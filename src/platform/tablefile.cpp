@@ -1,5 +1,6 @@
 #include "platform/tablefile.h"
 
+#include "platform/dblog.h"
 #include "platform/memdatabase.h"
 #include "platform/sqlitestatement.h"
 
@@ -7,14 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 
 namespace tamso {
@@ -57,27 +54,51 @@ void checkHeader(const QString& fileName) {
         throw TableFileError(fileName, QStringLiteral("is damaged (truncated)"));
 }
 
+// Loading reads the file alone, so while a log or journal beside it still holds a writer's changes
+// the table would load older than it is, or half-written: such a file is refused.
+void checkNoUnfinishedChanges(const QString& fileName) {
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QFileInfo beside(fileName + QLatin1String(suffix));
+        if (beside.exists() && beside.size() > 0)
+            throw TableFileError(fileName, QStringLiteral("has unfinished changes in \"%1\"")
+                                               .arg(QDir::toNativeSeparators(beside.filePath())));
+    }
+}
+
 // Attaches the file read-only for the duration of one load; detaches on every path.
 class Attachment {
 public:
-    Attachment(sqlite3* db, const QString& fileName)
-        : m_db(db) {
+    Attachment(MemDatabase& database, const QString& fileName)
+        : m_database(database)
+        , m_db(database.handle())
+        , m_fileName(fileName) {
+        // Read-only and immutable: SQLite takes no lock and neither opens nor creates a journal,
+        // a -wal or a -shm file beside it, so the data folder stays exactly as it is (and may be
+        // read-only) whatever journal mode the file was written in. A -wal left beside the file
+        // by its writer is not read: the table file is the file itself.
         const QByteArray uri =
-            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() + "?mode=ro";
-        SqliteStatement attach(db, "attach database ?1 as tamso_src");
+            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
+            "?mode=ro&immutable=1";
+        SqliteStatement attach(m_db, "attach database ?1 as tamso_src");
         attach.bindText(1, uri);
         attach.step();
         m_attached = true;
     }
     ~Attachment() {
-        if (m_attached)
-            sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr);
+        // A connection closed meanwhile took the attachment with it.
+        if (m_attached && m_database.isOpen() &&
+            sqlite3_exec(m_db, "detach database tamso_src", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcDb).noquote() << QStringLiteral("table file \"%1\" stays attached: %2")
+                                             .arg(QDir::toNativeSeparators(m_fileName),
+                                                  QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
 
 private:
+    MemDatabase& m_database;
     sqlite3* m_db;
+    QString m_fileName;
     bool m_attached = false;
 };
 
@@ -239,6 +260,23 @@ SourceTable readSourceTable(sqlite3* db, const QString& fileName) {
     return table;
 }
 
+// SQLite copies records without decoding them and follows page pointers as it finds them, so a
+// damaged b-tree would load as wrong data: a page read twice, a text read round an overflow loop, a
+// record that fails only when queried. Its own structure check walks every page of the file once
+// and parses every record header, and is refused on the first fault it reports.
+void checkStructure(sqlite3* db, const QString& fileName) {
+    SqliteStatement check(db, "pragma tamso_src.quick_check(1)");
+    if (!check.step())
+        throw TableFileError(fileName, QStringLiteral("is damaged (no structure check result)"));
+    QString result = check.columnText(0);
+    if (result == QLatin1String("ok"))
+        return;
+    // The report starts with the schema name the file is attached under, which means nothing to
+    // a reader of the message.
+    result.remove(QStringLiteral("*** in database tamso_src ***"));
+    throw TableFileError(fileName, QStringLiteral("is damaged: ") + result.simplified());
+}
+
 // Index names are shared by all tables of the database: an index whose name another table's
 // index already has is renamed after its own table.
 QByteArray indexSql(sqlite3* db, const SourceIndex& index, const QString& table) {
@@ -253,6 +291,37 @@ QByteArray indexSql(sqlite3* db, const SourceIndex& index, const QString& table)
     }
     return QByteArray(index.unique ? "create unique index main." : "create index main.") +
            QuoteIdentifier(name) + " on " + QuoteIdentifier(table) + " (" + index.terms + ")";
+}
+
+// Ends the transaction of a load that failed. A rollback that fails is tried once more with every
+// statement of the connection reset, as a pending statement is what makes SQLite refuse one. If
+// the transaction is still open after that, the connection is closed, dropping every table it
+// held, rather than left inside a transaction that every later load would fail on.
+void rollBack(MemDatabase& database, const QString& fileName) {
+    sqlite3* db = database.handle();
+    for (int attempt = 0; attempt < 2 && sqlite3_get_autocommit(db) == 0; ++attempt) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, "rollback", nullptr, nullptr, &error);
+        if (rc == SQLITE_OK) {
+            sqlite3_free(error);
+            return;
+        }
+        qCWarning(lcDb).noquote() << QStringLiteral("table file \"%1\": rollback failed: %2")
+                                         .arg(QDir::toNativeSeparators(fileName),
+                                              QString::fromUtf8(
+                                                  error != nullptr ? error : sqlite3_errstr(rc)));
+        sqlite3_free(error);
+        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt != nullptr;
+             stmt = sqlite3_next_stmt(db, stmt))
+            sqlite3_reset(stmt);
+    }
+    if (sqlite3_get_autocommit(db) != 0)
+        return;
+    database.close();
+    throw TableFileError(
+        fileName, QStringLiteral("cannot be loaded, and the failed load could not be undone: "
+                                 "database %1 was closed and its tables dropped")
+                      .arg(database.name()));
 }
 
 } // namespace
@@ -270,11 +339,13 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
     if (!info.isFile())
         throw TableFileError(fileName, QStringLiteral("is not a file"));
     checkHeader(fileName);
+    checkNoUnfinishedChanges(fileName);
 
     sqlite3* db = database.handle();
     try {
-        Attachment attachment(db, fileName);
+        Attachment attachment(database, fileName);
         const SourceTable table = readSourceTable(db, fileName);
+        checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
         // savepoint open.
@@ -288,139 +359,13 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
                 ExecSql(db, indexSql(db, index, table.name));
             ExecSql(db, "commit");
         } catch (...) {
-            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+            rollBack(database, fileName);
             throw;
         }
         return table.name;
     } catch (const SqliteError& error) {
         throw TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what()));
     }
-}
-
-struct TableFileWriter::Impl {
-    QString fileName;
-    QString tableName;
-    std::vector<TableColumn> columns;
-    QStringList indexColumns;
-    QTemporaryFile temporary;
-    sqlite3* db = nullptr;
-    SqliteStatement insert;
-
-    ~Impl() {
-        insert = SqliteStatement();
-        sqlite3_close(db);
-    }
-
-    [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
-
-    void exec(QByteArrayView sql) {
-        try {
-            ExecSql(db, sql);
-        } catch (const SqliteError& error) {
-            fail(QStringLiteral("cannot be written: ") + qs(error.what()));
-        }
-    }
-};
-
-TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableName,
-                                 std::vector<TableColumn> columns)
-    : d(std::make_unique<Impl>()) {
-    d->fileName = fileName;
-    d->tableName = tableName;
-    d->columns = std::move(columns);
-    if (tableName.isEmpty() || tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-        d->fail(QStringLiteral("cannot hold a table named \"%1\"").arg(tableName));
-    if (d->columns.empty())
-        d->fail(QStringLiteral("needs at least one column"));
-    QSet<QString> seen;
-    for (const TableColumn& column : d->columns) {
-        const QString key = column.name.toLower();
-        if (column.name.isEmpty() || seen.contains(key))
-            d->fail(QStringLiteral("has an empty or repeated column name \"%1\"").arg(column.name));
-        seen.insert(key);
-    }
-
-    const QFileInfo target(fileName);
-    d->temporary.setFileTemplate(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                 QStringLiteral(".XXXXXX.tmp"));
-    if (!d->temporary.open())
-        d->fail(QStringLiteral("cannot be created: ") + d->temporary.errorString());
-    d->temporary.close();
-    const QByteArray path = QFile::encodeName(d->temporary.fileName());
-    if (sqlite3_open_v2(path.constData(), &d->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        d->fail(QStringLiteral("cannot be created: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
-    // One transaction, no journal: the file only becomes the table file once it is complete.
-    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma synchronous=off; begin");
-
-    QByteArray create = "create table " + QuoteIdentifier(tableName) + " (";
-    QByteArray placeholders;
-    for (std::size_t i = 0; i < d->columns.size(); ++i) {
-        static constexpr const char* kTypes[] = {"INTEGER", "REAL", "TEXT"};
-        create += (i > 0 ? ", " : "") + QuoteIdentifier(d->columns[i].name) + ' ' +
-                  kTypes[static_cast<int>(d->columns[i].type)];
-        placeholders += i > 0 ? ",?" : "?";
-    }
-    d->exec(create + ")");
-    d->insert = SqliteStatement(d->db, "insert into " + QuoteIdentifier(tableName) + " values (" +
-                                           placeholders + ")");
-}
-
-TableFileWriter::~TableFileWriter() = default;
-
-void TableFileWriter::addRow(const std::vector<TableValue>& values) {
-    if (values.size() != d->columns.size())
-        d->fail(QStringLiteral("row of %1 values for %2 columns")
-                    .arg(values.size())
-                    .arg(d->columns.size()));
-    try {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const int index = static_cast<int>(i) + 1;
-            const TableValue& value = values[i];
-            if (const auto* integer = std::get_if<qint64>(&value))
-                d->insert.bindInt64(index, *integer);
-            else if (const auto* real = std::get_if<double>(&value))
-                d->insert.bindDouble(index, *real);
-            else if (const auto* text = std::get_if<QString>(&value))
-                d->insert.bindText(index, text->toUtf8());
-            else
-                d->insert.bindNull(index);
-        }
-        d->insert.step();
-        d->insert.reset();
-    } catch (const SqliteError& error) {
-        d->fail(QStringLiteral("cannot be written: ") + qs(error.what()));
-    }
-}
-
-void TableFileWriter::addIndex(const QString& column) {
-    const auto known = std::any_of(d->columns.begin(), d->columns.end(), [&](const auto& c) {
-        return c.name.compare(column, Qt::CaseInsensitive) == 0;
-    });
-    if (!known)
-        d->fail(QStringLiteral("has no column \"%1\" to index").arg(column));
-    if (!d->indexColumns.contains(column, Qt::CaseInsensitive))
-        d->indexColumns.append(column);
-}
-
-void TableFileWriter::finish() {
-    d->insert = SqliteStatement();
-    for (const QString& column : d->indexColumns) {
-        d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
-                QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");
-    }
-    d->exec("commit");
-    if (sqlite3_close(d->db) != SQLITE_OK)
-        d->fail(QStringLiteral("cannot be closed: ") + QString::fromUtf8(sqlite3_errmsg(d->db)));
-    d->db = nullptr;
-    // Temporary files are private; the table file gets the permissions of an ordinary file.
-    d->temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                QFile::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(d->temporary.fileName().toStdU16String()),
-                            std::filesystem::path(d->fileName.toStdU16String()), error);
-    if (error)
-        d->fail(QStringLiteral("cannot be replaced: ") + qs(error.message()));
-    d->temporary.setAutoRemove(false);
 }
 
 } // namespace tamso

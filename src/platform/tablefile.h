@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -45,16 +46,21 @@ struct TableColumn {
 // One value of a row: null, integer, real or text.
 using TableValue = std::variant<std::monostate, qint64, double, QString>;
 
-// Writes a table file: rows go to a temporary file beside fileName, which replaces fileName only
+// The CREATE TABLE statement the writer makes for these columns: quoted names, declared types.
+QByteArray createTableSql(const QString& tableName, const std::vector<TableColumn>& columns);
+
+// Writes a table file: the table is built in memory and written to fileName in one atomic step
 // when finish() succeeds, so an error never leaves a half-written table file. The same calls give
 // the same bytes.
 class TableFileWriter {
 public:
-    // Throws TableFileError when the file cannot be created or the columns are not valid
-    // (empty or repeated names, a table name starting with "sqlite_").
+    // Throws TableFileError when the columns are not valid (empty or repeated names, a table name
+    // starting with "sqlite_").
     TableFileWriter(const QString& fileName, const QString& tableName,
                     std::vector<TableColumn> columns);
     ~TableFileWriter();
+    TableFileWriter(TableFileWriter&&) noexcept;
+    TableFileWriter& operator=(TableFileWriter&&) noexcept;
     TableFileWriter(const TableFileWriter&) = delete;
     TableFileWriter& operator=(const TableFileWriter&) = delete;
 
@@ -63,7 +69,7 @@ public:
     // Asks for an index on the column, built by finish(). Throws TableFileError for an unknown
     // column.
     void addIndex(const QString& column);
-    // Builds the indexes, closes the file and moves it into place.
+    // Builds the indexes and writes the file. Throws TableFileError when it cannot be written.
     void finish();
 
 private:

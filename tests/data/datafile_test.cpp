@@ -106,21 +106,94 @@ TEST(InflateStream, DataCutShortGiveTheInflatedPrefixAndSuccess) {
     }
 }
 
-TEST(InflateStream, ErrorsKeepTheBlocksInflatedBefore) {
-    // 100000 bytes are six full blocks and a short seventh; a bad checksum fails the seventh.
-    const QByteArray content = noise(100000);
-    QByteArray stream = zlibCompress(content);
-    stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
-    QByteArray destination;
-    EXPECT_FALSE(InflateStream(stream, destination));
-    EXPECT_EQ(destination, content.left(6 * 16384));
-
+TEST(InflateStream, AWrongKeyInflatesNothing) {
     // Scrambled with one key, unscrambled with another: the header is wrong, nothing comes out.
-    QByteArray wrong = PackDataFile(content, kKey, true);
+    QByteArray wrong = PackDataFile(noise(100000), kKey, true);
     UnscrambleStream(wrong, QStringLiteral("X123456789abcdef"));
     QByteArray none = "before";
     EXPECT_FALSE(InflateStream(wrong, none));
     EXPECT_EQ(none, "before");
+}
+
+namespace {
+
+// What a reader that asks zlib for 16384 bytes per request keeps: the bytes of every request that
+// ended without an error; the request in which zlib reports one loses all of its bytes.
+QByteArray keptByBlockReader(const QByteArray& stream) {
+    z_stream z{};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    QByteArray kept;
+    QByteArray block(16384, '\0');
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(block.data());
+        z.avail_out = static_cast<uInt>(block.size());
+        int status = Z_OK;
+        while (z.avail_out > 0 && status == Z_OK)
+            status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            break;
+        const qsizetype got = block.size() - z.avail_out;
+        kept += block.left(got);
+        if (got == 0 || status != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    return kept;
+}
+
+// The stream of content with its Adler-32 checksum broken: zlib reports the error only after
+// inflating all of the content.
+QByteArray withBadChecksum(const QByteArray& content) {
+    QByteArray stream = zlibCompress(content);
+    stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
+    return stream;
+}
+
+} // namespace
+
+TEST(InflateStream, AnErrorLosesTheWholeRequestItFailsIn) {
+    // The request that inflates the last byte of the content is the failing one, also when that
+    // byte ends a block exactly.
+    const struct {
+        qsizetype contentSize;
+        qsizetype kept;
+    } cases[] = {
+        {16383, 0},     {16384, 0},     {16385, 16384},      {32767, 16384},
+        {32768, 16384}, {32769, 32768}, {100000, 6 * 16384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentSize);
+        const QByteArray content = noise(c.contentSize);
+        QByteArray destination = "kept:";
+        EXPECT_FALSE(InflateStream(withBadChecksum(content), destination));
+        EXPECT_EQ(destination, "kept:" + content.left(c.kept));
+        EXPECT_EQ(keptByBlockReader(withBadChecksum(content)), content.left(c.kept));
+    }
+}
+
+TEST(InflateStream, DamageAnywhereKeepsWhatTheBlockReaderKeeps) {
+    // Text compresses into codes whose damage zlib finds at many different output positions.
+    QByteArray content;
+    for (int i = 0; content.size() < 200000; ++i)
+        content += "record " + QByteArray::number(i * 7919 % 100003) + " of the holder table\n";
+    const QByteArray stream = zlibCompress(content, Z_DEFAULT_COMPRESSION);
+    int failures = 0;
+    for (qsizetype at = 2; at < stream.size(); at += stream.size() / 97) {
+        SCOPED_TRACE(at);
+        QByteArray damaged = stream;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+        QByteArray destination;
+        const bool ok = InflateStream(damaged, destination);
+        failures += ok ? 0 : 1;
+        if (!ok) {
+            EXPECT_EQ(destination.size() % 16384, 0);
+        }
+        EXPECT_EQ(destination, keptByBlockReader(damaged));
+    }
+    EXPECT_GT(failures, 50);
 }
 
 class LoadDataFileTest : public ::testing::Test {

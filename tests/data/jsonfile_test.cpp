@@ -1,5 +1,6 @@
 #include "data/datafile.h"
 #include "data/jsonfile.h"
+#include "data/readlimits.h"
 
 #include "testfiles.h"
 
@@ -57,6 +58,15 @@ TEST_F(ReadJsonFileTest, ReturnsOnlyObjectsAndArrays) {
         {"  /* note */ {\"z\":1,\"a\":2}", "{\"z\":1,\"a\":2}"},
         // No code-page conversion: each byte is the character of that code.
         {"[\"caf\xE9\"]", "[\"caf\xC3\xA9\"]"},
+        // A repeated member keeps its first place and takes the last value.
+        {"{\"a\":1,\"b\":2,\"a\":[3]}", "{\"a\":[3],\"b\":2}"},
+        // Containers inside containers, and every kind of number.
+        {"[[],{},[{}],{\"x\":{\"y\":[[1]]}},-7,18446744073709551615,1e2,0.5]",
+         "[[],{},[{}],{\"x\":{\"y\":[[1]]}},-7,18446744073709551615,100.0,0.5]"},
+        {"{\"a\":[1,{\"b\":[true,false,null]}],\"c\":\"\\u4e2d\"}",
+         "{\"a\":[1,{\"b\":[true,false,null]}],\"c\":\"\xE4\xB8\xAD\"}"},
+        {"{\"a\":1,}", "{}"},
+        {"[1,2,]", "{}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -79,6 +89,25 @@ TEST_F(ReadJsonFileTest, UnscramblesAndInflates) {
     EXPECT_EQ(
         ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, QStringLiteral("k")).dump(),
         "{}");
+}
+
+TEST_F(ReadJsonFileTest, NestingDeeperThanTheLimitIsRefused) {
+    const auto arrays = [](int levels) {
+        return QByteArray(levels, '[') + QByteArray(levels, ']');
+    };
+    const auto objects = [](int levels) {
+        return QByteArray("{\"a\":").repeated(levels) + "1" + QByteArray(levels, '}');
+    };
+    EXPECT_EQ(ReadJsonFile(file(arrays(kMaxNestingDepth)), false, QString()).dump(),
+              arrays(kMaxNestingDepth).toStdString());
+    EXPECT_EQ(ReadJsonFile(file(objects(kMaxNestingDepth)), false, QString()).dump(),
+              objects(kMaxNestingDepth).toStdString());
+    for (int levels : {kMaxNestingDepth + 1, 50000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(ReadJsonFile(file(arrays(levels)), false, QString()).dump(), "{}");
+        EXPECT_EQ(ReadJsonFile(file(objects(levels)), false, QString()).dump(), "{}");
+        EXPECT_TRUE(ParseJsonBytes(arrays(levels)).is_null());
+    }
 }
 
 TEST_F(ReadJsonFileTest, FailuresGiveAnEmptyObject) {

@@ -127,3 +127,23 @@ TEST(ReferenceTables, WritersEncodeGbkAndRejectWhatDoesNotFit) {
     EXPECT_THROW(MakeNameRecord(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), 100),
                  std::invalid_argument);
 }
+
+TEST(ReferenceTables, ADamagedFileKeepsTheRecordsOfTheRequestsBeforeTheFailingOne) {
+    // A holder table of 32,768 bytes whose checksum is broken: the second 16384-byte request
+    // fails, so records 0 to 162 (the whole ones of the first 16384 bytes) survive.
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; content.size() < 32768; ++i)
+        content += MakeNameRecord(QStringLiteral("私募%1").arg(i), kHolderRecordSize);
+    content.truncate(32768);
+    QByteArray stream = zlibCompress(content);
+    stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
+    const QString key = QStringLiteral("0123456789abcdef");
+    writeFile(QDir(dir.path()).filePath(HolderFileName()), keyStream(stream, key));
+
+    ReferenceTables tables;
+    tables.loadMissing(dir.path(), key);
+    EXPECT_EQ(tables.holders.recordCount(), 163);
+    EXPECT_EQ(tables.HolderName(162), QStringLiteral("私募162"));
+    EXPECT_EQ(tables.HolderName(163), QString());
+}

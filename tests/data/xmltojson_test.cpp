@@ -1,3 +1,4 @@
+#include "data/readlimits.h"
 #include "data/xmltojson.h"
 
 #include <QString>
@@ -45,6 +46,11 @@ TEST(XmlToJson, PackedMapping) {
         {"<r><t>a<![CDATA[b]]>c</t></r>", R"({"t":"abc"})"},
         {"<?xml version=\"1.0\"?><!-- c --><r><?pi x?><t>v<!-- c --></t></r>", R"({"t":"v"})"},
         {"<r><t>浦发银行</t></r>", R"({"t":"浦发银行"})"},
+        {"<r><名称 类=\"甲\">ab中c</名称><t>x</t><t>中</t></r>",
+         R"({"名称":{"类":"甲","名称":"ab中c"},"t":["x","中"]})"},
+        // Objects of one list with different members.
+        {"<r><i a=\"1\" b=\"2\" c=\"3\"/><i d=\"4\"/><i/></r>",
+         R"({"i":[{"a":"1","b":"2","c":"3"},{"d":"4"},{}]})"},
         {"<r xmlns:p=\"urn:x\"><p:t>1</p:t></r>", R"({"xmlns:p":"urn:x","p:t":"1"})"},
     };
     for (const Case& c : cases) {
@@ -92,4 +98,43 @@ TEST(XmlToJson, MoneyFlowDocumentShape) {
     EXPECT_EQ(document["item"][1]["exchange"], "2");
     EXPECT_EQ(document["updatetime"][0], "2012-03-31 15:00");
     EXPECT_EQ(document.begin().key(), "updatetime");
+}
+
+TEST(XmlToJson, NestingDeeperThanTheLimitIsRefused) {
+    const auto nested = [](int levels) {
+        return QStringLiteral("<a>").repeated(levels) + QStringLiteral("x") +
+               QStringLiteral("</a>").repeated(levels);
+    };
+    // The root is level 1; its object holds the levels below it.
+    std::string expected = "\"x\"";
+    for (int level = 2; level < tamso::kMaxNestingDepth; ++level)
+        expected = "{\"a\":" + expected + "}";
+    EXPECT_EQ(XmlToJson(nested(tamso::kMaxNestingDepth)).dump(), "{\"a\":" + expected + "}");
+    EXPECT_EQ(XmlToJson(nested(tamso::kMaxNestingDepth + 1)).dump(), "{}");
+    EXPECT_EQ(XmlToJson(nested(50000)).dump(), "{}");
+}
+
+TEST(XmlToJson, EntityTextBeyondTheDocumentTotalIsRefused) {
+    const QString entity = QString(4000, u'x');
+    const auto document = [&](int references, const QString& shape) {
+        QString xml = QStringLiteral("<!DOCTYPE r [<!ENTITY e \"%1\">"
+                                     "<!ATTLIST t d CDATA \"&e;\">]><r>")
+                          .arg(entity);
+        for (int i = 0; i < references; ++i)
+            xml += shape;
+        return xml + QStringLiteral("</r>");
+    };
+    // One run of 30,000 references to a 4,000-character entity: 120 million characters from a
+    // 94 KB document.
+    const QString bomb = document(30000, QStringLiteral("&e;"));
+    ASSERT_LT(bomb.size(), 100000);
+    EXPECT_EQ(XmlToJson(bomb).dump(), "{}");
+    // The same through attribute values, given and defaulted.
+    EXPECT_EQ(XmlToJson(document(30000, QStringLiteral("<t a=\"&e;\"/>"))).dump(), "{}");
+    EXPECT_EQ(XmlToJson(document(30000, QStringLiteral("<t/>"))).dump(), "{}");
+    // Within the total the entity expands as before.
+    const auto few = XmlToJson(document(10, QStringLiteral("<u>&e;</u>")));
+    ASSERT_TRUE(few["u"].is_array());
+    EXPECT_EQ(few["u"].size(), 10U);
+    EXPECT_EQ(few["u"][9], entity.toStdString());
 }

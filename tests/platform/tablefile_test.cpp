@@ -1,4 +1,5 @@
 #include "dbtestutil.h"
+#include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
 #include "platform/sqlitestatement.h"
@@ -76,23 +77,23 @@ protected:
 
 TEST_F(TableFileTest, CopiesColumnsRowsOrderAndPlainIndexes) {
     const QString file = path(QStringLiteral("t.mem"));
-    WriteSqliteFile(file, "create table T_smNear(id integer primary key, smID integer not null, "
+    WriteSqliteFile(file, "create table T_columns(id integer primary key, smID integer not null, "
                           "name text collate nocase, Amount real, note varchar(20) default 'x');"
-                          "insert into T_smNear values(7,1,'abc',1.5,'a'),(3,2,'Def',2,null),"
+                          "insert into T_columns values(7,1,'abc',1.5,'a'),(3,2,'Def',2,null),"
                           "(5,1,'ghi',-3.25,'c');"
-                          "create index ix_sm on T_smNear(smID desc);"
-                          "create unique index ux_name on T_smNear(name);"
-                          "create index ix_expr on T_smNear(smID+1);"
-                          "create index ix_part on T_smNear(Amount) where Amount>0;");
-    EXPECT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_smNear"));
+                          "create index ix_sm on T_columns(smID desc);"
+                          "create unique index ux_name on T_columns(name);"
+                          "create index ix_expr on T_columns(smID+1);"
+                          "create index ix_part on T_columns(Amount) where Amount>0;");
+    EXPECT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_columns"));
 
-    EXPECT_TRUE(m_db.hasTable(u"t_smnear"));
+    EXPECT_TRUE(m_db.hasTable(u"t_columns"));
     // Rowid order is the stored order, and the integer key stays the rowid.
-    EXPECT_EQ(Column(m_db, "select rowid || ':' || smID || ':' || typeof(Amount) from T_smNear"),
+    EXPECT_EQ(Column(m_db, "select rowid || ':' || smID || ':' || typeof(Amount) from T_columns"),
               (QStringList{u"3:2:real"_s, u"5:1:real"_s, u"7:1:real"_s}));
     // The column collation came along: NOCASE matches across case.
-    EXPECT_EQ(Column(m_db, "select id from T_smNear where name='DEF'"), QStringList{u"3"_s});
-    EXPECT_EQ(Column(m_db, "select count(*) from T_smNear where note is null"),
+    EXPECT_EQ(Column(m_db, "select id from T_columns where name='DEF'"), QStringList{u"3"_s});
+    EXPECT_EQ(Column(m_db, "select count(*) from T_columns where note is null"),
               QStringList{u"1"_s});
     // Plain indexes are rebuilt; expression and partial ones are left out.
     EXPECT_EQ(Column(m_db, "select name from sqlite_schema where type='index' order by name"),
@@ -120,15 +121,18 @@ TEST_F(TableFileTest, ReplacesATableOfTheSameNameAndKeepsOthers) {
     const QString first = path(QStringLiteral("a.mem"));
     const QString second = path(QStringLiteral("b.mem"));
     const QString other = path(QStringLiteral("c.mem"));
-    WriteSqliteFile(first, "create table T_smCG(CodeID integer, smRate integer);"
-                           "insert into T_smCG values(1,10),(2,20),(3,30);"
-                           "create index ix on T_smCG(CodeID);");
+    WriteSqliteFile(first, (createTableSql(kHeldPoolTable) +
+                            ";insert into T_smCG(CodeID, smRate) values(1,10),(2,20),(3,30);"
+                            "create index ix on T_smCG(CodeID);")
+                               .constData());
+    // A table of the same name in another shape, and its name in other letter case.
     WriteSqliteFile(second, "create table t_smcg(CodeID integer, CurSum real);"
                             "insert into t_smcg values(9,1.5);"
                             "create index ix on t_smcg(CurSum);");
-    WriteSqliteFile(other, "create table T_smJC(CodeID integer);"
-                           "insert into T_smJC values(4);"
-                           "create index ix on T_smJC(CodeID);");
+    WriteSqliteFile(other,
+                    (createTableSql(kAddedPoolTable) + ";insert into T_smJC(CodeID) values(4);"
+                                                       "create index ix on T_smJC(CodeID);")
+                        .constData());
     LoadTableFile(m_db, first);
     LoadTableFile(m_db, other);
     LoadTableFile(m_db, second);
@@ -217,7 +221,7 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
          "truncated"},
         {"truncated at a page boundary",
          [&] { return truncated(QStringLiteral("cut2.mem"), 2 * 4096); }, "truncated"},
-        {"damaged page", [&] { return damaged(QStringLiteral("bad.mem")); }, "cannot be loaded"},
+        {"damaged page", [&] { return damaged(QStringLiteral("bad.mem")); }, "is damaged"},
         // Rows copied, then the unique index cannot be built: the replacement must be undone,
         // also right after a damaged file failed.
         {"unique index the rows break",
@@ -252,7 +256,9 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
 
 TEST_F(TableFileTest, FileNamesNeedNoEscaping) {
     const QString file = path(QStringLiteral("数据 #1?%20&mode=rw.mem"));
-    WriteSqliteFile(file, "create table T_smXG(CodeID integer); insert into T_smXG values(5);");
+    WriteSqliteFile(file,
+                    (createTableSql(kPotentialPoolTable) + ";insert into T_smXG(CodeID) values(5);")
+                        .constData());
     EXPECT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_smXG"));
     EXPECT_EQ(Column(m_db, "select CodeID from T_smXG"), QStringList{u"5"_s});
 }
@@ -304,7 +310,7 @@ TEST(MemDatabaseTest, FoundByNameWithoutRegardToCaseAndClosingDropsTables) {
         EXPECT_THROW(MemDatabase(QStringLiteral("memdb")), std::invalid_argument);
 
         EXPECT_FALSE(db.hasTable(u"T_smPHB"));
-        ExecSql(db.handle(), "create table T_smPHB(smID integer)");
+        ExecSql(db.handle(), createTableSql(kFundRankTable));
         EXPECT_TRUE(db.hasTable(u"T_SMPHB"));
         EXPECT_FALSE(db.hasTable(u"T_smPH"));
         db.close();

@@ -165,6 +165,30 @@ TEST_F(PackCli, JsonAndXml) {
               QStringLiteral("{\"item\":[{\"n\":\"浦发\"},{\"exchange\":\"2\"}],\"zz\":\"1\"}\n"));
 }
 
+TEST_F(PackCli, DeepDocumentsPrintAsEmptyObjects) {
+    // 50,000 levels: the readers refuse them, so nothing deep reaches the printer.
+    constexpr int kLevels = 50000;
+    writeFile(path(QStringLiteral("deep.json")),
+              QByteArray(kLevels, '[') + QByteArray(kLevels, ']'));
+    writeFile(path(QStringLiteral("deepobject.json")),
+              QByteArray("{\"a\":").repeated(kLevels) + "1" + QByteArray(kLevels, '}'));
+    writeFile(path(QStringLiteral("deep.xml")),
+              QByteArray("<a>").repeated(kLevels) + QByteArray("</a>").repeated(kLevels));
+    const QList<QStringList> runs = {
+        {QStringLiteral("json"), path(QStringLiteral("deep.json")), QStringLiteral("--key"),
+         QString()},
+        {QStringLiteral("json"), path(QStringLiteral("deepobject.json")), QStringLiteral("--key"),
+         QString()},
+        {QStringLiteral("xml2json"), path(QStringLiteral("deep.xml"))},
+    };
+    for (const QStringList& arguments : runs) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const PackRun run = pack(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, "{}\n");
+    }
+}
+
 TEST_F(PackCli, UsageErrorsExitWithTwo) {
     const QList<QStringList> wrong = {
         {},

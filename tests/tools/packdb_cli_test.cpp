@@ -1,6 +1,7 @@
 // Runs the built tamso-pack's table, query and demo commands and checks what they write with the
 // client's own loader, queries and reference tables.
 #include "data/referencetables.h"
+#include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
 #include "platform/tablefile.h"
@@ -134,9 +135,12 @@ TEST_F(PackDbCli, FailuresAreOneLineAndLeaveNoFile) {
         EXPECT_FALSE(name.endsWith(u".tmp"_s)) << name.toStdString();
 }
 
-const QStringList kDemoFiles = {u"code.dat"_s,   u"bkname.dat"_s, u"gdname.dat"_s, u"smphb.mem"_s,
-                                u"smlove.mem"_s, u"smnear.mem"_s, u"small.mem"_s,  u"smcg.mem"_s,
-                                u"smjc.mem"_s,   u"smrc.mem"_s,   u"smxg.mem"_s};
+const QStringList kDemoFiles = [] {
+    QStringList files = {u"code.dat"_s, u"bkname.dat"_s, u"gdname.dat"_s};
+    for (const AnalysisTable& table : kAnalysisTables)
+        files.append(QString::fromLatin1(table.fileName));
+    return files;
+}();
 
 TEST_F(PackDbCli, DemoIsDeterministic) {
     const QStringList options = {u"--funds"_s, u"40"_s, u"--stocks"_s, u"300"_s, u"--key"_s, kKey};
@@ -337,6 +341,20 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
     EXPECT_GT(noHoldings, 0);
     EXPECT_GT(deepLoss, 0);
     EXPECT_GT(bigGain, 0);
+}
+
+TEST_F(DemoConsistency, TablesHaveTheColumnsOfTheirSchema) {
+    static const char* const kTypeNames[] = {"INTEGER", "REAL", "TEXT"};
+    for (const AnalysisTable& table : kAnalysisTables) {
+        SCOPED_TRACE(table.tableName);
+        MemQuery info = query(u"select name || ' ' || type as c from pragma_table_info('"_s +
+                              tableName(table) + u"')"_s);
+        QStringList expected;
+        for (const TableColumn& column : tableColumns(table))
+            expected.append(column.name + u' ' +
+                            QLatin1String(kTypeNames[static_cast<int>(column.type)]));
+        EXPECT_EQ(values(info, u"c"), expected);
+    }
 }
 
 TEST_F(DemoConsistency, PoolsAreDerivedFromTheHoldings) {

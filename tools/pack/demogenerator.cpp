@@ -4,9 +4,10 @@
 
 #include "output.h"
 
+#include "data/atomicfile.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
-#include "platform/tablefile.h"
+#include "platform/analysistables.h"
 
 #include <QDate>
 #include <QDir>
@@ -215,10 +216,6 @@ QString filePath(const QString& folder, const char* name) {
     return QDir(folder).filePath(QString::fromLatin1(name));
 }
 
-TableColumn col(const char* name, ColumnType type) {
-    return {QString::fromLatin1(name), type};
-}
-
 void writeReferenceFiles(const QString& folder, const DemoOptions& options,
                          const std::vector<DemoStock>& stocks, const std::vector<Fund>& funds) {
     QByteArray codes;
@@ -230,35 +227,17 @@ void writeReferenceFiles(const QString& folder, const DemoOptions& options,
     QByteArray holders;
     for (const Fund& fund : funds)
         holders += MakeNameRecord(fund.name, kHolderRecordSize);
-    WriteFileAtomically(filePath(folder, "code.dat"), PackDataFile(codes, options.key, true));
-    WriteFileAtomically(filePath(folder, "bkname.dat"), PackDataFile(sectors, options.key, true));
-    WriteFileAtomically(filePath(folder, "gdname.dat"), PackDataFile(holders, options.key, true));
+    writeFileAtomically(filePath(folder, "code.dat"), PackDataFile(codes, options.key, true));
+    writeFileAtomically(filePath(folder, "bkname.dat"), PackDataFile(sectors, options.key, true));
+    writeFileAtomically(filePath(folder, "gdname.dat"), PackDataFile(holders, options.key, true));
 }
 
 void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
     const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
-    using CT = ColumnType;
-    TableFileWriter phb(
-        filePath(folder, "smphb.mem"), QStringLiteral("T_smPHB"),
-        {col("smID", CT::Integer), col("smName", CT::Text), col("DataTime", CT::Integer),
-         col("FirstTime", CT::Integer), col("DriftGainRate", CT::Integer),
-         col("AvgRate", CT::Integer), col("TotalRate", CT::Integer), col("YearRate", CT::Integer),
-         col("GainRate", CT::Integer), col("CurSum", CT::Real), col("TwoOptCount", CT::Text),
-         col("TwoGainCount", CT::Text), col("LongTime", CT::Integer), col("AvgTime", CT::Integer),
-         col("TwoReturn1", CT::Integer), col("TwoReturn2", CT::Integer),
-         col("TwoReturn3", CT::Integer), col("TwoReturn4", CT::Integer)});
-    TableFileWriter love(
-        filePath(folder, "smlove.mem"), QStringLiteral("T_smLove"),
-        {col("smID", CT::Integer), col("PlateID", CT::Integer), col("OptCount", CT::Integer)});
-    TableFileWriter nearTable(filePath(folder, "smnear.mem"), QStringLiteral("T_smNear"),
-                              {col("smID", CT::Integer), col("CodeID", CT::Integer),
-                               col("Amount", CT::Real), col("OptDirection", CT::Integer),
-                               col("DriftGainRate", CT::Integer),
-                               col("CompGrailRate", CT::Integer)});
-    TableFileWriter all(filePath(folder, "small.mem"), QStringLiteral("T_smAll"),
-                        {col("smID", CT::Integer), col("CodeID", CT::Integer),
-                         col("Amount", CT::Real), col("DriftGainRate", CT::Integer),
-                         col("HoldTime", CT::Integer), col("PlateID", CT::Integer)});
+    TableFileWriter phb = openTableFileWriter(folder, kFundRankTable);
+    TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable);
+    TableFileWriter nearTable = openTableFileWriter(folder, kRecentHoldingsTable);
+    TableFileWriter all = openTableFileWriter(folder, kOperationRecordTable);
 
     for (std::size_t id = 0; id < funds.size(); ++id) {
         const Fund& fund = funds[id];
@@ -308,9 +287,6 @@ void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
                     qint64(n > 0 ? clampRate(static_cast<double>(holdSum) / n) : 0),
                     qint64(bands[0]), qint64(bands[1]), qint64(bands[2]), qint64(bands[3])});
     }
-    love.addIndex(QStringLiteral("smID"));
-    nearTable.addIndex(QStringLiteral("smID"));
-    all.addIndex(QStringLiteral("smID"));
     phb.finish();
     love.finish();
     nearTable.finish();
@@ -340,14 +316,10 @@ void writePoolTables(const QString& folder, const std::vector<DemoStock>& stocks
             }
         }
     }
-    const char* files[kPools] = {"smcg.mem", "smjc.mem", "smrc.mem", "smxg.mem"};
-    const char* tables[kPools] = {"T_smCG", "T_smJC", "T_smRC", "T_smXG"};
-    using CT = ColumnType;
+    static_assert(kPoolTables.size() == kPools);
     for (int p = 0; p < kPools; ++p) {
-        TableFileWriter pool(filePath(folder, files[p]), QString::fromLatin1(tables[p]),
-                             {col("CodeID", CT::Integer), col("smRate", CT::Integer),
-                              col("smCount", CT::Text), col("CurSum", CT::Real),
-                              col("DataTime", CT::Integer)});
+        TableFileWriter pool =
+            openTableFileWriter(folder, kPoolTables[static_cast<std::size_t>(p)]);
         for (std::size_t s = 0; s < stocks.size(); ++s) {
             const Tally& t = tallies[s][static_cast<std::size_t>(p)];
             if (t.count == 0)

@@ -1,9 +1,9 @@
 #include "arguments.h"
 #include "command.h"
 #include "csvreader.h"
-#include "output.h"
 #include "tablekind.h"
 
+#include "data/atomicfile.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
 
@@ -67,7 +67,7 @@ int RunNames(const QStringList& arguments) {
     QByteArray content(static_cast<qsizetype>(count) * recordSize, '\0');
     for (const auto& [id, record] : records)
         content.replace(static_cast<qsizetype>(id) * recordSize, recordSize, record);
-    WriteFileAtomically(parsed.positional[2], PackDataFile(content, KeyOption(parsed), true));
+    writeFileAtomically(parsed.positional[2], PackDataFile(content, KeyOption(parsed), true));
     return 0;
 }
 

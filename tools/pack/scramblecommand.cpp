@@ -1,7 +1,7 @@
 #include "arguments.h"
 #include "command.h"
-#include "output.h"
 
+#include "data/atomicfile.h"
 #include "data/datafile.h"
 
 namespace tamso {
@@ -11,7 +11,7 @@ int RunScramble(const QStringList& arguments) {
         ParseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
     const QByteArray content = ReadWholeFile(parsed.positional[0]);
     const bool compress = !parsed.has(QStringLiteral("raw"));
-    WriteFileAtomically(parsed.positional[1], PackDataFile(content, KeyOption(parsed), compress));
+    writeFileAtomically(parsed.positional[1], PackDataFile(content, KeyOption(parsed), compress));
     return 0;
 }
 

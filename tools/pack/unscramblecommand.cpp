@@ -1,7 +1,7 @@
 #include "arguments.h"
 #include "command.h"
-#include "output.h"
 
+#include "data/atomicfile.h"
 #include "data/datafile.h"
 
 #include <QFileInfo>
@@ -27,7 +27,7 @@ int RunUnscramble(const QStringList& arguments) {
                                      "\" does not inflate: damaged data or a wrong key");
         content = std::move(inflated);
     }
-    WriteFileAtomically(parsed.positional[1], content);
+    writeFileAtomically(parsed.positional[1], content);
     return 0;
 }
 

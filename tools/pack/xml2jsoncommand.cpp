@@ -3,14 +3,14 @@
 #include "output.h"
 
 #include "data/datafile.h"
+#include "data/textcodec.h"
 #include "data/xmltojson.h"
-#include "platform/textcodec.h"
 
 namespace tamso {
 
 int RunXml2Json(const QStringList& arguments) {
     const Arguments parsed = ParseArguments(arguments, {}, {}, 1, 1);
-    const QString xml = DecodeGbk(ReadWholeFile(parsed.positional[0]));
+    const QString xml = decodeGbk(ReadWholeFile(parsed.positional[0]));
     WriteStdout(QByteArray::fromStdString(XmlToJson(xml).dump() + '\n'));
     return 0;
 }

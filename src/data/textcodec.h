@@ -10,8 +10,8 @@
 namespace tamso {
 
 // The ANSI code page of the data files: GBK (code page 936).
-QString DecodeGbk(QByteArrayView bytes);
+QString decodeGbk(QByteArrayView bytes);
 // std::nullopt when the text holds a character GBK cannot represent.
-std::optional<QByteArray> EncodeGbk(QStringView text);
+std::optional<QByteArray> encodeGbk(QStringView text);
 
 } // namespace tamso

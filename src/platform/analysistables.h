@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/tablefile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <span>
+#include <vector>
+
+namespace tamso {
+
+// The shape of the eight analysis tables the ranking and pool views read: the file each comes in,
+// the table it holds, its columns and the column its lookups go by. Everything that writes such
+// tables (the demo data, test fixtures, benchmarks) builds them from here.
+
+struct AnalysisColumn {
+    const char* name;
+    ColumnType type;
+};
+
+struct AnalysisTable {
+    const char* fileName; // in the data folder
+    const char* tableName;
+    std::span<const AnalysisColumn> columns;
+    const char* lookupColumn; // indexed in the files we write; nullptr when none
+};
+
+namespace analysis_columns {
+
+using enum ColumnType;
+
+inline constexpr AnalysisColumn kFundRank[] = {
+    {"smID", Integer},       {"smName", Text},           {"DataTime", Integer},
+    {"FirstTime", Integer},  {"DriftGainRate", Integer}, {"AvgRate", Integer},
+    {"TotalRate", Integer},  {"YearRate", Integer},      {"GainRate", Integer},
+    {"CurSum", Real},        {"TwoOptCount", Text},      {"TwoGainCount", Text},
+    {"LongTime", Integer},   {"AvgTime", Integer},       {"TwoReturn1", Integer},
+    {"TwoReturn2", Integer}, {"TwoReturn3", Integer},    {"TwoReturn4", Integer}};
+inline constexpr AnalysisColumn kSectorPreference[] = {
+    {"smID", Integer}, {"PlateID", Integer}, {"OptCount", Integer}};
+inline constexpr AnalysisColumn kRecentHoldings[] = {
+    {"smID", Integer},         {"CodeID", Integer},        {"Amount", Real},
+    {"OptDirection", Integer}, {"DriftGainRate", Integer}, {"CompGrailRate", Integer}};
+inline constexpr AnalysisColumn kOperationRecord[] = {
+    {"smID", Integer},          {"CodeID", Integer},   {"Amount", Real},
+    {"DriftGainRate", Integer}, {"HoldTime", Integer}, {"PlateID", Integer}};
+inline constexpr AnalysisColumn kStockPool[] = {{"CodeID", Integer},
+                                                {"smRate", Integer},
+                                                {"smCount", Text},
+                                                {"CurSum", Real},
+                                                {"DataTime", Integer}};
+
+} // namespace analysis_columns
+
+// The ranking view's four tables.
+inline constexpr AnalysisTable kFundRankTable{"smphb.mem", "T_smPHB", analysis_columns::kFundRank,
+                                              nullptr};
+inline constexpr AnalysisTable kSectorPreferenceTable{"smlove.mem", "T_smLove",
+                                                      analysis_columns::kSectorPreference, "smID"};
+inline constexpr AnalysisTable kRecentHoldingsTable{"smnear.mem", "T_smNear",
+                                                    analysis_columns::kRecentHoldings, "smID"};
+inline constexpr AnalysisTable kOperationRecordTable{"small.mem", "T_smAll",
+                                                     analysis_columns::kOperationRecord, "smID"};
+
+// The pool view's four tables: most held, added to, newly entered, potential picks.
+inline constexpr AnalysisTable kHeldPoolTable{"smcg.mem", "T_smCG", analysis_columns::kStockPool,
+                                              nullptr};
+inline constexpr AnalysisTable kAddedPoolTable{"smjc.mem", "T_smJC", analysis_columns::kStockPool,
+                                               nullptr};
+inline constexpr AnalysisTable kEnteredPoolTable{"smrc.mem", "T_smRC", analysis_columns::kStockPool,
+                                                 nullptr};
+inline constexpr AnalysisTable kPotentialPoolTable{"smxg.mem", "T_smXG",
+                                                   analysis_columns::kStockPool, nullptr};
+
+inline constexpr std::array<AnalysisTable, 4> kRankingTables = {
+    kFundRankTable, kSectorPreferenceTable, kRecentHoldingsTable, kOperationRecordTable};
+inline constexpr std::array<AnalysisTable, 4> kPoolTables = {
+    kHeldPoolTable, kAddedPoolTable, kEnteredPoolTable, kPotentialPoolTable};
+inline constexpr std::array<AnalysisTable, 8> kAnalysisTables = {
+    kFundRankTable, kSectorPreferenceTable, kRecentHoldingsTable, kOperationRecordTable,
+    kHeldPoolTable, kAddedPoolTable,        kEnteredPoolTable,    kPotentialPoolTable};
+
+QString tableName(const AnalysisTable& table);
+// The path of the table's file in folder.
+QString tableFilePath(const QString& folder, const AnalysisTable& table);
+std::vector<TableColumn> tableColumns(const AnalysisTable& table);
+// The CREATE TABLE statement of the table, as the table-file writer makes it.
+QByteArray createTableSql(const AnalysisTable& table);
+// A writer of the table's file in folder, with its lookup column indexed.
+TableFileWriter openTableFileWriter(const QString& folder, const AnalysisTable& table);
+
+} // namespace tamso

@@ -1,0 +1,7 @@
+#include "platform/dblog.h"
+
+namespace tamso {
+
+Q_LOGGING_CATEGORY(lcDb, "tamso.db")
+
+} // namespace tamso

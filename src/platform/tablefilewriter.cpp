@@ -1,0 +1,140 @@
+#include "platform/tablefile.h"
+
+#include "data/atomicfile.h"
+#include "platform/sqlitestatement.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tamso {
+
+QByteArray createTableSql(const QString& tableName, const std::vector<TableColumn>& columns) {
+    static constexpr const char* kTypes[] = {"INTEGER", "REAL", "TEXT"};
+    QByteArray sql = "create table " + QuoteIdentifier(tableName) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i > 0 ? ", " : "") + QuoteIdentifier(columns[i].name) + ' ' +
+               kTypes[static_cast<int>(columns[i].type)];
+    return sql + ')';
+}
+
+struct TableFileWriter::Impl {
+    QString fileName;
+    QString tableName;
+    std::vector<TableColumn> columns;
+    QStringList indexColumns;
+    sqlite3* db = nullptr;
+    SqliteStatement insert;
+
+    ~Impl() {
+        insert = SqliteStatement();
+        sqlite3_close(db);
+    }
+
+    [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
+
+    void exec(QByteArrayView sql) {
+        try {
+            ExecSql(db, sql);
+        } catch (const SqliteError& error) {
+            fail(QStringLiteral("cannot be written: ") + QString::fromUtf8(error.what()));
+        }
+    }
+};
+
+TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableName,
+                                 std::vector<TableColumn> columns)
+    : d(std::make_unique<Impl>()) {
+    d->fileName = fileName;
+    d->tableName = tableName;
+    d->columns = std::move(columns);
+    if (tableName.isEmpty() || tableName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        d->fail(QStringLiteral("cannot hold a table named \"%1\"").arg(tableName));
+    if (d->columns.empty())
+        d->fail(QStringLiteral("needs at least one column"));
+    QSet<QString> seen;
+    for (const TableColumn& column : d->columns) {
+        const QString key = column.name.toLower();
+        if (column.name.isEmpty() || seen.contains(key))
+            d->fail(QStringLiteral("has an empty or repeated column name \"%1\"").arg(column.name));
+        seen.insert(key);
+    }
+
+    // The table is built in a private in-memory database and written out whole by finish().
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
+        d->fail(QStringLiteral("cannot be built: ") +
+                QString::fromUtf8(d->db != nullptr ? sqlite3_errmsg(d->db) : "out of memory"));
+    d->exec("pragma page_size=4096; pragma journal_mode=off; begin");
+    d->exec(createTableSql(tableName, d->columns));
+    QByteArray placeholders;
+    for (std::size_t i = 0; i < d->columns.size(); ++i)
+        placeholders += i > 0 ? ",?" : "?";
+    d->insert = SqliteStatement(d->db, "insert into " + QuoteIdentifier(tableName) + " values (" +
+                                           placeholders + ")");
+}
+
+TableFileWriter::~TableFileWriter() = default;
+TableFileWriter::TableFileWriter(TableFileWriter&&) noexcept = default;
+TableFileWriter& TableFileWriter::operator=(TableFileWriter&&) noexcept = default;
+
+void TableFileWriter::addRow(const std::vector<TableValue>& values) {
+    if (values.size() != d->columns.size())
+        d->fail(QStringLiteral("row of %1 values for %2 columns")
+                    .arg(values.size())
+                    .arg(d->columns.size()));
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int index = static_cast<int>(i) + 1;
+            const TableValue& value = values[i];
+            if (const auto* integer = std::get_if<qint64>(&value))
+                d->insert.bindInt64(index, *integer);
+            else if (const auto* real = std::get_if<double>(&value))
+                d->insert.bindDouble(index, *real);
+            else if (const auto* text = std::get_if<QString>(&value))
+                d->insert.bindText(index, text->toUtf8());
+            else
+                d->insert.bindNull(index);
+        }
+        d->insert.step();
+        d->insert.reset();
+    } catch (const SqliteError& error) {
+        d->fail(QStringLiteral("cannot be written: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TableFileWriter::addIndex(const QString& column) {
+    const auto known = std::any_of(d->columns.begin(), d->columns.end(), [&](const auto& c) {
+        return c.name.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (!known)
+        d->fail(QStringLiteral("has no column \"%1\" to index").arg(column));
+    if (!d->indexColumns.contains(column, Qt::CaseInsensitive))
+        d->indexColumns.append(column);
+}
+
+void TableFileWriter::finish() {
+    d->insert = SqliteStatement();
+    for (const QString& column : d->indexColumns) {
+        d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
+                QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");
+    }
+    d->exec("commit");
+    sqlite3_int64 size = 0;
+    const std::unique_ptr<unsigned char, decltype(&sqlite3_free)> image(
+        sqlite3_serialize(d->db, "main", &size, 0), &sqlite3_free);
+    if (!image)
+        d->fail(QStringLiteral("cannot be written: SQLite cannot serialize the table"));
+    try {
+        writeFileAtomically(d->fileName,
+                            QByteArray::fromRawData(reinterpret_cast<const char*>(image.get()),
+                                                    static_cast<qsizetype>(size)));
+    } catch (const FileWriteError& error) {
+        d->fail(QStringLiteral("cannot be written: ") + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace tamso
