@@ -1,11 +1,11 @@
 // A money-flow stock list of 5,000 items from a loopback server to a filled, painted grid, and
 // its parts: the transfer, the conversion (GBK text, packed JSON, grid rows) and the fill with
 // one paint of the shown grid.
+#include "data/textcodec.h"
 #include "data/xmltojson.h"
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 #include "platform/httpclient.h"
-#include "platform/textcodec.h"
 #include "support/scriptedhttpserver.h"
 #include "views/moneyflow/moneyflowgrid.h"
 #include "views/moneyflow/moneyflowstocklist.h"
@@ -42,7 +42,7 @@ QByteArray stockDocument() {
                    .arg(double(i % 200 - 100) / 10)
                    .arg(double(i) * 12345.67);
     xml += QStringLiteral("</root>\n");
-    return EncodeGbk(xml).value_or(QByteArray());
+    return encodeGbk(xml).value_or(QByteArray());
 }
 
 struct Fixture {
@@ -68,7 +68,7 @@ Fixture& fixture() {
 }
 
 StockList convert(const QByteArray& body) {
-    return readStockList(XmlToJson(DecodeGbk(body)), 1);
+    return readStockList(XmlToJson(decodeGbk(body)), 1);
 }
 
 void fillAndPaint(Fixture& f, const StockList& list) {

@@ -3,8 +3,8 @@
 #include "../tools/packprocess.h"
 
 #include "data/referencetables.h"
+#include "data/textcodec.h"
 #include "data/xmltojson.h"
-#include "platform/textcodec.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -72,7 +72,7 @@ TEST_F(ServiceContent, StockListsHoldTheDemoStocksInTheFormTheClientReads) {
         distinct.insert(bytes);
         ASSERT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>"));
         // The client decodes the reply as GBK and converts it with its packed mapping.
-        const nlohmann::ordered_json document = tamso::XmlToJson(tamso::DecodeGbk(bytes));
+        const nlohmann::ordered_json document = tamso::XmlToJson(tamso::decodeGbk(bytes));
         ASSERT_TRUE(document["updatetime"].is_array());
         ASSERT_GE(document["updatetime"].size(), 2u);
         EXPECT_EQ(document["updatetime"][0], "更新时间：2026-09-30 15:00:00");

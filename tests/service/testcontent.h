@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textcodec.h"
+#include "data/textcodec.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -50,7 +50,7 @@ struct TestContent {
                                                "stockcode=\"000002\" stockname=\"南方地产\"/>"
                                                "</moneyflow>\n")
                                     .arg(period);
-            write("moneyflow/gg" + std::to_string(period) + ".xml", *tamso::EncodeGbk(xml));
+            write("moneyflow/gg" + std::to_string(period) + ".xml", *tamso::encodeGbk(xml));
             write("moneyflow/hy" + std::to_string(period) + ".json",
                   QByteArray("{\"period\":") + QByteArray::number(period) +
                       ",\"item\":[{\"hyname\":\"\\u94f6\\u884c\"}]}\n");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/textcodec.h"
+#include "data/textcodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,7 @@ inline QString threeItemStockXml() {
 
 // The same document in GBK, the service's code page.
 inline QByteArray threeItemStockDocument() {
-    return EncodeGbk(threeItemStockXml()).value_or(QByteArray());
+    return encodeGbk(threeItemStockXml()).value_or(QByteArray());
 }
 
 } // namespace tamso::test

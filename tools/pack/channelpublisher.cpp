@@ -1,4 +1,5 @@
 #include "channelpublisher.h"
+#include "data/atomicfile.h"
 
 #include "output.h"
 
@@ -143,8 +144,8 @@ UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
     for (const ManifestEntry& entry : manifest.files)
         storeContent(QDir(source).filePath(entry.path), entry, filesDir);
     const QByteArray manifestBytes = manifestJson(manifest);
-    WriteFileAtomically(manifestFile, manifestBytes);
-    WriteFileAtomically(QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
+    writeFileAtomically(manifestFile, manifestBytes);
+    writeFileAtomically(QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
                         encodeKeyText(signDetached(manifestBytes, secretKey)));
     return manifest;
 }

@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "command.h"
+#include "data/atomicfile.h"
 #include "output.h"
 
 #include "platform/signature.h"
@@ -38,7 +39,7 @@ int RunKeygen(const QStringList& arguments) {
                                      "\" exists; choose another name or delete it first");
     const SigningKeyPair pair = generateSigningKeyPair();
     writeSecretKey(secretFile, encodeKeyText(pair.secretKey));
-    WriteFileAtomically(publicFile, encodeKeyText(pair.publicKey));
+    writeFileAtomically(publicFile, encodeKeyText(pair.publicKey));
     return 0;
 }
 

@@ -1,9 +1,10 @@
 #include "moneyflowdocuments.h"
+#include "data/atomicfile.h"
 
 #include "demogenerator.h"
 #include "output.h"
 
-#include "platform/textcodec.h"
+#include "data/textcodec.h"
 
 #include <QDir>
 
@@ -64,7 +65,7 @@ QByteArray StockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<S
                attribute("eps", fixed2(flow.earningsPerShare)) + QLatin1String("/>\n");
     }
     xml += QLatin1String("</moneyflow>\n");
-    const std::optional<QByteArray> gbk = EncodeGbk(xml);
+    const std::optional<QByteArray> gbk = encodeGbk(xml);
     if (!gbk)
         throw std::runtime_error("a stock name of the money-flow list has no GBK form");
     return *gbk;
@@ -103,9 +104,9 @@ void WriteMoneyFlowDocuments(const QString& folder, const std::vector<DemoStock>
                                  dir.filePath(QStringLiteral("moneyflow")).toStdString() + '"');
     for (const int period : kMoneyFlowPeriods) {
         const std::vector<StockFlow> flows = MakeStockFlows(stocks, seed, period);
-        WriteFileAtomically(dir.filePath(QStringLiteral("moneyflow/gg%1.xml").arg(period)),
+        writeFileAtomically(dir.filePath(QStringLiteral("moneyflow/gg%1.xml").arg(period)),
                             StockFlowDocument(stocks, flows, items));
-        WriteFileAtomically(dir.filePath(QStringLiteral("moneyflow/hy%1.json").arg(period)),
+        writeFileAtomically(dir.filePath(QStringLiteral("moneyflow/hy%1.json").arg(period)),
                             IndustryFlowDocument(SumIndustryFlows(stocks, flows), period));
     }
 }

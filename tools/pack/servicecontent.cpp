@@ -1,4 +1,5 @@
 #include "servicecontent.h"
+#include "data/atomicfile.h"
 
 #include "moneyflowdocuments.h"
 #include "output.h"
@@ -18,7 +19,7 @@ void writePage(const QDir& folder, const char* name) {
     QFile page(QStringLiteral(":/servicepages/") + fileName);
     if (!page.open(QIODevice::ReadOnly))
         throw std::runtime_error("the built-in page \"" + std::string(name) + "\" is missing");
-    WriteFileAtomically(folder.filePath(fileName), page.readAll());
+    writeFileAtomically(folder.filePath(fileName), page.readAll());
 }
 
 } // namespace

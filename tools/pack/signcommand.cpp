@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "command.h"
+#include "data/atomicfile.h"
 #include "keyfiles.h"
 #include "output.h"
 
@@ -14,7 +15,7 @@ int RunSign(const QStringList& arguments) {
     const QByteArray secretKey = ReadSecretKeyFile(parsed.positional[0]);
     const QString fileName = parsed.positional[1];
     const QByteArray signature = signDetached(ReadWholeFile(fileName), secretKey);
-    WriteFileAtomically(signatureFileFor(fileName), encodeKeyText(signature));
+    writeFileAtomically(signatureFileFor(fileName), encodeKeyText(signature));
     return 0;
 }
 

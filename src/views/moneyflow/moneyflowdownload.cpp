@@ -1,9 +1,9 @@
 #include "views/moneyflow/moneyflowdownload.h"
 
+#include "data/textcodec.h"
 #include "platform/httpclient.h"
 #include "platform/netlog.h"
 #include "platform/serviceaddress.h"
-#include "platform/textcodec.h"
 #include "views/moneyflow/moneyflowchoice.h"
 
 #include <QDir>
@@ -68,7 +68,7 @@ MoneyFlowDownload MoneyFlowDownloader::download(int kind, int period) {
         const BusyScope busy(m_begin, m_end);
         result.response = m_client.get(address, m_options);
         if (result.response.ok)
-            result.text = DecodeGbk(result.response.body);
+            result.text = decodeGbk(result.response.body);
         else
             qCWarning(lcNet) << "money-flow list" << address.toString()
                              << "failed:" << result.response.message;
