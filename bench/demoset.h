@@ -14,7 +14,7 @@
 namespace tamso::bench {
 
 // The eight table files of the ranking and pool views.
-inline const QStringList& TableFileNames() {
+inline const QStringList& tableFileNames() {
     static const QStringList names = [] {
         QStringList files;
         for (const AnalysisTable& table : kAnalysisTables)
@@ -25,7 +25,7 @@ inline const QStringList& TableFileNames() {
 }
 
 // A 20,000-fund demo set (about a million T_smAll records), written once per run by tamso-pack.
-inline QString DemoSetFolder() {
+inline QString demoSetFolder() {
     static QTemporaryDir dir;
     static const bool made = [] {
         std::fprintf(stderr, "writing a 20000-fund demo set into %s ...\n", qPrintable(dir.path()));

@@ -1,4 +1,4 @@
-// InflateStream against zlib's own one-shot uncompress of the same stream.
+// inflateStream against zlib's own one-shot uncompress of the same stream.
 #include "data/datafile.h"
 
 #include <QByteArray>
@@ -29,7 +29,7 @@ const QByteArray& payload() {
 }
 
 const QByteArray& compressed() {
-    static const QByteArray bytes = tamso::PackDataFile(payload(), QString(), true);
+    static const QByteArray bytes = tamso::packDataFile(payload(), QString(), true);
     return bytes;
 }
 
@@ -37,7 +37,7 @@ void BM_InflateStream(benchmark::State& state) {
     const QByteArray& source = compressed();
     for (auto _ : state) {
         QByteArray destination;
-        const bool ok = tamso::InflateStream(source, destination);
+        const bool ok = tamso::inflateStream(source, destination);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(destination.data());
         if (!ok || destination.size() != kPayloadSize)
@@ -49,7 +49,7 @@ void BM_InflateStream(benchmark::State& state) {
 void BM_ZlibUncompress(benchmark::State& state) {
     const QByteArray& source = compressed();
     for (auto _ : state) {
-        // zlib is told the size in advance, which InflateStream never is.
+        // zlib is told the size in advance, which inflateStream never is.
         QByteArray destination(kPayloadSize, Qt::Uninitialized);
         uLongf length = static_cast<uLongf>(destination.size());
         const int status = uncompress(reinterpret_cast<Bytef*>(destination.data()), &length,

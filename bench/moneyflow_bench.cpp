@@ -68,7 +68,7 @@ Fixture& fixture() {
 }
 
 StockList convert(const QByteArray& body) {
-    return readStockList(XmlToJson(decodeGbk(body)), 1);
+    return readStockList(xmlToJson(decodeGbk(body)), 1);
 }
 
 void fillAndPaint(Fixture& f, const StockList& list) {

@@ -17,8 +17,8 @@ using namespace tamso;
 MemDatabase& database() {
     static MemDatabase db(QStringLiteral("MEMDB"));
     static const bool loaded = [] {
-        for (const QString& name : bench::TableFileNames())
-            LoadTableFile(db, QDir(bench::DemoSetFolder()).filePath(name));
+        for (const QString& name : bench::tableFileNames())
+            loadTableFile(db, QDir(bench::demoSetFolder()).filePath(name));
         return true;
     }();
     (void)loaded;

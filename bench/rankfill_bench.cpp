@@ -24,7 +24,7 @@ struct RankingBench {
     std::unique_ptr<RankingView> frame;
 
     RankingBench() {
-        const QString folder = bench::DemoSetFolder();
+        const QString folder = bench::demoSetFolder();
         tables.loadMissing(folder, u"BenchKey01234567");
         frame = std::make_unique<RankingView>(ViewContext{db, tables, folder, nullptr, {}});
         frame->setMessageSink([](const QString&, MessageIcon) {});

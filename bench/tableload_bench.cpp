@@ -1,4 +1,4 @@
-// Loading the eight table files of a 20,000-fund demo set with LoadTableFile (structure check
+// Loading the eight table files of a 20,000-fund demo set with loadTableFile (structure check
 // included), against SQLite's own ATTACH + CREATE + INSERT ... SELECT + CREATE INDEX of the same
 // files, the floor for any copy. BM_LoadOverCopy runs both in every iteration and reports the
 // ratio of their processor times, which a busy machine disturbs far less than wall time.
@@ -26,7 +26,7 @@ double threadCpuSeconds() {
 void loadWithTableFile(const QString& folder) {
     MemDatabase db(QStringLiteral("BENCH_LOAD"));
     for (const AnalysisTable& table : kAnalysisTables)
-        LoadTableFile(db, tableFilePath(folder, table));
+        loadTableFile(db, tableFilePath(folder, table));
 }
 
 void copyWithSqlite(const QString& folder) {
@@ -37,30 +37,30 @@ void copyWithSqlite(const QString& folder) {
         attach.bindText(1, tableFilePath(folder, table).toUtf8());
         attach.step();
         const QByteArray name = QuoteIdentifier(tableName(table));
-        ExecSql(db, createTableSql(table));
-        ExecSql(db, "insert into main." + name + " select * from src." + name);
+        execSql(db, createTableSql(table));
+        execSql(db, "insert into main." + name + " select * from src." + name);
         if (table.lookupColumn != nullptr)
-            ExecSql(db, "create index main.lookup_" + QByteArray(table.tableName) + " on " + name +
+            execSql(db, "create index main.lookup_" + QByteArray(table.tableName) + " on " + name +
                             " (" + table.lookupColumn + ")");
-        ExecSql(db, "detach database src");
+        execSql(db, "detach database src");
     }
     sqlite3_close(db);
 }
 
 void BM_LoadTableFiles(benchmark::State& state) {
-    const QString folder = bench::DemoSetFolder();
+    const QString folder = bench::demoSetFolder();
     for (auto _ : state)
         loadWithTableFile(folder);
 }
 
 void BM_SqliteAttachInsertSelect(benchmark::State& state) {
-    const QString folder = bench::DemoSetFolder();
+    const QString folder = bench::demoSetFolder();
     for (auto _ : state)
         copyWithSqlite(folder);
 }
 
 void BM_LoadOverCopy(benchmark::State& state) {
-    const QString folder = bench::DemoSetFolder();
+    const QString folder = bench::demoSetFolder();
     double load = 0;
     double copy = 0;
     for (auto _ : state) {
@@ -90,7 +90,7 @@ BENCHMARK(BM_LoadOverCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->Repeti
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    tamso::bench::DemoSetFolder();
+    tamso::bench::demoSetFolder();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

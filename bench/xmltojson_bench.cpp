@@ -1,4 +1,4 @@
-// XmlToJson on a money-flow stock list of 5,000 items against a bare QXmlStreamReader pass over
+// xmlToJson on a money-flow stock list of 5,000 items against a bare QXmlStreamReader pass over
 // the same text.
 #include "data/xmltojson.h"
 
@@ -44,7 +44,7 @@ const QString& document() {
 }
 
 bool convert(const QString& xml) {
-    const auto json = tamso::XmlToJson(xml);
+    const auto json = tamso::xmlToJson(xml);
     benchmark::DoNotOptimize(json);
     return json["item"].size() == kItems;
 }

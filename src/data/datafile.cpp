@@ -56,7 +56,7 @@ qsizetype keptBeforeFailingRequest(const QByteArray& source, qsizetype limit) {
 
 } // namespace
 
-void UnscrambleStream(QByteArray& bytes, QStringView key) {
+void unscrambleStream(QByteArray& bytes, QStringView key) {
     if (key.isEmpty() || bytes.isEmpty())
         return;
     const qsizetype keyLength = key.size();
@@ -76,7 +76,7 @@ void UnscrambleStream(QByteArray& bytes, QStringView key) {
     }
 }
 
-bool InflateStream(const QByteArray& source, QByteArray& destination) {
+bool inflateStream(const QByteArray& source, QByteArray& destination) {
     return inflateData(source, destination).ok;
 }
 
@@ -131,7 +131,7 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination, qsi
     return result;
 }
 
-QByteArray ReadWholeFile(const QString& fileName, qsizetype limit) {
+QByteArray readWholeFile(const QString& fileName, qsizetype limit) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(fileName, file.errorString());
@@ -158,19 +158,19 @@ QByteArray ReadWholeFile(const QString& fileName, qsizetype limit) {
     return bytes;
 }
 
-void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key) {
+void loadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key) {
     if (!QFileInfo::exists(fileName))
         return;
     QByteArray stored;
     try {
-        stored = ReadWholeFile(fileName);
+        stored = readWholeFile(fileName);
     } catch (const FileTooLargeError& error) {
         qCWarning(lcData).noquote()
             << QStringLiteral("data file \"%1\" is not loaded: %2")
                    .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(error.what()));
         return;
     }
-    UnscrambleStream(stored, key);
+    unscrambleStream(stored, key);
     if (!inflate) {
         destination = std::move(stored);
         return;
@@ -184,7 +184,7 @@ void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate
                    .arg(destination.size() - before);
 }
 
-QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compress) {
+QByteArray packDataFile(const QByteArray& content, QStringView key, bool compress) {
     QByteArray packed;
     if (compress) {
         uLongf length = compressBound(static_cast<uLong>(content.size()));
@@ -198,7 +198,7 @@ QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compres
     } else {
         packed = content;
     }
-    UnscrambleStream(packed, key);
+    unscrambleStream(packed, key);
     return packed;
 }
 

@@ -13,13 +13,13 @@ namespace tamso {
 // (groups of four bytes, one key character per group). The transformation is its own inverse.
 
 // Applies the key-stream transformation in place. An empty key leaves the bytes unchanged.
-void UnscrambleStream(QByteArray& bytes, QStringView key);
+void unscrambleStream(QByteArray& bytes, QStringView key);
 
 // Inflates the zlib stream at the start of source and appends the result to destination.
 // Returns false when the inflater reports an error or the result would pass kMaxInflatedSize
 // (destination keeps what was inflated before); data that end before the stream does count as
 // success. Bytes after the stream are ignored.
-bool InflateStream(const QByteArray& source, QByteArray& destination);
+bool inflateStream(const QByteArray& source, QByteArray& destination);
 
 // How an inflation ended: ok (data cut short included), or the reason it stopped.
 struct InflateResult {
@@ -27,7 +27,7 @@ struct InflateResult {
     QString reason;
 };
 
-// InflateStream that also tells why it stopped, for readers that log it. An inflation that would
+// inflateStream that also tells why it stopped, for readers that log it. An inflation that would
 // pass limit bytes (rounded down to whole 16384-byte blocks) fails there like damaged data.
 InflateResult inflateData(const QByteArray& source, QByteArray& destination,
                           qsizetype limit = kMaxInflatedSize);
@@ -36,13 +36,13 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination,
 // inflate is set (appended; inflation errors are logged, not raised), otherwise the file's bytes
 // replace destination. A missing file, or one larger than kMaxDataFileSize, leaves destination as
 // it was. Throws FileError when the file exists but cannot be read.
-void LoadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key);
+void loadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key);
 
 // Writer side: zlib-compresses content (unless !compress), then scrambles with key (unless empty).
-QByteArray PackDataFile(const QByteArray& content, QStringView key, bool compress);
+QByteArray packDataFile(const QByteArray& content, QStringView key, bool compress);
 
 // Reads a whole file. Throws FileError when it cannot be opened or read, FileTooLargeError when it
 // holds more than limit bytes.
-QByteArray ReadWholeFile(const QString& fileName, qsizetype limit = kMaxDataFileSize);
+QByteArray readWholeFile(const QString& fileName, qsizetype limit = kMaxDataFileSize);
 
 } // namespace tamso

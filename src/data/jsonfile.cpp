@@ -29,7 +29,7 @@ QString textOfBytes(const QByteArray& bytes) {
 
 } // namespace
 
-nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
+nlohmann::ordered_json parseJsonBytes(const QByteArray& bytes) {
     try {
         const std::string text = textOfBytes(bytes).toStdString();
         nlohmann::ordered_json value;
@@ -49,14 +49,14 @@ nlohmann::ordered_json ParseJsonBytes(const QByteArray& bytes) {
     }
 }
 
-nlohmann::ordered_json ReadJsonFile(const QString& fileName, bool inflate, QStringView key) {
+nlohmann::ordered_json readJsonFile(const QString& fileName, bool inflate, QStringView key) {
     if (!QFileInfo::exists(fileName))
         return nlohmann::ordered_json::object();
     const QString name = QDir::toNativeSeparators(fileName);
     nlohmann::ordered_json value;
     try {
-        QByteArray stored = ReadWholeFile(fileName);
-        UnscrambleStream(stored, key);
+        QByteArray stored = readWholeFile(fileName);
+        unscrambleStream(stored, key);
         if (inflate) {
             QByteArray inflated;
             const InflateResult result = inflateData(stored, inflated);
@@ -64,9 +64,9 @@ nlohmann::ordered_json ReadJsonFile(const QString& fileName, bool inflate, QStri
                 qCWarning(lcData).noquote()
                     << QStringLiteral("JSON file \"%1\" is damaged or has another key (%2)")
                            .arg(name, result.reason);
-            value = ParseJsonBytes(inflated);
+            value = parseJsonBytes(inflated);
         } else {
-            value = ParseJsonBytes(stored);
+            value = parseJsonBytes(stored);
         }
     } catch (const std::exception& error) {
         qCWarning(lcData).noquote() << QStringLiteral("JSON file \"%1\" cannot be read: %2")

@@ -24,7 +24,7 @@ QByteArray NameTable::record(int i) const {
 QString NameTable::text(int i) const {
     if (i < 0 || i >= recordCount())
         return {};
-    return FieldText(m_data.constData() + static_cast<qsizetype>(i) * m_recordSize, m_recordSize);
+    return fieldText(m_data.constData() + static_cast<qsizetype>(i) * m_recordSize, m_recordSize);
 }
 
 void NameTable::release() {

@@ -22,7 +22,7 @@ QString recordField(const QByteArray& record, int offset, int size) {
     const qsizetype available = record.size() - offset;
     if (available <= 0)
         return {};
-    return FieldText(record.constData() + offset,
+    return fieldText(record.constData() + offset,
                      static_cast<int>(qMin<qsizetype>(size, available)));
 }
 
@@ -44,13 +44,13 @@ void loadIfEmpty(NameTable& table, const QString& fileName, QStringView key) {
     if (!table.isEmpty())
         return;
     QByteArray data;
-    LoadDataFile(data, fileName, true, key);
+    loadDataFile(data, fileName, true, key);
     table.setData(data);
 }
 
 } // namespace
 
-QString FieldText(const char* field, int size) {
+QString fieldText(const char* field, int size) {
     if (field == nullptr || size <= 0)
         return {};
     const void* zero = std::memchr(field, 0, static_cast<std::size_t>(size));
@@ -58,57 +58,57 @@ QString FieldText(const char* field, int size) {
     return decodeGbk(QByteArrayView(field, length));
 }
 
-QByteArray ReferenceTables::GetCodeRecord(int i) const {
+QByteArray ReferenceTables::codeRecord(int i) const {
     QByteArray record = codes.record(i);
     if (record.isEmpty())
         return QByteArray(kCodeRecordSize, '\0');
     return record;
 }
 
-QString ReferenceTables::StockName(int i) const {
+QString ReferenceTables::stockName(int i) const {
     if (i < 0 || i >= codes.recordCount())
         return {};
-    return FieldText(codes.data().constData() + static_cast<qsizetype>(i) * kCodeRecordSize +
+    return fieldText(codes.data().constData() + static_cast<qsizetype>(i) * kCodeRecordSize +
                          kNameOffset,
                      kNameSize);
 }
 
-QString ReferenceTables::SectorName(int i) const {
+QString ReferenceTables::sectorName(int i) const {
     return sectors.text(i);
 }
 
-QString ReferenceTables::HolderName(int i) const {
+QString ReferenceTables::holderName(int i) const {
     return holders.text(i);
 }
 
 void ReferenceTables::loadMissing(const QString& folder, QStringView key) {
     const QDir dir(folder);
-    loadIfEmpty(codes, dir.filePath(CodeFileName()), key);
-    loadIfEmpty(sectors, dir.filePath(SectorFileName()), key);
-    loadIfEmpty(holders, dir.filePath(HolderFileName()), key);
+    loadIfEmpty(codes, dir.filePath(codeFileName()), key);
+    loadIfEmpty(sectors, dir.filePath(sectorFileName()), key);
+    loadIfEmpty(holders, dir.filePath(holderFileName()), key);
 }
 
-QString CodeFileName() {
+QString codeFileName() {
     return QStringLiteral("code.dat");
 }
 
-QString SectorFileName() {
+QString sectorFileName() {
     return QStringLiteral("bkname.dat");
 }
 
-QString HolderFileName() {
+QString holderFileName() {
     return QStringLiteral("gdname.dat");
 }
 
-QString CodeRecordCode(const QByteArray& record) {
+QString codeRecordCode(const QByteArray& record) {
     return recordField(record, kCodeOffset, kCodeSize);
 }
 
-QString CodeRecordName(const QByteArray& record) {
+QString codeRecordName(const QByteArray& record) {
     return recordField(record, kNameOffset, kNameSize);
 }
 
-QByteArray MakeCodeRecord(const QString& code, const QString& name) {
+QByteArray makeCodeRecord(const QString& code, const QString& name) {
     const QByteArray codeBytes = encodeField(code, kCodeSize, "stock code");
     const QByteArray nameBytes = encodeField(name, kNameSize, "stock name");
     QByteArray record(kCodeRecordSize, '\0');
@@ -119,7 +119,7 @@ QByteArray MakeCodeRecord(const QString& code, const QString& name) {
     return record;
 }
 
-QByteArray MakeNameRecord(const QString& name, int recordSize) {
+QByteArray makeNameRecord(const QString& name, int recordSize) {
     if (recordSize <= 0)
         throw std::invalid_argument("record size must be positive");
     const QByteArray bytes = encodeField(name, recordSize, "name");

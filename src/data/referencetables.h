@@ -20,10 +20,10 @@ struct ReferenceTables {
     NameTable holders{kHolderRecordSize};
 
     // The 16 bytes of stock code record i; 16 zero bytes when i is out of range.
-    QByteArray GetCodeRecord(int i) const;
-    QString StockName(int i) const;
-    QString SectorName(int i) const;
-    QString HolderName(int i) const;
+    QByteArray codeRecord(int i) const;
+    QString stockName(int i) const;
+    QString sectorName(int i) const;
+    QString holderName(int i) const;
 
     // Loads "code.dat", "bkname.dat" and "gdname.dat" from folder into the tables that are still
     // empty (inflated, unscrambled with key). Throws FileError for a file that cannot be read.
@@ -31,20 +31,20 @@ struct ReferenceTables {
 };
 
 // File names of the reference files in the data folder.
-QString CodeFileName();
-QString SectorFileName();
-QString HolderFileName();
+QString codeFileName();
+QString sectorFileName();
+QString holderFileName();
 
 // Text of a field: up to its first zero byte (or the field's end), decoded as GBK.
-QString FieldText(const char* field, int size);
+QString fieldText(const char* field, int size);
 
 // The code (bytes 2..7) and the name (bytes 8..15) of a stock code record.
-QString CodeRecordCode(const QByteArray& record);
-QString CodeRecordName(const QByteArray& record);
+QString codeRecordCode(const QByteArray& record);
+QString codeRecordName(const QByteArray& record);
 
 // Writers for tools. Throw std::invalid_argument when a text cannot be encoded in GBK or does not
 // fit its field (code 6 bytes, name 8 bytes, name record recordSize bytes).
-QByteArray MakeCodeRecord(const QString& code, const QString& name);
-QByteArray MakeNameRecord(const QString& name, int recordSize);
+QByteArray makeCodeRecord(const QString& code, const QString& name);
+QByteArray makeNameRecord(const QString& name, int recordSize);
 
 } // namespace tamso

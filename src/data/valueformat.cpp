@@ -20,7 +20,7 @@ QString inUnits(double value) {
 
 } // namespace
 
-QDate ZeroDate() {
+QDate zeroDate() {
     return QDate(1899, 12, 30);
 }
 
@@ -36,7 +36,7 @@ void Clock::reset() {
     todayOverride().reset();
 }
 
-QDate DateFromYmd(qint32 ymd) {
+QDate dateFromYmd(qint32 ymd) {
     const QString text = QString::number(ymd);
     if (text.size() != 8)
         return Clock::today();
@@ -48,9 +48,9 @@ QDate DateFromYmd(qint32 ymd) {
     const int day = QStringView(text).mid(6, 2).toInt(&dayOk);
     // Years 1 to 9999 only: a negative number's text never makes a date.
     if (!yearOk || !monthOk || !dayOk || year < 1 || year > 9999)
-        return ZeroDate();
+        return zeroDate();
     const QDate date(year, month, day);
-    return date.isValid() ? date : ZeroDate();
+    return date.isValid() ? date : zeroDate();
 }
 
 int QuarterOf(const QDate& date) {
@@ -64,42 +64,42 @@ int QuarterOf(const QDate& date) {
     return 4;
 }
 
-QString HoldingPeriodText(qint32 days) {
+QString holdingPeriodText(qint32 days) {
     const qint32 years = days / 365;
     const qint32 rest = days - 365 * years;
     // rest / 30.5 is never exactly halfway, so the rounding mode does not matter.
     const long months = std::lround(rest / 30.5);
     if (years <= 0)
-        return MonthsText(months);
-    return QString::number(years) + QStringLiteral("年零") + MonthsText(months);
+        return monthsText(months);
+    return QString::number(years) + QStringLiteral("年零") + monthsText(months);
 }
 
-QString PercentText(qint32 rate) {
+QString percentText(qint32 rate) {
     return QString::asprintf("%.2f%%", rate / 100.0);
 }
 
-QString AmountTextSingle(double amount) {
+QString amountTextSingle(double amount) {
     // Held in single precision on purpose: 99999999 becomes 100000000 and reads 1.00亿.
     const float value = static_cast<float>(std::fabs(amount));
     return inUnits(static_cast<double>(value));
 }
 
-QString AmountTextFromObject(qint32 object) {
+QString amountTextFromObject(qint32 object) {
     const quint32 value = static_cast<quint32>(object);
     if (value == 0)
         return {};
     return inUnits(static_cast<double>(value));
 }
 
-QString TwoDecimalsText(double value) {
+QString twoDecimalsText(double value) {
     return QString::asprintf("%.2f", value);
 }
 
-QString MonthsText(qint64 months) {
+QString monthsText(qint64 months) {
     return QString::number(months) + QStringLiteral("个月");
 }
 
-QString StockCountText(qint64 count) {
+QString stockCountText(qint64 count) {
     return QString::number(count) + QStringLiteral("只");
 }
 

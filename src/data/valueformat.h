@@ -6,7 +6,7 @@
 namespace tamso {
 
 // Day 0 of the day-count scale the data uses (30 December 1899).
-QDate ZeroDate();
+QDate zeroDate();
 
 // "Today" for the formatting rules; tests set a fixed date.
 class Clock {
@@ -18,23 +18,23 @@ public:
 
 // yyyymmdd to a date: a decimal text that is not 8 characters gives today, an invalid date the
 // zero date.
-QDate DateFromYmd(qint32 ymd);
+QDate dateFromYmd(qint32 ymd);
 // Quarter 1..4 of a date.
 int QuarterOf(const QDate& date);
 // Days as "N个月" or "Y年零N个月" (365-day years, 30.5-day months rounded).
-QString HoldingPeriodText(qint32 days);
+QString holdingPeriodText(qint32 days);
 
 // Rate in hundredths of a percent: "12.34%".
-QString PercentText(qint32 rate);
+QString percentText(qint32 rate);
 // Amount as the ranking list shows it: absolute value held as a 32-bit float, in 万 or 亿.
-QString AmountTextSingle(double amount);
+QString amountTextSingle(double amount);
 // Amount object of a painter (unsigned 32-bit): empty for 0, otherwise in 万 or 亿.
-QString AmountTextFromObject(qint32 object);
+QString amountTextFromObject(qint32 object);
 // Fixed-point text with two decimals ("%.2f").
-QString TwoDecimalsText(double value);
+QString twoDecimalsText(double value);
 // "N个月"
-QString MonthsText(qint64 months);
+QString monthsText(qint64 months);
 // "N只"
-QString StockCountText(qint64 count);
+QString stockCountText(qint64 count);
 
 } // namespace tamso

@@ -98,7 +98,7 @@ Json convert(const QString& xml) {
 
 } // namespace
 
-nlohmann::ordered_json XmlToJson(const QString& xml) {
+nlohmann::ordered_json xmlToJson(const QString& xml) {
     if (xml.isEmpty())
         return Json::object();
     try {
@@ -109,8 +109,8 @@ nlohmann::ordered_json XmlToJson(const QString& xml) {
     }
 }
 
-nlohmann::ordered_json XmlToJson(QStringView xml) {
-    return XmlToJson(xml.toString());
+nlohmann::ordered_json xmlToJson(QStringView xml) {
+    return xmlToJson(xml.toString());
 }
 
 } // namespace tamso

@@ -11,8 +11,8 @@ namespace tamso {
 // attributes as string members, repeated names as arrays in document order, text-only elements
 // as string members. An empty text or any document the reader rejects gives an empty object.
 // Never throws.
-nlohmann::ordered_json XmlToJson(QStringView xml);
+nlohmann::ordered_json xmlToJson(QStringView xml);
 // The same for a text already held in a QString, which the reader then reads without a copy.
-nlohmann::ordered_json XmlToJson(const QString& xml);
+nlohmann::ordered_json xmlToJson(const QString& xml);
 
 } // namespace tamso

@@ -98,7 +98,7 @@ void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, Cell
         if (grid.colWidth(col) != options.barColumnWidth)
             grid.setColWidth(col, options.barColumnWidth);
         const BarGeometry bar = amountBarGeometry(rect, object);
-        drawTextAt(painter, bar.textPos, AmountTextFromObject(grid.object(0, row)));
+        drawTextAt(painter, bar.textPos, amountTextFromObject(grid.object(0, row)));
         painter.setPen(QPen(colorFromTColor(theme::kBarOutline)));
         painter.setBrush(colorFromTColor(theme::kBar));
         painter.drawRect(bar.bar);

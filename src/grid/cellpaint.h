@@ -77,7 +77,7 @@ struct CellPainterOptions {
 //  2. text = displayText, x = left + 4 (or right - textWidth - 4 when right-aligned), y = top + 1;
 //  3. style from options.style; fill the cell (unless fixed), draw the text;
 //  4. bar, when col > 0 and the cell's object is not 0: column width barColumnWidth, amount text
-//     from the unsigned object of column 0 (AmountTextFromObject) at bar right + 2, bar in
+//     from the unsigned object of column 0 (amountTextFromObject) at bar right + 2, bar in
 //     yellow from (left, top + 2) to barRight, 12 high, outlined in black (the canvas pen).
 // Uses the painter's current font for text widths.
 void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,

@@ -29,7 +29,7 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
                 continue;
             }
             // A damaged file counts as missing data; the database is left as it was.
-            LoadTableFile(db, path);
+            loadTableFile(db, path);
             report.loaded << file.tableName;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());

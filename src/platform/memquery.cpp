@@ -307,7 +307,7 @@ QString MemRecord::asText(QStringView field) const {
     case MemQuery::Kind::Integer:
         return QString::number(c.integer);
     case MemQuery::Kind::Real:
-        return SqliteDoubleText(c.real);
+        return sqliteDoubleText(c.real);
     case MemQuery::Kind::Text:
         return m_query->m_texts[static_cast<std::size_t>(c.integer)];
     case MemQuery::Kind::Null:

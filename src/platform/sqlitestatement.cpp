@@ -128,7 +128,7 @@ bool SqliteStatement::columnIsNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-void ExecSql(sqlite3* db, QByteArrayView sql) {
+void execSql(sqlite3* db, QByteArrayView sql) {
     const QByteArray text = sql.toByteArray();
     char* error = nullptr;
     if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -138,7 +138,7 @@ void ExecSql(sqlite3* db, QByteArrayView sql) {
     }
 }
 
-QString SqliteDoubleText(double value) {
+QString sqliteDoubleText(double value) {
     char buffer[64];
     sqlite3_snprintf(sizeof buffer, buffer, "%!.15g", value);
     return QString::fromLatin1(buffer);

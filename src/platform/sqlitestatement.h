@@ -55,10 +55,10 @@ private:
 };
 
 // Runs SQL without results (one or more statements of our own making, never outside text).
-void ExecSql(sqlite3* db, QByteArrayView sql);
+void execSql(sqlite3* db, QByteArrayView sql);
 
 // The text SQLite gives for a double ("%!.15g": 1234.0, 0.5, 1e+20).
-QString SqliteDoubleText(double value);
+QString sqliteDoubleText(double value);
 
 // Quotes an identifier for SQL: "name" with inner quotes doubled.
 QByteArray QuoteIdentifier(const QString& name);

@@ -332,7 +332,7 @@ TableFileError::TableFileError(const QString& fileName, const QString& reason)
               .toStdString())
     , m_fileName(fileName) {}
 
-QString LoadTableFile(MemDatabase& database, const QString& fileName) {
+QString loadTableFile(MemDatabase& database, const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.exists())
         throw TableFileError(fileName, QStringLiteral("does not exist"));
@@ -349,15 +349,15 @@ QString LoadTableFile(MemDatabase& database, const QString& fileName) {
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
         // savepoint open.
-        ExecSql(db, "begin");
+        execSql(db, "begin");
         try {
             const QByteArray quoted = QuoteIdentifier(table.name);
-            ExecSql(db, "drop table if exists main." + quoted);
-            ExecSql(db, table.createSql);
-            ExecSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
+            execSql(db, "drop table if exists main." + quoted);
+            execSql(db, table.createSql);
+            execSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
             for (const SourceIndex& index : table.indexes)
-                ExecSql(db, indexSql(db, index, table.name));
-            ExecSql(db, "commit");
+                execSql(db, indexSql(db, index, table.name));
+            execSql(db, "commit");
         } catch (...) {
             rollBack(database, fileName);
             throw;

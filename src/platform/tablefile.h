@@ -34,7 +34,7 @@ private:
 // expressions or with a WHERE clause are skipped. Returns the table's name.
 // Throws TableFileError when the file is missing, is not a SQLite database, is damaged, or holds
 // no table or more than one; db is then left exactly as it was.
-QString LoadTableFile(MemDatabase& db, const QString& fileName);
+QString loadTableFile(MemDatabase& db, const QString& fileName);
 
 enum class ColumnType { Integer, Real, Text };
 

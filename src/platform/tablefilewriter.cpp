@@ -38,7 +38,7 @@ struct TableFileWriter::Impl {
 
     void exec(QByteArrayView sql) {
         try {
-            ExecSql(db, sql);
+            execSql(db, sql);
         } catch (const SqliteError& error) {
             fail(QStringLiteral("cannot be written: ") + QString::fromUtf8(error.what()));
         }

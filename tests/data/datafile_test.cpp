@@ -23,10 +23,10 @@ QByteArray textContent(int lines) {
 
 } // namespace
 
-TEST(UnscrambleStream, ChangesOnlyTheFirstTwoBytesOfEachGroup) {
+TEST(unscrambleStream, ChangesOnlyTheFirstTwoBytesOfEachGroup) {
     // Group 15 uses key character 15 ('f'), group 16 wraps to character 0 ('0').
     QByteArray bytes(70, '\0');
-    UnscrambleStream(bytes, kKey);
+    unscrambleStream(bytes, kKey);
     ASSERT_EQ(bytes.size(), 70);
     for (int g = 0; g < 18; ++g) {
         SCOPED_TRACE(g);
@@ -44,60 +44,60 @@ TEST(UnscrambleStream, ChangesOnlyTheFirstTwoBytesOfEachGroup) {
     EXPECT_EQ(bytes[68], '1');
 }
 
-TEST(UnscrambleStream, UsesTheWholeCodeUnitAndHandlesShortLastGroups) {
+TEST(unscrambleStream, UsesTheWholeCodeUnitAndHandlesShortLastGroups) {
     const QString key = QStringLiteral("中A"); // U+4E2D: low byte 0x2D, high byte 0x4E
     QByteArray six = QByteArray::fromHex("112233445566");
-    UnscrambleStream(six, key);
+    unscrambleStream(six, key);
     EXPECT_EQ(six.toHex(), QByteArray("3c6c33441466"));
 
     QByteArray five = QByteArray::fromHex("1122334455");
-    UnscrambleStream(five, key);
+    unscrambleStream(five, key);
     EXPECT_EQ(five.toHex(), QByteArray("3c6c334414"));
 
     QByteArray one = QByteArray::fromHex("ff");
-    UnscrambleStream(one, key);
+    unscrambleStream(one, key);
     EXPECT_EQ(one.toHex(), QByteArray("d2"));
 }
 
-TEST(UnscrambleStream, IsItsOwnInverseAndMatchesThePlainKeyStream) {
+TEST(unscrambleStream, IsItsOwnInverseAndMatchesThePlainKeyStream) {
     const QByteArray original = noise(1003);
     QByteArray bytes = original;
-    UnscrambleStream(bytes, kKey);
+    unscrambleStream(bytes, kKey);
     EXPECT_EQ(bytes, keyStream(original, kKey));
     EXPECT_NE(bytes, original);
-    UnscrambleStream(bytes, kKey);
+    unscrambleStream(bytes, kKey);
     EXPECT_EQ(bytes, original);
 
     QByteArray untouched = original;
-    UnscrambleStream(untouched, QString());
+    unscrambleStream(untouched, QString());
     EXPECT_EQ(untouched, original);
 }
 
-TEST(InflateStream, InflatesWholeStreamsAndAppends) {
+TEST(inflateStream, InflatesWholeStreamsAndAppends) {
     const QByteArray content = textContent(20000); // many 16384-byte blocks
     QByteArray destination = "kept:";
-    EXPECT_TRUE(InflateStream(zlibCompress(content), destination));
+    EXPECT_TRUE(inflateStream(zlibCompress(content), destination));
     EXPECT_EQ(destination, "kept:" + content);
 
     QByteArray empty;
-    EXPECT_TRUE(InflateStream(zlibCompress(QByteArray()), empty));
+    EXPECT_TRUE(inflateStream(zlibCompress(QByteArray()), empty));
     EXPECT_TRUE(empty.isEmpty());
 }
 
-TEST(InflateStream, IgnoresBytesAfterTheStream) {
+TEST(inflateStream, IgnoresBytesAfterTheStream) {
     const QByteArray content = textContent(500);
     QByteArray destination;
-    EXPECT_TRUE(InflateStream(zlibCompress(content) + "trailing garbage \x01\x02", destination));
+    EXPECT_TRUE(inflateStream(zlibCompress(content) + "trailing garbage \x01\x02", destination));
     EXPECT_EQ(destination, content);
 }
 
-TEST(InflateStream, DataCutShortGiveTheInflatedPrefixAndSuccess) {
+TEST(inflateStream, DataCutShortGiveTheInflatedPrefixAndSuccess) {
     const QByteArray content = noise(100000);
     const QByteArray stream = zlibCompress(content);
     for (qsizetype cut : {stream.size() / 2, stream.size() - 10, qsizetype(0), qsizetype(1)}) {
         SCOPED_TRACE(cut);
         QByteArray destination;
-        EXPECT_TRUE(InflateStream(stream.left(cut), destination));
+        EXPECT_TRUE(inflateStream(stream.left(cut), destination));
         EXPECT_LT(destination.size(), content.size());
         EXPECT_EQ(destination, content.left(destination.size()));
         if (cut == stream.size() / 2) {
@@ -106,12 +106,12 @@ TEST(InflateStream, DataCutShortGiveTheInflatedPrefixAndSuccess) {
     }
 }
 
-TEST(InflateStream, AWrongKeyInflatesNothing) {
+TEST(inflateStream, AWrongKeyInflatesNothing) {
     // Scrambled with one key, unscrambled with another: the header is wrong, nothing comes out.
-    QByteArray wrong = PackDataFile(noise(100000), kKey, true);
-    UnscrambleStream(wrong, QStringLiteral("X123456789abcdef"));
+    QByteArray wrong = packDataFile(noise(100000), kKey, true);
+    unscrambleStream(wrong, QStringLiteral("X123456789abcdef"));
     QByteArray none = "before";
-    EXPECT_FALSE(InflateStream(wrong, none));
+    EXPECT_FALSE(inflateStream(wrong, none));
     EXPECT_EQ(none, "before");
 }
 
@@ -154,7 +154,7 @@ QByteArray withBadChecksum(const QByteArray& content) {
 
 } // namespace
 
-TEST(InflateStream, AnErrorLosesTheWholeRequestItFailsIn) {
+TEST(inflateStream, AnErrorLosesTheWholeRequestItFailsIn) {
     // The request that inflates the last byte of the content is the failing one, also when that
     // byte ends a block exactly.
     const struct {
@@ -168,13 +168,13 @@ TEST(InflateStream, AnErrorLosesTheWholeRequestItFailsIn) {
         SCOPED_TRACE(c.contentSize);
         const QByteArray content = noise(c.contentSize);
         QByteArray destination = "kept:";
-        EXPECT_FALSE(InflateStream(withBadChecksum(content), destination));
+        EXPECT_FALSE(inflateStream(withBadChecksum(content), destination));
         EXPECT_EQ(destination, "kept:" + content.left(c.kept));
         EXPECT_EQ(keptByBlockReader(withBadChecksum(content)), content.left(c.kept));
     }
 }
 
-TEST(InflateStream, DamageAnywhereKeepsWhatTheBlockReaderKeeps) {
+TEST(inflateStream, DamageAnywhereKeepsWhatTheBlockReaderKeeps) {
     // Text compresses into codes whose damage zlib finds at many different output positions.
     QByteArray content;
     for (int i = 0; content.size() < 200000; ++i)
@@ -186,7 +186,7 @@ TEST(InflateStream, DamageAnywhereKeepsWhatTheBlockReaderKeeps) {
         QByteArray damaged = stream;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
         QByteArray destination;
-        const bool ok = InflateStream(damaged, destination);
+        const bool ok = inflateStream(damaged, destination);
         failures += ok ? 0 : 1;
         if (!ok) {
             EXPECT_EQ(destination.size() % 16384, 0);
@@ -206,23 +206,23 @@ TEST_F(LoadDataFileTest, ReadsFilesWrittenByZlibAndThePlainKeyStream) {
     const QByteArray content = textContent(3000);
     writeFile(path(QStringLiteral("a.dat")), keyStream(zlibCompress(content), kKey));
     QByteArray destination;
-    LoadDataFile(destination, path(QStringLiteral("a.dat")), true, kKey);
+    loadDataFile(destination, path(QStringLiteral("a.dat")), true, kKey);
     EXPECT_EQ(destination, content);
 
     // The writer's output reads back, with and without key and compression.
     for (bool compress : {true, false}) {
         for (const QString& key : {kKey, QString()}) {
             SCOPED_TRACE(compress);
-            writeFile(path(QStringLiteral("b.dat")), PackDataFile(content, key, compress));
+            writeFile(path(QStringLiteral("b.dat")), packDataFile(content, key, compress));
             QByteArray loaded;
-            LoadDataFile(loaded, path(QStringLiteral("b.dat")), compress, key);
+            loadDataFile(loaded, path(QStringLiteral("b.dat")), compress, key);
             EXPECT_EQ(loaded, content);
         }
     }
     // An empty key skips the transformation: a plain zlib file loads as it is.
     writeFile(path(QStringLiteral("c.dat")), zlibCompress(content));
     QByteArray plain;
-    LoadDataFile(plain, path(QStringLiteral("c.dat")), true, QString());
+    loadDataFile(plain, path(QStringLiteral("c.dat")), true, QString());
     EXPECT_EQ(plain, content);
 }
 
@@ -230,19 +230,19 @@ TEST_F(LoadDataFileTest, WithoutInflationReplacesTheDestination) {
     const QByteArray stored = noise(37);
     writeFile(path(QStringLiteral("raw.dat")), stored);
     QByteArray destination = "old content";
-    LoadDataFile(destination, path(QStringLiteral("raw.dat")), false, kKey);
+    loadDataFile(destination, path(QStringLiteral("raw.dat")), false, kKey);
     EXPECT_EQ(destination, keyStream(stored, kKey));
 }
 
 TEST_F(LoadDataFileTest, MissingFileLeavesTheDestinationAndDamageIsSilent) {
     QByteArray destination = "as it was";
-    LoadDataFile(destination, path(QStringLiteral("missing.dat")), true, kKey);
+    loadDataFile(destination, path(QStringLiteral("missing.dat")), true, kKey);
     EXPECT_EQ(destination, "as it was");
 
-    writeFile(path(QStringLiteral("wrongkey.dat")), PackDataFile(noise(5000), kKey, true));
+    writeFile(path(QStringLiteral("wrongkey.dat")), packDataFile(noise(5000), kKey, true));
     QByteArray damaged;
     EXPECT_NO_THROW(
-        LoadDataFile(damaged, path(QStringLiteral("wrongkey.dat")), true, QStringLiteral("k")));
+        loadDataFile(damaged, path(QStringLiteral("wrongkey.dat")), true, QStringLiteral("k")));
     EXPECT_TRUE(damaged.isEmpty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(LoadDataFileTest, UnreadableFileThrowsAFileErrorNamingIt) {
     ASSERT_TRUE(QDir().mkpath(folder));
     QByteArray destination;
     try {
-        LoadDataFile(destination, folder, true, kKey);
+        loadDataFile(destination, folder, true, kKey);
         FAIL() << "no FileError";
     } catch (const FileError& error) {
         EXPECT_EQ(error.fileName(), folder);

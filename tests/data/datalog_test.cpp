@@ -25,7 +25,7 @@ TEST(DataLog, ReadersThatFallBackToEmptyDataLeaveAWarning) {
     const auto path = [&](const char* name) {
         return QDir(dir.path()).filePath(QLatin1String(name));
     };
-    writeFile(path("wrongkey.dat"), PackDataFile(noise(5000), kKey, true));
+    writeFile(path("wrongkey.dat"), packDataFile(noise(5000), kKey, true));
     writeFile(path("notjson.json"), "this is no JSON");
     writeFile(path("number.json"), "123");
 
@@ -37,18 +37,18 @@ TEST(DataLog, ReadersThatFallBackToEmptyDataLeaveAWarning) {
         {"data file with another key",
          [&] {
              QByteArray data;
-             LoadDataFile(data, path("wrongkey.dat"), true, QStringLiteral("k"));
+             loadDataFile(data, path("wrongkey.dat"), true, QStringLiteral("k"));
          },
          QStringLiteral("wrongkey.dat")},
-        {"JSON file that is no JSON", [&] { ReadJsonFile(path("notjson.json"), false, QString()); },
+        {"JSON file that is no JSON", [&] { readJsonFile(path("notjson.json"), false, QString()); },
          QStringLiteral("notjson.json")},
         {"JSON file holding a bare number",
-         [&] { ReadJsonFile(path("number.json"), false, QString()); },
+         [&] { readJsonFile(path("number.json"), false, QString()); },
          QStringLiteral("number.json")},
-        {"JSON file that cannot be read", [&] { ReadJsonFile(dir.path(), true, kKey); },
+        {"JSON file that cannot be read", [&] { readJsonFile(dir.path(), true, kKey); },
          QDir::toNativeSeparators(dir.path())},
         {"XML document with a repeated attribute",
-         [&] { XmlToJson(QStringLiteral("<r a=\"1\" a=\"2\"/>")); }, QStringLiteral("line 1")},
+         [&] { xmlToJson(QStringLiteral("<r a=\"1\" a=\"2\"/>")); }, QStringLiteral("line 1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

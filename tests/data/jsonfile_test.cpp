@@ -70,24 +70,24 @@ TEST_F(ReadJsonFileTest, ReturnsOnlyObjectsAndArrays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
-        EXPECT_EQ(ReadJsonFile(file(c.stored), false, QString()).dump(), c.expected);
+        EXPECT_EQ(readJsonFile(file(c.stored), false, QString()).dump(), c.expected);
     }
 }
 
 TEST_F(ReadJsonFileTest, ReadsUtf16WithByteOrderMark) {
     const QString text = QStringLiteral("{\"名称\":\"浦发银行\",\"n\":[1]}");
-    EXPECT_EQ(ReadJsonFile(file(utf16le(text)), false, QString()).dump(), text.toStdString());
+    EXPECT_EQ(readJsonFile(file(utf16le(text)), false, QString()).dump(), text.toStdString());
 }
 
 TEST_F(ReadJsonFileTest, UnscramblesAndInflates) {
     const QByteArray json = "{\"list\":[1,2,3],\"name\":\"x\"}";
-    EXPECT_EQ(ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, kKey).dump(),
+    EXPECT_EQ(readJsonFile(file(keyStream(zlibCompress(json), kKey)), true, kKey).dump(),
               json.toStdString());
-    EXPECT_EQ(ReadJsonFile(file(keyStream(json, kKey)), false, kKey).dump(), json.toStdString());
-    EXPECT_EQ(ReadJsonFile(file(zlibCompress(json)), true, QString()).dump(), json.toStdString());
+    EXPECT_EQ(readJsonFile(file(keyStream(json, kKey)), false, kKey).dump(), json.toStdString());
+    EXPECT_EQ(readJsonFile(file(zlibCompress(json)), true, QString()).dump(), json.toStdString());
     // A wrong key inflates nothing.
     EXPECT_EQ(
-        ReadJsonFile(file(keyStream(zlibCompress(json), kKey)), true, QStringLiteral("k")).dump(),
+        readJsonFile(file(keyStream(zlibCompress(json), kKey)), true, QStringLiteral("k")).dump(),
         "{}");
 }
 
@@ -98,22 +98,22 @@ TEST_F(ReadJsonFileTest, NestingDeeperThanTheLimitIsRefused) {
     const auto objects = [](int levels) {
         return QByteArray("{\"a\":").repeated(levels) + "1" + QByteArray(levels, '}');
     };
-    EXPECT_EQ(ReadJsonFile(file(arrays(kMaxNestingDepth)), false, QString()).dump(),
+    EXPECT_EQ(readJsonFile(file(arrays(kMaxNestingDepth)), false, QString()).dump(),
               arrays(kMaxNestingDepth).toStdString());
-    EXPECT_EQ(ReadJsonFile(file(objects(kMaxNestingDepth)), false, QString()).dump(),
+    EXPECT_EQ(readJsonFile(file(objects(kMaxNestingDepth)), false, QString()).dump(),
               objects(kMaxNestingDepth).toStdString());
     for (int levels : {kMaxNestingDepth + 1, 50000}) {
         SCOPED_TRACE(levels);
-        EXPECT_EQ(ReadJsonFile(file(arrays(levels)), false, QString()).dump(), "{}");
-        EXPECT_EQ(ReadJsonFile(file(objects(levels)), false, QString()).dump(), "{}");
-        EXPECT_TRUE(ParseJsonBytes(arrays(levels)).is_null());
+        EXPECT_EQ(readJsonFile(file(arrays(levels)), false, QString()).dump(), "{}");
+        EXPECT_EQ(readJsonFile(file(objects(levels)), false, QString()).dump(), "{}");
+        EXPECT_TRUE(parseJsonBytes(arrays(levels)).is_null());
     }
 }
 
 TEST_F(ReadJsonFileTest, FailuresGiveAnEmptyObject) {
     const QString dir = m_dir.path();
-    EXPECT_EQ(ReadJsonFile(QDir(dir).filePath(QStringLiteral("missing.json")), false, QString()),
+    EXPECT_EQ(readJsonFile(QDir(dir).filePath(QStringLiteral("missing.json")), false, QString()),
               nlohmann::ordered_json::object());
     // A folder exists but cannot be read: no exception leaves the reader.
-    EXPECT_EQ(ReadJsonFile(dir, true, kKey), nlohmann::ordered_json::object());
+    EXPECT_EQ(readJsonFile(dir, true, kKey), nlohmann::ordered_json::object());
 }

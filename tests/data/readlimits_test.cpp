@@ -49,14 +49,14 @@ TEST(ReadLimits, InflationStopsAtTheLimitLikeADamagedStream) {
     const QByteArray bomb = zeroBomb(kLimitMiB + 1);
     ASSERT_LT(bomb.size(), kMaxInflatedSize / 500);
     QByteArray destination;
-    EXPECT_FALSE(InflateStream(bomb, destination));
+    EXPECT_FALSE(inflateStream(bomb, destination));
     // The request that would pass the limit fails and loses its bytes, as after damage.
     EXPECT_EQ(destination.size(), kMaxInflatedSize);
     EXPECT_EQ(destination.count('\0'), kMaxInflatedSize);
 
     // Exactly the limit is no error.
     QByteArray whole;
-    EXPECT_TRUE(InflateStream(zeroBomb(kLimitMiB), whole));
+    EXPECT_TRUE(inflateStream(zeroBomb(kLimitMiB), whole));
     EXPECT_EQ(whole.size(), kMaxInflatedSize);
 }
 
@@ -95,23 +95,23 @@ TEST(ReadLimits, LoadersTreatAnOversizedFileAsDamaged) {
         SCOPED_TRACE(inflate);
         LogCapture log;
         QByteArray destination = "as it was";
-        EXPECT_NO_THROW(LoadDataFile(destination, big, inflate, QString()));
+        EXPECT_NO_THROW(loadDataFile(destination, big, inflate, QString()));
         EXPECT_EQ(destination, "as it was");
         EXPECT_TRUE(log.hasWarning(u"tamso.data", u"code.dat")) << log.dump();
     }
     LogCapture log;
-    EXPECT_EQ(ReadJsonFile(big, false, QString()), nlohmann::ordered_json::object());
+    EXPECT_EQ(readJsonFile(big, false, QString()), nlohmann::ordered_json::object());
     EXPECT_TRUE(log.hasWarning(u"tamso.data", u"larger than")) << log.dump();
-    EXPECT_THROW(ReadWholeFile(big), FileError);
+    EXPECT_THROW(readWholeFile(big), FileError);
 }
 
 TEST(ReadLimits, WholeFileReadsStopOneBytePastTheLimit) {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("f.bin"));
     writeFile(file, noise(4097));
-    EXPECT_EQ(ReadWholeFile(file, 4097), noise(4097));
+    EXPECT_EQ(readWholeFile(file, 4097), noise(4097));
     try {
-        ReadWholeFile(file, 4096);
+        readWholeFile(file, 4096);
         ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.fileName(), file);
@@ -119,7 +119,7 @@ TEST(ReadLimits, WholeFileReadsStopOneBytePastTheLimit) {
             << error.what();
     }
     // A device without a size of its own ends only at the limit.
-    EXPECT_THROW(ReadWholeFile(QStringLiteral("/dev/zero"), 1 << 20), FileError);
+    EXPECT_THROW(readWholeFile(QStringLiteral("/dev/zero"), 1 << 20), FileError);
 }
 
 } // namespace

@@ -58,30 +58,30 @@ TEST(ReferenceTables, LooksUpNamesInGbkFields) {
     tables.holders.setData(kPuFaYinHang.left(6) + QByteArray(94, '\0'));
 
     EXPECT_EQ(tables.codes.recordCount(), 2);
-    EXPECT_EQ(tables.StockName(0), QStringLiteral("浦发银行")); // 8 bytes, no zero byte
-    EXPECT_EQ(tables.StockName(1), QStringLiteral("平安"));
-    EXPECT_EQ(CodeRecordCode(tables.GetCodeRecord(0)), QStringLiteral("600000"));
-    EXPECT_EQ(CodeRecordName(tables.GetCodeRecord(1)), QStringLiteral("平安"));
-    EXPECT_EQ(tables.SectorName(0), QStringLiteral("平安"));
-    EXPECT_EQ(tables.SectorName(1), QString(50, u'Z'));
-    EXPECT_EQ(tables.HolderName(0), QStringLiteral("浦发银")); // 6 bytes then zeros
+    EXPECT_EQ(tables.stockName(0), QStringLiteral("浦发银行")); // 8 bytes, no zero byte
+    EXPECT_EQ(tables.stockName(1), QStringLiteral("平安"));
+    EXPECT_EQ(codeRecordCode(tables.codeRecord(0)), QStringLiteral("600000"));
+    EXPECT_EQ(codeRecordName(tables.codeRecord(1)), QStringLiteral("平安"));
+    EXPECT_EQ(tables.sectorName(0), QStringLiteral("平安"));
+    EXPECT_EQ(tables.sectorName(1), QString(50, u'Z'));
+    EXPECT_EQ(tables.holderName(0), QStringLiteral("浦发银")); // 6 bytes then zeros
 
     for (int i : {-1, 2}) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(tables.GetCodeRecord(i), QByteArray(16, '\0'));
-        EXPECT_TRUE(CodeRecordCode(tables.GetCodeRecord(i)).isEmpty());
-        EXPECT_TRUE(CodeRecordName(tables.GetCodeRecord(i)).isEmpty());
-        EXPECT_TRUE(tables.StockName(i).isEmpty());
-        EXPECT_TRUE(tables.SectorName(i).isEmpty());
+        EXPECT_EQ(tables.codeRecord(i), QByteArray(16, '\0'));
+        EXPECT_TRUE(codeRecordCode(tables.codeRecord(i)).isEmpty());
+        EXPECT_TRUE(codeRecordName(tables.codeRecord(i)).isEmpty());
+        EXPECT_TRUE(tables.stockName(i).isEmpty());
+        EXPECT_TRUE(tables.sectorName(i).isEmpty());
     }
-    EXPECT_TRUE(tables.HolderName(-1).isEmpty());
-    EXPECT_TRUE(tables.HolderName(1).isEmpty());
+    EXPECT_TRUE(tables.holderName(-1).isEmpty());
+    EXPECT_TRUE(tables.holderName(1).isEmpty());
     // Short records never read outside what they hold.
-    EXPECT_EQ(CodeRecordCode(QByteArray("\0\0"
+    EXPECT_EQ(codeRecordCode(QByteArray("\0\0"
                                         "60",
                                         4)),
               QStringLiteral("60"));
-    EXPECT_TRUE(CodeRecordName(QByteArray("\0\0"
+    EXPECT_TRUE(codeRecordName(QByteArray("\0\0"
                                           "600000",
                                           8))
                     .isEmpty());
@@ -99,32 +99,32 @@ TEST(ReferenceTables, LoadsMissingTablesFromScrambledFiles) {
     ReferenceTables tables;
     tables.holders.setData(QByteArray("kept") + QByteArray(96, '\0'));
     tables.loadMissing(dir.path(), key);
-    EXPECT_EQ(tables.StockName(0), QStringLiteral("浦发银行"));
-    EXPECT_EQ(tables.SectorName(0), QStringLiteral("平安"));
-    EXPECT_EQ(tables.HolderName(0), QStringLiteral("kept")); // holds data: not reloaded
+    EXPECT_EQ(tables.stockName(0), QStringLiteral("浦发银行"));
+    EXPECT_EQ(tables.sectorName(0), QStringLiteral("平安"));
+    EXPECT_EQ(tables.holderName(0), QStringLiteral("kept")); // holds data: not reloaded
 
     // With the files missing, every lookup is empty and code records are zeros.
     ReferenceTables empty;
     empty.loadMissing(folder.filePath(QStringLiteral("nowhere")), key);
     EXPECT_TRUE(empty.codes.isEmpty());
-    EXPECT_TRUE(empty.StockName(0).isEmpty());
-    EXPECT_EQ(empty.GetCodeRecord(0), QByteArray(16, '\0'));
+    EXPECT_TRUE(empty.stockName(0).isEmpty());
+    EXPECT_EQ(empty.codeRecord(0), QByteArray(16, '\0'));
 }
 
 TEST(ReferenceTables, WritersEncodeGbkAndRejectWhatDoesNotFit) {
-    const QByteArray record = MakeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行"));
+    const QByteArray record = makeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行"));
     EXPECT_EQ(record, codeRecord("600000", kPuFaYinHang));
-    EXPECT_EQ(MakeCodeRecord(QStringLiteral("1"), QString()), codeRecord("1", ""));
-    EXPECT_EQ(MakeNameRecord(QStringLiteral("平安"), 50), kPingAn + QByteArray(46, '\0'));
-    EXPECT_EQ(MakeNameRecord(QString(100, u'x'), 100), QByteArray(100, 'x'));
+    EXPECT_EQ(makeCodeRecord(QStringLiteral("1"), QString()), codeRecord("1", ""));
+    EXPECT_EQ(makeNameRecord(QStringLiteral("平安"), 50), kPingAn + QByteArray(46, '\0'));
+    EXPECT_EQ(makeNameRecord(QString(100, u'x'), 100), QByteArray(100, 'x'));
 
-    EXPECT_THROW(MakeCodeRecord(QStringLiteral("6000001"), QString()), std::invalid_argument);
-    EXPECT_THROW(MakeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行A")),
+    EXPECT_THROW(makeCodeRecord(QStringLiteral("6000001"), QString()), std::invalid_argument);
+    EXPECT_THROW(makeCodeRecord(QStringLiteral("600000"), QStringLiteral("浦发银行A")),
                  std::invalid_argument);
-    EXPECT_THROW(MakeNameRecord(QString(51, u'x'), 50), std::invalid_argument);
-    EXPECT_THROW(MakeNameRecord(QString::fromUtf8("smile \xF0\x9F\x98\x80"), 100),
+    EXPECT_THROW(makeNameRecord(QString(51, u'x'), 50), std::invalid_argument);
+    EXPECT_THROW(makeNameRecord(QString::fromUtf8("smile \xF0\x9F\x98\x80"), 100),
                  std::invalid_argument);
-    EXPECT_THROW(MakeNameRecord(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), 100),
+    EXPECT_THROW(makeNameRecord(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), 100),
                  std::invalid_argument);
 }
 
@@ -134,16 +134,16 @@ TEST(ReferenceTables, ADamagedFileKeepsTheRecordsOfTheRequestsBeforeTheFailingOn
     QTemporaryDir dir;
     QByteArray content;
     for (int i = 0; content.size() < 32768; ++i)
-        content += MakeNameRecord(QStringLiteral("私募%1").arg(i), kHolderRecordSize);
+        content += makeNameRecord(QStringLiteral("私募%1").arg(i), kHolderRecordSize);
     content.truncate(32768);
     QByteArray stream = zlibCompress(content);
     stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
     const QString key = QStringLiteral("0123456789abcdef");
-    writeFile(QDir(dir.path()).filePath(HolderFileName()), keyStream(stream, key));
+    writeFile(QDir(dir.path()).filePath(holderFileName()), keyStream(stream, key));
 
     ReferenceTables tables;
     tables.loadMissing(dir.path(), key);
     EXPECT_EQ(tables.holders.recordCount(), 163);
-    EXPECT_EQ(tables.HolderName(162), QStringLiteral("私募162"));
-    EXPECT_EQ(tables.HolderName(163), QString());
+    EXPECT_EQ(tables.holderName(162), QStringLiteral("私募162"));
+    EXPECT_EQ(tables.holderName(163), QString());
 }

@@ -14,7 +14,7 @@ protected:
 
 } // namespace
 
-TEST_F(FixedToday, DateFromYmd) {
+TEST_F(FixedToday, dateFromYmd) {
     struct Case {
         qint32 ymd;
         QDate date;
@@ -28,11 +28,11 @@ TEST_F(FixedToday, DateFromYmd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ymd);
-        EXPECT_EQ(DateFromYmd(c.ymd), c.date);
+        EXPECT_EQ(dateFromYmd(c.ymd), c.date);
     }
-    EXPECT_EQ(ZeroDate(), QDate(1899, 12, 30));
+    EXPECT_EQ(zeroDate(), QDate(1899, 12, 30));
     Clock::reset();
-    EXPECT_EQ(DateFromYmd(0), QDate::currentDate());
+    EXPECT_EQ(dateFromYmd(0), QDate::currentDate());
 }
 
 TEST(ValueFormat, QuarterOf) {
@@ -45,7 +45,7 @@ TEST(ValueFormat, QuarterOf) {
     EXPECT_EQ(QuarterOf(QDate(2012, 12, 31)), 4);
 }
 
-TEST(ValueFormat, HoldingPeriodText) {
+TEST(ValueFormat, holdingPeriodText) {
     struct Case {
         qint32 days;
         const char* text;
@@ -57,15 +57,15 @@ TEST(ValueFormat, HoldingPeriodText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days);
-        EXPECT_EQ(HoldingPeriodText(c.days), QString::fromUtf8(c.text));
+        EXPECT_EQ(holdingPeriodText(c.days), QString::fromUtf8(c.text));
     }
 }
 
 TEST(ValueFormat, PercentAndAmountTexts) {
-    EXPECT_EQ(PercentText(1234), QStringLiteral("12.34%"));
-    EXPECT_EQ(PercentText(-567), QStringLiteral("-5.67%"));
-    EXPECT_EQ(PercentText(0), QStringLiteral("0.00%"));
-    EXPECT_EQ(PercentText(10000), QStringLiteral("100.00%"));
+    EXPECT_EQ(percentText(1234), QStringLiteral("12.34%"));
+    EXPECT_EQ(percentText(-567), QStringLiteral("-5.67%"));
+    EXPECT_EQ(percentText(0), QStringLiteral("0.00%"));
+    EXPECT_EQ(percentText(10000), QStringLiteral("100.00%"));
 
     struct Amount {
         double amount;
@@ -77,7 +77,7 @@ TEST(ValueFormat, PercentAndAmountTexts) {
     };
     for (const Amount& c : single) {
         SCOPED_TRACE(c.amount);
-        EXPECT_EQ(AmountTextSingle(c.amount), QString::fromUtf8(c.text));
+        EXPECT_EQ(amountTextSingle(c.amount), QString::fromUtf8(c.text));
     }
 
     struct Object {
@@ -91,11 +91,11 @@ TEST(ValueFormat, PercentAndAmountTexts) {
     };
     for (const Object& c : objects) {
         SCOPED_TRACE(c.object);
-        EXPECT_EQ(AmountTextFromObject(c.object), QString::fromUtf8(c.text));
+        EXPECT_EQ(amountTextFromObject(c.object), QString::fromUtf8(c.text));
     }
 
-    EXPECT_EQ(TwoDecimalsText(123456789 / 1000000.0), QStringLiteral("123.46"));
-    EXPECT_EQ(TwoDecimalsText(-5.0), QStringLiteral("-5.00"));
-    EXPECT_EQ(MonthsText(14), QStringLiteral("14个月"));
-    EXPECT_EQ(StockCountText(0), QStringLiteral("0只"));
+    EXPECT_EQ(twoDecimalsText(123456789 / 1000000.0), QStringLiteral("123.46"));
+    EXPECT_EQ(twoDecimalsText(-5.0), QStringLiteral("-5.00"));
+    EXPECT_EQ(monthsText(14), QStringLiteral("14个月"));
+    EXPECT_EQ(stockCountText(0), QStringLiteral("0只"));
 }

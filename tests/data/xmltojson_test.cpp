@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-using tamso::XmlToJson;
+using tamso::xmlToJson;
 
 namespace {
 
 std::string convert(const char* utf8) {
-    return XmlToJson(QString::fromUtf8(utf8)).dump();
+    return xmlToJson(QString::fromUtf8(utf8)).dump();
 }
 
 } // namespace
 
-TEST(XmlToJson, PackedMapping) {
+TEST(xmlToJson, PackedMapping) {
     struct Case {
         const char* xml;
         const char* json;
@@ -59,7 +59,7 @@ TEST(XmlToJson, PackedMapping) {
     }
 }
 
-TEST(XmlToJson, RejectedDocumentsGiveAnEmptyObject) {
+TEST(xmlToJson, RejectedDocumentsGiveAnEmptyObject) {
     const char* rejected[] = {
         "",         "not xml at all", "<r a=\"1\" a=\"2\"/>",  "<r><t>1</t>", "<r><t>1</r>",
         "<r/><s/>", "<r>&nbsp;</r>",  "<r><t>&bogus;</t></r>",
@@ -70,7 +70,7 @@ TEST(XmlToJson, RejectedDocumentsGiveAnEmptyObject) {
     }
 }
 
-TEST(XmlToJson, EntityExpansionIsLimited) {
+TEST(xmlToJson, EntityExpansionIsLimited) {
     std::string xml = "<!DOCTYPE r [<!ENTITY e0 \"xxxxxxxxxx\">";
     for (int i = 1; i < 10; ++i) {
         xml += "<!ENTITY e" + std::to_string(i) + " \"";
@@ -84,8 +84,8 @@ TEST(XmlToJson, EntityExpansionIsLimited) {
               R"({"t":"Tamso"})");
 }
 
-TEST(XmlToJson, MoneyFlowDocumentShape) {
-    const auto document = XmlToJson(QString::fromUtf8(
+TEST(xmlToJson, MoneyFlowDocumentShape) {
+    const auto document = xmlToJson(QString::fromUtf8(
         "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
         "<root>\n  <updatetime>2012-03-31 15:00</updatetime>\n  <updatetime>x</updatetime>\n"
         "  <item><exchange>1</exchange><stockcode>600000</stockcode>"
@@ -100,7 +100,7 @@ TEST(XmlToJson, MoneyFlowDocumentShape) {
     EXPECT_EQ(document.begin().key(), "updatetime");
 }
 
-TEST(XmlToJson, NestingDeeperThanTheLimitIsRefused) {
+TEST(xmlToJson, NestingDeeperThanTheLimitIsRefused) {
     const auto nested = [](int levels) {
         return QStringLiteral("<a>").repeated(levels) + QStringLiteral("x") +
                QStringLiteral("</a>").repeated(levels);
@@ -109,12 +109,12 @@ TEST(XmlToJson, NestingDeeperThanTheLimitIsRefused) {
     std::string expected = "\"x\"";
     for (int level = 2; level < tamso::kMaxNestingDepth; ++level)
         expected = "{\"a\":" + expected + "}";
-    EXPECT_EQ(XmlToJson(nested(tamso::kMaxNestingDepth)).dump(), "{\"a\":" + expected + "}");
-    EXPECT_EQ(XmlToJson(nested(tamso::kMaxNestingDepth + 1)).dump(), "{}");
-    EXPECT_EQ(XmlToJson(nested(50000)).dump(), "{}");
+    EXPECT_EQ(xmlToJson(nested(tamso::kMaxNestingDepth)).dump(), "{\"a\":" + expected + "}");
+    EXPECT_EQ(xmlToJson(nested(tamso::kMaxNestingDepth + 1)).dump(), "{}");
+    EXPECT_EQ(xmlToJson(nested(50000)).dump(), "{}");
 }
 
-TEST(XmlToJson, EntityTextBeyondTheDocumentTotalIsRefused) {
+TEST(xmlToJson, EntityTextBeyondTheDocumentTotalIsRefused) {
     const QString entity = QString(4000, u'x');
     const auto document = [&](int references, const QString& shape) {
         QString xml = QStringLiteral("<!DOCTYPE r [<!ENTITY e \"%1\">"
@@ -128,12 +128,12 @@ TEST(XmlToJson, EntityTextBeyondTheDocumentTotalIsRefused) {
     // 94 KB document.
     const QString bomb = document(30000, QStringLiteral("&e;"));
     ASSERT_LT(bomb.size(), 100000);
-    EXPECT_EQ(XmlToJson(bomb).dump(), "{}");
+    EXPECT_EQ(xmlToJson(bomb).dump(), "{}");
     // The same through attribute values, given and defaulted.
-    EXPECT_EQ(XmlToJson(document(30000, QStringLiteral("<t a=\"&e;\"/>"))).dump(), "{}");
-    EXPECT_EQ(XmlToJson(document(30000, QStringLiteral("<t/>"))).dump(), "{}");
+    EXPECT_EQ(xmlToJson(document(30000, QStringLiteral("<t a=\"&e;\"/>"))).dump(), "{}");
+    EXPECT_EQ(xmlToJson(document(30000, QStringLiteral("<t/>"))).dump(), "{}");
     // Within the total the entity expands as before.
-    const auto few = XmlToJson(document(10, QStringLiteral("<u>&e;</u>")));
+    const auto few = xmlToJson(document(10, QStringLiteral("<u>&e;</u>")));
     ASSERT_TRUE(few["u"].is_array());
     EXPECT_EQ(few["u"].size(), 10U);
     EXPECT_EQ(few["u"][9], entity.toStdString());

@@ -17,7 +17,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace tamso::testing {
 
 // Writes a SQLite file with raw SQL, the way an outside tool (or an attacker) would.
-inline void WriteSqliteFile(const QString& path, const char* sql) {
+inline void writeSqliteFile(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     const QByteArray name = path.toUtf8();
     if (sqlite3_open(name.constData(), &db) != SQLITE_OK)

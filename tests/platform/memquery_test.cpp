@@ -16,13 +16,13 @@ namespace {
 class MemQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ExecSql(m_db.handle(), createTableSql(kSectorPreferenceTable));
-        ExecSql(m_db.handle(),
+        execSql(m_db.handle(), createTableSql(kSectorPreferenceTable));
+        execSql(m_db.handle(),
                 "insert into T_smLove values (1,10,3),(2,11,9),(1,12,6),(1,13,6),(1,14,1),"
                 "(1,15,6),(1,16,12);"
                 "create index ix on T_smLove(smID);");
-        ExecSql(m_db.handle(), createTableSql(kFundRankTable));
-        ExecSql(m_db.handle(),
+        execSql(m_db.handle(), createTableSql(kFundRankTable));
+        execSql(m_db.handle(),
                 "insert into T_smPHB(smID, smName, DriftGainRate, CurSum, TwoOptCount) values "
                 "(1,'上海甲投资',500,1234.5,'17'),(2,'北京乙''资产',-20,null,'3'),"
                 "(3,'上海丙%_',500,7.0,'x9'),(4,'深圳丁',9000,4294967296.0,'0');");
@@ -137,8 +137,8 @@ TEST_F(MemQueryTest, FilterAndLocateSeeOnlyPassingRecords) {
 }
 
 TEST_F(MemQueryTest, PoolQueriesAndAggregatesOfNothing) {
-    ExecSql(m_db.handle(), createTableSql(kHeldPoolTable));
-    ExecSql(m_db.handle(),
+    execSql(m_db.handle(), createTableSql(kHeldPoolTable));
+    execSql(m_db.handle(),
             "with recursive n(i) as (select 0 union all select i+1 from n where i<149) "
             "insert into T_smCG(CodeID, smRate, CurSum) select i, (i*37)%150, i*1000.0 from n;");
     MemQuery top(&m_db);

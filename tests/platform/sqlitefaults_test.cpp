@@ -74,7 +74,7 @@ namespace {
 
 using namespace tamso;
 using tamso::test::LogCapture;
-using tamso::testing::WriteSqliteFile;
+using tamso::testing::writeSqliteFile;
 
 class SqliteFaults : public ::testing::Test {
 protected:
@@ -117,12 +117,12 @@ TEST_F(SqliteFaults, AHardeningSettingThatDoesNotApplyIsAnError) {
 // transaction must still end, or every later load would fail at its "begin".
 TEST_F(SqliteFaults, AFailedRollbackLeavesNoTransactionOpen) {
     const QString good = m_dir.filePath(QStringLiteral("good.mem"));
-    WriteSqliteFile(good, (createTableSql(kHeldPoolTable) +
+    writeSqliteFile(good, (createTableSql(kHeldPoolTable) +
                            ";insert into T_smCG(CodeID, smRate) values (1, 10), (2, 20);")
                               .constData());
     // Its rows break its own unique index, so the load fails after replacing T_smCG.
     const QString breaking = m_dir.filePath(QStringLiteral("breaking.mem"));
-    WriteSqliteFile(breaking, (createTableSql(kHeldPoolTable) +
+    writeSqliteFile(breaking, (createTableSql(kHeldPoolTable) +
                                ";insert into T_smCG(CodeID, smCount) values(1,'a'),(2,'A');"
                                "create unique index ux on T_smCG(smCount);"
                                "pragma writable_schema=on;"
@@ -133,11 +133,11 @@ TEST_F(SqliteFaults, AFailedRollbackLeavesNoTransactionOpen) {
     for (int failures : {1, 1000}) {
         SCOPED_TRACE(failures);
         MemDatabase db(QStringLiteral("TEST_ROLLBACK"));
-        ASSERT_EQ(LoadTableFile(db, good), QStringLiteral("T_smCG"));
+        ASSERT_EQ(loadTableFile(db, good), QStringLiteral("T_smCG"));
         g_faults.rollbacksToFail = failures;
         LogCapture log;
         try {
-            LoadTableFile(db, breaking);
+            loadTableFile(db, breaking);
             ADD_FAILURE() << "loaded";
         } catch (const TableFileError& error) {
             // A rollback that never succeeds costs the connection, and the message says so.
@@ -157,7 +157,7 @@ TEST_F(SqliteFaults, AFailedRollbackLeavesNoTransactionOpen) {
             ASSERT_TRUE(rows.step());
             EXPECT_EQ(rows.columnText(0), QStringLiteral("1,2"));
         }
-        EXPECT_EQ(LoadTableFile(db, good), QStringLiteral("T_smCG"));
+        EXPECT_EQ(loadTableFile(db, good), QStringLiteral("T_smCG"));
     }
 }
 

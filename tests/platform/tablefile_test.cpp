@@ -16,7 +16,7 @@
 
 using namespace tamso;
 using namespace Qt::Literals::StringLiterals;
-using tamso::testing::WriteSqliteFile;
+using tamso::testing::writeSqliteFile;
 
 namespace {
 
@@ -49,7 +49,7 @@ QStringList Column(MemDatabase& db, const char* sql) {
     return values;
 }
 
-int AttachedCount(MemDatabase& db) {
+int attachedCount(MemDatabase& db) {
     SqliteStatement stmt(db.handle(), "select count(*) from pragma_database_list");
     stmt.step();
     return static_cast<int>(stmt.columnInt64(0));
@@ -67,7 +67,7 @@ protected:
                                 "with recursive n(i) as (select 1 union all select i+1 from n "
                                 "where i<3000) insert into " +
                                 table + " select i, printf('row %05d', i) from n;";
-        WriteSqliteFile(file, sql.c_str());
+        writeSqliteFile(file, sql.c_str());
         return file;
     }
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(TableFileTest, CopiesColumnsRowsOrderAndPlainIndexes) {
     const QString file = path(QStringLiteral("t.mem"));
-    WriteSqliteFile(file, "create table T_columns(id integer primary key, smID integer not null, "
+    writeSqliteFile(file, "create table T_columns(id integer primary key, smID integer not null, "
                           "name text collate nocase, Amount real, note varchar(20) default 'x');"
                           "insert into T_columns values(7,1,'abc',1.5,'a'),(3,2,'Def',2,null),"
                           "(5,1,'ghi',-3.25,'c');"
@@ -85,7 +85,7 @@ TEST_F(TableFileTest, CopiesColumnsRowsOrderAndPlainIndexes) {
                           "create unique index ux_name on T_columns(name);"
                           "create index ix_expr on T_columns(smID+1);"
                           "create index ix_part on T_columns(Amount) where Amount>0;");
-    EXPECT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_columns"));
+    EXPECT_EQ(loadTableFile(m_db, file), QStringLiteral("T_columns"));
 
     EXPECT_TRUE(m_db.hasTable(u"t_columns"));
     // Rowid order is the stored order, and the integer key stays the rowid.
@@ -98,22 +98,22 @@ TEST_F(TableFileTest, CopiesColumnsRowsOrderAndPlainIndexes) {
     // Plain indexes are rebuilt; expression and partial ones are left out.
     EXPECT_EQ(Column(m_db, "select name from sqlite_schema where type='index' order by name"),
               (QStringList{u"ix_sm"_s, u"ux_name"_s}));
-    EXPECT_EQ(AttachedCount(m_db), 1);
+    EXPECT_EQ(attachedCount(m_db), 1);
 }
 
 TEST_F(TableFileTest, RebuildsTheSchemaInsteadOfRunningTheFilesText) {
     const QString file = path(QStringLiteral("hostile.mem"));
-    WriteSqliteFile(file,
+    writeSqliteFile(file,
                     "create table T(a integer default (random()), b integer check (b > 0));"
                     "insert into T(a, b) values(1, 1), (2, 2);"
                     "create trigger tr before insert on T begin select raise(abort, 'boom'); end;"
                     "create view V as select * from T;");
-    ASSERT_EQ(LoadTableFile(m_db, file), QStringLiteral("T"));
+    ASSERT_EQ(loadTableFile(m_db, file), QStringLiteral("T"));
     EXPECT_EQ(Column(m_db, "select a || ',' || b from T"), (QStringList{u"1,1"_s, u"2,2"_s}));
     // Neither the trigger nor the view came along, and the CHECK clause was not copied.
     EXPECT_EQ(Column(m_db, "select type || ' ' || name from sqlite_schema"),
               QStringList{u"table T"_s});
-    ExecSql(m_db.handle(), "insert into T(b) values (-1)");
+    execSql(m_db.handle(), "insert into T(b) values (-1)");
     EXPECT_EQ(Column(m_db, "select count(*) from T where a is null"), QStringList{u"1"_s});
 }
 
@@ -121,21 +121,21 @@ TEST_F(TableFileTest, ReplacesATableOfTheSameNameAndKeepsOthers) {
     const QString first = path(QStringLiteral("a.mem"));
     const QString second = path(QStringLiteral("b.mem"));
     const QString other = path(QStringLiteral("c.mem"));
-    WriteSqliteFile(first, (createTableSql(kHeldPoolTable) +
+    writeSqliteFile(first, (createTableSql(kHeldPoolTable) +
                             ";insert into T_smCG(CodeID, smRate) values(1,10),(2,20),(3,30);"
                             "create index ix on T_smCG(CodeID);")
                                .constData());
     // A table of the same name in another shape, and its name in other letter case.
-    WriteSqliteFile(second, "create table t_smcg(CodeID integer, CurSum real);"
+    writeSqliteFile(second, "create table t_smcg(CodeID integer, CurSum real);"
                             "insert into t_smcg values(9,1.5);"
                             "create index ix on t_smcg(CurSum);");
-    WriteSqliteFile(other,
+    writeSqliteFile(other,
                     (createTableSql(kAddedPoolTable) + ";insert into T_smJC(CodeID) values(4);"
                                                        "create index ix on T_smJC(CodeID);")
                         .constData());
-    LoadTableFile(m_db, first);
-    LoadTableFile(m_db, other);
-    LoadTableFile(m_db, second);
+    loadTableFile(m_db, first);
+    loadTableFile(m_db, other);
+    loadTableFile(m_db, second);
     EXPECT_EQ(m_db.tableNames(), (QStringList{u"T_smJC"_s, u"t_smcg"_s}));
     EXPECT_EQ(Column(m_db, "select CodeID || '/' || CurSum from T_smCG"), QStringList{u"9/1.5"_s});
     EXPECT_EQ(Column(m_db, "select CodeID from T_smJC"), QStringList{u"4"_s});
@@ -147,11 +147,11 @@ TEST_F(TableFileTest, ReplacesATableOfTheSameNameAndKeepsOthers) {
 }
 
 TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
-    WriteSqliteFile(path(QStringLiteral("good.mem")),
+    writeSqliteFile(path(QStringLiteral("good.mem")),
                     "create table T(smID integer, txt text); insert into T values(1,'keep');"
                     "create index ix on T(smID);");
-    LoadTableFile(m_db, path(QStringLiteral("good.mem")));
-    ExecSql(m_db.handle(), "create table Other(x); insert into Other values(42)");
+    loadTableFile(m_db, path(QStringLiteral("good.mem")));
+    execSql(m_db.handle(), "create table Other(x); insert into Other values(42)");
     const QString before = Snapshot(m_db);
 
     const auto garbage = [&](const QString& name) {
@@ -199,20 +199,20 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
         {"empty", [&] { return empty(QStringLiteral("empty.mem")); }, "is not a SQLite database"},
         {"two tables",
          [&] {
-             WriteSqliteFile(path(QStringLiteral("two.mem")),
+             writeSqliteFile(path(QStringLiteral("two.mem")),
                              "create table T(a); create table U(b); insert into T values(1);");
              return path(QStringLiteral("two.mem"));
          },
          "holds 2 tables"},
         {"only a view",
          [&] {
-             WriteSqliteFile(path(QStringLiteral("view.mem")), "create view T as select 1 as a;");
+             writeSqliteFile(path(QStringLiteral("view.mem")), "create view T as select 1 as a;");
              return path(QStringLiteral("view.mem"));
          },
          "holds no table"},
         {"generated column",
          [&] {
-             WriteSqliteFile(path(QStringLiteral("gen.mem")),
+             writeSqliteFile(path(QStringLiteral("gen.mem")),
                              "create table T(a integer, b as (a*2));");
              return path(QStringLiteral("gen.mem"));
          },
@@ -226,7 +226,7 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
         // also right after a damaged file failed.
         {"unique index the rows break",
          [&] {
-             WriteSqliteFile(path(QStringLiteral("unique.mem")),
+             writeSqliteFile(path(QStringLiteral("unique.mem")),
                              "create table T(smID integer, txt text);"
                              "insert into T values(1,'a'),(2,'A');"
                              "create unique index ux on T(txt);"
@@ -241,7 +241,7 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
         SCOPED_TRACE(c.what);
         const QString file = c.make();
         try {
-            LoadTableFile(m_db, file);
+            loadTableFile(m_db, file);
             ADD_FAILURE() << "no error";
         } catch (const TableFileError& error) {
             const std::string message = error.what();
@@ -250,16 +250,16 @@ TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
                 << message;
         }
         EXPECT_EQ(Snapshot(m_db), before);
-        EXPECT_EQ(AttachedCount(m_db), 1);
+        EXPECT_EQ(attachedCount(m_db), 1);
     }
 }
 
 TEST_F(TableFileTest, FileNamesNeedNoEscaping) {
     const QString file = path(QStringLiteral("数据 #1?%20&mode=rw.mem"));
-    WriteSqliteFile(file,
+    writeSqliteFile(file,
                     (createTableSql(kPotentialPoolTable) + ";insert into T_smXG(CodeID) values(5);")
                         .constData());
-    EXPECT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_smXG"));
+    EXPECT_EQ(loadTableFile(m_db, file), QStringLiteral("T_smXG"));
     EXPECT_EQ(Column(m_db, "select CodeID from T_smXG"), QStringList{u"5"_s});
 }
 
@@ -276,7 +276,7 @@ TEST_F(TableFileTest, WriterMakesLoadableFilesAndLeavesNothingOnError) {
         EXPECT_FALSE(QFile::exists(file));
         writer.finish();
     }
-    ASSERT_EQ(LoadTableFile(m_db, file), QStringLiteral("T_smLove"));
+    ASSERT_EQ(loadTableFile(m_db, file), QStringLiteral("T_smLove"));
     EXPECT_EQ(Column(m_db, "select smID || ':' || ifnull(Share, 'null') || ':' || Name || ':' || "
                            "typeof(smID) from T_smLove"),
               (QStringList{u"1:0.5:上海:integer"_s, u"2:null:x:integer"_s}));
@@ -310,7 +310,7 @@ TEST(MemDatabaseTest, FoundByNameWithoutRegardToCaseAndClosingDropsTables) {
         EXPECT_THROW(MemDatabase(QStringLiteral("memdb")), std::invalid_argument);
 
         EXPECT_FALSE(db.hasTable(u"T_smPHB"));
-        ExecSql(db.handle(), createTableSql(kFundRankTable));
+        execSql(db.handle(), createTableSql(kFundRankTable));
         EXPECT_TRUE(db.hasTable(u"T_SMPHB"));
         EXPECT_FALSE(db.hasTable(u"T_smPH"));
         db.close();
@@ -318,7 +318,7 @@ TEST(MemDatabaseTest, FoundByNameWithoutRegardToCaseAndClosingDropsTables) {
         EXPECT_FALSE(db.hasTable(u"T_smPHB"));
         EXPECT_TRUE(db.tableNames().isEmpty());
         // A later use starts afresh.
-        ExecSql(db.handle(), "create table X(a)");
+        execSql(db.handle(), "create table X(a)");
         EXPECT_EQ(db.tableNames(), QStringList{u"X"_s});
     }
     EXPECT_EQ(MemDatabase::find(u"MemDB"), nullptr);

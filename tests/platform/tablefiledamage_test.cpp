@@ -17,7 +17,7 @@
 
 using namespace tamso;
 using tamso::testing::SqliteFileImage;
-using tamso::testing::WriteSqliteFile;
+using tamso::testing::writeSqliteFile;
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
     // 4,000 operation records over many leaf pages under one interior root.
     QString writeOperationRecords(const char* name) const {
         const QString file = path(name);
-        WriteSqliteFile(file, (createTableSql(kOperationRecordTable) +
+        writeSqliteFile(file, (createTableSql(kOperationRecordTable) +
                                ";with recursive n(i) as (select 0 union all select i+1 from n "
                                "where i<3999) insert into T_smAll select i/20, i%3000, i*100.0, "
                                "i*7-2000, i%60, i%39 from n;")
@@ -47,7 +47,7 @@ protected:
     // Three funds whose 18,000-character names each run over several overflow pages.
     QString writeLongNames(const char* name) const {
         const QString file = path(name);
-        WriteSqliteFile(file, (createTableSql(kFundRankTable) +
+        writeSqliteFile(file, (createTableSql(kFundRankTable) +
                                ";with recursive n(i) as (select 0 union all select i+1 from n "
                                "where i<2) insert into T_smPHB(smID, smName) select i, "
                                "substr(replace(hex(zeroblob(9000)), '00', 'fund ' || i || ';'), "
@@ -61,8 +61,8 @@ protected:
 };
 
 TEST_F(DamagedTableFile, IsRefusedNamingTheFileAndLeavesTheLoadedTables) {
-    LoadTableFile(m_db, writeOperationRecords("good_all.mem"));
-    LoadTableFile(m_db, writeLongNames("good_phb.mem"));
+    loadTableFile(m_db, writeOperationRecords("good_all.mem"));
+    loadTableFile(m_db, writeLongNames("good_phb.mem"));
     const char* const kContent = "select count(*) || ' ' || total(Amount) || ' ' || "
                                  "total(length(smName)) from (select Amount, null as smName from "
                                  "T_smAll union all select null, smName from T_smPHB)";
@@ -110,7 +110,7 @@ TEST_F(DamagedTableFile, IsRefusedNamingTheFileAndLeavesTheLoadedTables) {
         SCOPED_TRACE(c.what);
         const QString file = c.make();
         try {
-            const QString table = LoadTableFile(m_db, file);
+            const QString table = loadTableFile(m_db, file);
             ADD_FAILURE() << "loaded as " << table.toStdString();
         } catch (const TableFileError& error) {
             const std::string message = error.what();

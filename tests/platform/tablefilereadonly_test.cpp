@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 using namespace tamso;
-using tamso::testing::WriteSqliteFile;
+using tamso::testing::writeSqliteFile;
 
 namespace {
 
@@ -47,7 +47,7 @@ QStringList Listing(const QString& folder) {
 // Runs body without the right to write to folders it does not own: as it is for an ordinary user,
 // and for root in a child process that has given up its rights (root ignores permission bits).
 // True when body returned true.
-bool RunWithoutWriteRights(const std::function<bool()>& body) {
+bool runWithoutWriteRights(const std::function<bool()>& body) {
     if (geteuid() != 0)
         return body();
     const pid_t child = fork();
@@ -67,7 +67,7 @@ protected:
     // T_smLove in a table file left in WAL mode by the tool that wrote it.
     QString writeWalFile() const {
         const QString file = m_dir.filePath(QStringLiteral("smlove.mem"));
-        WriteSqliteFile(file, ("pragma journal_mode=wal;" + createTableSql(kSectorPreferenceTable) +
+        writeSqliteFile(file, ("pragma journal_mode=wal;" + createTableSql(kSectorPreferenceTable) +
                                ";insert into T_smLove values (1,10,3),(2,11,9),(1,12,6);")
                                   .constData());
         return file;
@@ -82,7 +82,7 @@ TEST_F(TableFileReadOnly, LoadingAWalFileLeavesTheFolderAsItWas) {
     ASSERT_EQ(before.size(), 1) << before.join(u'\n').toStdString();
 
     MemDatabase db(QStringLiteral("TEST_WAL"));
-    EXPECT_EQ(LoadTableFile(db, file), QStringLiteral("T_smLove"));
+    EXPECT_EQ(loadTableFile(db, file), QStringLiteral("T_smLove"));
     SqliteStatement count(db.handle(), "select count(*) from T_smLove");
     count.step();
     EXPECT_EQ(count.columnInt64(0), 3);
@@ -97,10 +97,10 @@ TEST_F(TableFileReadOnly, LoadsFromAFolderNobodyMayWriteTo) {
     ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0555), 0);
     ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0444), 0);
 
-    const bool loaded = RunWithoutWriteRights([&] {
+    const bool loaded = runWithoutWriteRights([&] {
         try {
             MemDatabase db(QStringLiteral("TEST_READONLY"));
-            if (LoadTableFile(db, file) != QStringLiteral("T_smLove"))
+            if (loadTableFile(db, file) != QStringLiteral("T_smLove"))
                 return false;
             SqliteStatement rows(db.handle(), "select count(*) from T_smLove");
             return rows.step() && rows.columnInt64(0) == 3;
@@ -129,7 +129,7 @@ TEST_F(TableFileReadOnly, UnfinishedChangesBesideTheFileAreRefused) {
         }
         const QStringList before = Listing(m_dir.path());
         try {
-            LoadTableFile(db, file);
+            loadTableFile(db, file);
             ADD_FAILURE() << "loaded";
         } catch (const TableFileError& error) {
             const std::string message = error.what();
@@ -140,8 +140,8 @@ TEST_F(TableFileReadOnly, UnfinishedChangesBesideTheFileAreRefused) {
         EXPECT_EQ(Listing(m_dir.path()), before);
         // An empty one holds nothing: the file loads.
         ASSERT_TRUE(QFile::resize(beside, 0));
-        EXPECT_EQ(LoadTableFile(db, file), QStringLiteral("T_smLove"));
-        ExecSql(db.handle(), "drop table T_smLove");
+        EXPECT_EQ(loadTableFile(db, file), QStringLiteral("T_smLove"));
+        execSql(db.handle(), "drop table T_smLove");
         ASSERT_TRUE(QFile::remove(beside));
     }
 }

@@ -24,7 +24,7 @@ ServiceRun runService(const QStringList& arguments) {
     process.start(QStringLiteral(TAMSO_SERVICE_PATH), arguments);
     ServiceRun run;
     if (!process.waitForFinished(30000)) {
-        EndProcess(process);
+        endProcess(process);
         return run;
     }
     if (process.exitStatus() == QProcess::NormalExit)
@@ -92,7 +92,7 @@ TEST_F(ServiceCli, ChecksAnAddress) {
         {base + QStringLiteral("/healthz"), 0},
         {base + QStringLiteral("/KS/SDA/Go.asp?sn=sm&a=login"), 0},
         {base + QStringLiteral("/KS/SDA/Go.asp?sn=sm&a=nothing"), 1},
-        {QStringLiteral("http://127.0.0.1:%1/healthz").arg(FreeLoopbackPort()), 1},
+        {QStringLiteral("http://127.0.0.1:%1/healthz").arg(freeLoopbackPort()), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());

@@ -12,9 +12,9 @@ TEST(ConditionalRequest, MatchesByTagFirstThenByDate) {
     ContentEntry entry;
     entry.etag = "\"abc\"";
     entry.modified = 1000000;
-    const std::string same = FormatHttpDate(1000000);
-    const std::string later = FormatHttpDate(1000001);
-    const std::string earlier = FormatHttpDate(999999);
+    const std::string same = formatHttpDate(1000000);
+    const std::string later = formatHttpDate(1000001);
+    const std::string earlier = formatHttpDate(999999);
     struct Case {
         std::optional<std::string> ifNoneMatch;
         std::optional<std::string> ifModifiedSince;
@@ -41,7 +41,7 @@ TEST(ConditionalRequest, MatchesByTagFirstThenByDate) {
         const auto view = [](const std::optional<std::string>& text) {
             return text ? std::optional<std::string_view>(*text) : std::nullopt;
         };
-        EXPECT_EQ(IsNotModified(entry, view(c.ifNoneMatch), view(c.ifModifiedSince)),
+        EXPECT_EQ(isNotModified(entry, view(c.ifNoneMatch), view(c.ifModifiedSince)),
                   c.notModified);
     }
 }

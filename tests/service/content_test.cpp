@@ -59,9 +59,9 @@ TEST_F(ServiceContent, StockListsHoldTheDemoStocksInTheFormTheClientReads) {
     tables.loadMissing(data(), u"");
     std::map<std::string, std::string> namesByCode;
     for (int i = 0; i < tables.codes.recordCount(); ++i) {
-        const QByteArray record = tables.GetCodeRecord(i);
-        namesByCode[tamso::CodeRecordCode(record).toStdString()] =
-            tamso::CodeRecordName(record).toStdString();
+        const QByteArray record = tables.codeRecord(i);
+        namesByCode[tamso::codeRecordCode(record).toStdString()] =
+            tamso::codeRecordName(record).toStdString();
     }
     ASSERT_EQ(namesByCode.size(), static_cast<std::size_t>(kStocks));
 
@@ -72,7 +72,7 @@ TEST_F(ServiceContent, StockListsHoldTheDemoStocksInTheFormTheClientReads) {
         distinct.insert(bytes);
         ASSERT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GBK\"?>"));
         // The client decodes the reply as GBK and converts it with its packed mapping.
-        const nlohmann::ordered_json document = tamso::XmlToJson(tamso::decodeGbk(bytes));
+        const nlohmann::ordered_json document = tamso::xmlToJson(tamso::decodeGbk(bytes));
         ASSERT_TRUE(document["updatetime"].is_array());
         ASSERT_GE(document["updatetime"].size(), 2u);
         EXPECT_EQ(document["updatetime"][0], "更新时间：2026-09-30 15:00:00");
@@ -109,7 +109,7 @@ TEST_F(ServiceContent, IndustryListsAreStrictAsciiJsonOfTheDemoSectors) {
     tables.loadMissing(data(), u"");
     std::set<std::string> sectors;
     for (int i = 0; i < tables.sectors.recordCount(); ++i)
-        sectors.insert(tables.SectorName(i).toStdString());
+        sectors.insert(tables.sectorName(i).toStdString());
     for (const std::string& period : kPeriods) {
         SCOPED_TRACE("hy" + period);
         const QByteArray bytes = file("moneyflow/hy" + period + ".json");

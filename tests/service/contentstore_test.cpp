@@ -71,7 +71,7 @@ TEST(ContentStore, TagsEachFileWithItsHashAndTime) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->etag, "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"");
     EXPECT_EQ(entry->modified, 1700000000);
-    EXPECT_EQ(entry->lastModified, tamso::service::FormatHttpDate(1700000000));
+    EXPECT_EQ(entry->lastModified, tamso::service::formatHttpDate(1700000000));
 }
 
 TEST(ContentStore, RefusesAMissingFolder) {

@@ -280,7 +280,7 @@ TEST_P(Endpoints, IgnoresTheBodyOfAGetAndStaysUp) {
                                 std::to_string(body.size()) + "\r\n\r\n" + body));
     const std::optional<std::string> raw = connection.readUntilClosed(10s);
     // The server may keep the connection open after its answer; then the read times out.
-    const std::optional<HttpAnswer> answer = raw ? ParseAnswer(*raw) : std::optional<HttpAnswer>();
+    const std::optional<HttpAnswer> answer = raw ? parseAnswer(*raw) : std::optional<HttpAnswer>();
     if (answer) {
         EXPECT_TRUE(answer->status == 200 || (answer->status >= 400 && answer->status < 500));
         if (answer->status == 200) {
@@ -327,7 +327,7 @@ TEST_P(Endpoints, FreesTheConnectionsOfStalledClients) {
     ASSERT_TRUE(client.send(Request("GET", "/healthz")));
     const std::optional<std::string> raw = client.readUntilClosed(30s);
     ASSERT_TRUE(raw) << "no answer while stalled clients were connected";
-    const std::optional<HttpAnswer> answer = ParseAnswer(*raw);
+    const std::optional<HttpAnswer> answer = parseAnswer(*raw);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     if (m_server->servesConnectionsOnThreads()) {

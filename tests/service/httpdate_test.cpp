@@ -6,13 +6,13 @@ using namespace tamso::service;
 
 TEST(HttpDate, FormatsAndReadsTheFixedDateForm) {
     // 784111777 is the example date of the HTTP standard.
-    EXPECT_EQ(FormatHttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
-    EXPECT_EQ(ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"),
+    EXPECT_EQ(formatHttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"),
               std::optional<std::time_t>(784111777));
-    EXPECT_EQ(FormatHttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(formatHttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
     for (const std::time_t time : {std::time_t(0), std::time_t(951782400), std::time_t(1790000000)})
-        EXPECT_EQ(ParseHttpDate(FormatHttpDate(time)), std::optional<std::time_t>(time));
-    EXPECT_EQ(FormatLogTime(784111777), "06/Nov/1994:08:49:37 +0000");
+        EXPECT_EQ(parseHttpDate(formatHttpDate(time)), std::optional<std::time_t>(time));
+    EXPECT_EQ(formatLogTime(784111777), "06/Nov/1994:08:49:37 +0000");
 }
 
 TEST(HttpDate, RejectsOtherTexts) {
@@ -21,6 +21,6 @@ TEST(HttpDate, RejectsOtherTexts) {
                              "Sun, 32 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT",
                              "Sun, 06 Nov 1994 08:49:37 GMT ", "Sun, 0a Nov 1994 08:49:37 GMT"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(ParseHttpDate(text).has_value());
+        EXPECT_FALSE(parseHttpDate(text).has_value());
     }
 }

@@ -101,7 +101,7 @@ private:
 };
 
 // A port on 127.0.0.1 that was free when asked (0 if none could be had).
-inline int FreeLoopbackPort() {
+inline int freeLoopbackPort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -129,7 +129,7 @@ struct HttpAnswer {
 };
 
 // Nothing when raw does not start with a complete status line and header block.
-inline std::optional<HttpAnswer> ParseAnswer(const std::string& raw) {
+inline std::optional<HttpAnswer> parseAnswer(const std::string& raw) {
     const std::size_t end = raw.find("\r\n\r\n");
     if (!raw.starts_with("HTTP/1.") || end == std::string::npos || raw.size() < 12)
         return std::nullopt;
@@ -162,7 +162,7 @@ inline std::optional<HttpAnswer> Exchange(int port, const std::string& request) 
     if (!connection.connected() || !connection.send(request))
         return std::nullopt;
     const std::optional<std::string> raw = connection.readUntilClosed(std::chrono::seconds(10));
-    return raw ? ParseAnswer(*raw) : std::nullopt;
+    return raw ? parseAnswer(*raw) : std::nullopt;
 }
 
 // "GET target HTTP/1.1" with Host and "Connection: close", plus extra header lines (each ending

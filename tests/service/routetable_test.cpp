@@ -40,7 +40,7 @@ TEST(RouteTable, NamesTheDocumentOfEachGoQuery) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        const auto file = GoDocumentFile(c.query);
+        const auto file = goDocumentFile(c.query);
         EXPECT_EQ(file ? std::string(*file) : std::string(), c.file);
     }
 }
@@ -74,14 +74,14 @@ TEST(RouteTable, AcceptsOnlyListedAssetNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto file = AssetFile(c.path);
+        const auto file = assetFile(c.path);
         EXPECT_EQ(file.value_or(std::string()), c.file);
     }
 }
 
 TEST(RouteTable, GivesEachFixedDocumentItsType) {
     int stockLists = 0;
-    for (const FixedDocument& document : FixedDocuments()) {
+    for (const FixedDocument& document : fixedDocuments()) {
         SCOPED_TRACE(std::string(document.file));
         if (document.file.ends_with(".xml")) {
             ++stockLists;
@@ -93,7 +93,7 @@ TEST(RouteTable, GivesEachFixedDocumentItsType) {
         }
     }
     EXPECT_EQ(stockLists, 5);
-    EXPECT_EQ(FixedDocuments().size(), 14u);
-    EXPECT_EQ(HelpAssetContentType("a.png"), "image/png");
-    EXPECT_EQ(HelpAssetContentType("a.css"), "text/css; charset=utf-8");
+    EXPECT_EQ(fixedDocuments().size(), 14u);
+    EXPECT_EQ(helpAssetContentType("a.png"), "image/png");
+    EXPECT_EQ(helpAssetContentType("a.css"), "text/css; charset=utf-8");
 }

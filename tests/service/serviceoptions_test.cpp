@@ -6,13 +6,13 @@
 using namespace tamso::service;
 
 TEST(ServiceOptions, ReadsServeAndCheckCommandLines) {
-    ServiceOptions options = ParseServiceOptions({"--root", "/srv/content"});
+    ServiceOptions options = parseServiceOptions({"--root", "/srv/content"});
     EXPECT_EQ(options.mode, ServiceOptions::Mode::Serve);
     EXPECT_EQ(options.root, "/srv/content");
     EXPECT_EQ(options.host, "127.0.0.1"); // loopback unless told otherwise
     EXPECT_EQ(options.port, 8765);
 
-    options = ParseServiceOptions(
+    options = parseServiceOptions(
         {"--root=/c", "--listen", "[::1]:0", "--timeout-ms", "250", "--threads=3"});
     EXPECT_EQ(options.root, "/c");
     EXPECT_EQ(options.host, "::1");
@@ -20,9 +20,9 @@ TEST(ServiceOptions, ReadsServeAndCheckCommandLines) {
     EXPECT_EQ(options.timeout.count(), 250);
     EXPECT_EQ(options.threads, 3u);
 
-    options = ParseServiceOptions({"--check", "http://127.0.0.1:8765/healthz"});
+    options = parseServiceOptions({"--check", "http://127.0.0.1:8765/healthz"});
     EXPECT_EQ(options.mode, ServiceOptions::Mode::Check);
-    EXPECT_EQ(ParseServiceOptions({"--help"}).mode, ServiceOptions::Mode::Help);
+    EXPECT_EQ(parseServiceOptions({"--help"}).mode, ServiceOptions::Mode::Help);
 }
 
 TEST(ServiceOptions, RefusesWhatItDoesNotTake) {
@@ -47,24 +47,24 @@ TEST(ServiceOptions, RefusesWhatItDoesNotTake) {
         for (const std::string& argument : arguments)
             text += argument + ' ';
         SCOPED_TRACE(text);
-        EXPECT_THROW(ParseServiceOptions(arguments), UsageError);
+        EXPECT_THROW(parseServiceOptions(arguments), UsageError);
     }
 }
 
 TEST(ServiceOptions, SplitsCheckAddresses) {
-    auto target = ParseCheckUrl("http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=login");
+    auto target = parseCheckUrl("http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=login");
     ASSERT_TRUE(target);
     EXPECT_EQ(target->host, "127.0.0.1");
     EXPECT_EQ(target->port, 8765);
     EXPECT_EQ(target->pathAndQuery, "/KS/SDA/Go.asp?sn=sm&a=login");
-    target = ParseCheckUrl("http://localhost");
+    target = parseCheckUrl("http://localhost");
     ASSERT_TRUE(target);
     EXPECT_EQ(target->port, 80);
     EXPECT_EQ(target->pathAndQuery, "/");
-    target = ParseCheckUrl("http://[::1]:9000/healthz");
+    target = parseCheckUrl("http://[::1]:9000/healthz");
     ASSERT_TRUE(target);
     EXPECT_EQ(target->host, "::1");
     EXPECT_EQ(target->port, 9000);
     for (const char* bad : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:y/"})
-        EXPECT_FALSE(ParseCheckUrl(bad).has_value()) << bad;
+        EXPECT_FALSE(parseCheckUrl(bad).has_value()) << bad;
 }

@@ -31,7 +31,7 @@ public:
 };
 
 // Ends a QProcess: politely first, so the server stops cleanly; waits are bounded.
-inline void EndProcess(QProcess& process) {
+inline void endProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
@@ -68,7 +68,7 @@ public:
         m_port = address.section(QLatin1Char(':'), 1).toInt();
         return QString();
     }
-    void stop() override { EndProcess(m_process); }
+    void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
     bool servesConnectionsOnThreads() const override { return true; }
     QProcess& process() { return m_process; }
@@ -106,7 +106,7 @@ public:
         const QString configTemplate = QString::fromUtf8(templateFile.readAll());
         // A port that was free a moment ago; another program may take it first, so try again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            m_port = FreeLoopbackPort();
+            m_port = freeLoopbackPort();
             QString config = configTemplate;
             config.replace(QLatin1String("@CONTENT_ROOT@"), contentRoot)
                 .replace(QLatin1String("@LISTEN@"), QStringLiteral("127.0.0.1:%1").arg(m_port))
@@ -129,13 +129,13 @@ public:
                     return QString();
                 QThread::msleep(50);
             }
-            EndProcess(m_process);
+            endProcess(m_process);
         }
         QFile errors(QDir(m_runDir.path()).filePath(QStringLiteral("error.log")));
         errors.open(QIODevice::ReadOnly);
         return QStringLiteral("nginx did not listen: ") + QString::fromUtf8(errors.readAll());
     }
-    void stop() override { EndProcess(m_process); }
+    void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
     bool servesConnectionsOnThreads() const override { return false; }
 

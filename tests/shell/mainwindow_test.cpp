@@ -339,9 +339,9 @@ void MainWindowTest::statusBarNamesUnreadableFiles() {
 
 void MainWindowTest::startShowsPassportAfterReferenceTables() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(149, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(99, 'h'), kKey, true));
+    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(149, 's'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(99, 'h'), kKey, true));
 
     TestHttpServer server("<html><head><title>passport</title></head></html>");
     MainWindow form(settings(server.base()));
@@ -379,9 +379,9 @@ void MainWindowTest::startShowsPassportAfterReferenceTables() {
 
 void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
     QVERIFY(data.mkdir(u"bkname.dat"_qs)); // exists, cannot be read
-    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(200, 'h'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(200, 'h'), kKey, true));
 
     BoxCloser boxes;
     MainWindow form(settings());
@@ -420,9 +420,9 @@ void MainWindowTest::otherViewDuringPassportWait() {
 
 void MainWindowTest::closeReleasesSharedData() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(100, 'h'), kKey, true));
+    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
     MainWindow form(settings());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -53,7 +53,7 @@ TEST_F(PackDbCli, TableBuildsTypedColumnsAndIndexesThatQueryPrints) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     MemDatabase db(u"PACKDB_TABLE"_s);
-    ASSERT_EQ(LoadTableFile(db, path(u"t.mem"_s)), u"T_smNear"_s);
+    ASSERT_EQ(loadTableFile(db, path(u"t.mem"_s)), u"T_smNear"_s);
     MemQuery query(&db);
     query.setSql(u"select typeof(smID) || typeof(CodeID) || typeof(Amount) || typeof(smName) || "
                  u"typeof(Note) || typeof(Rate) as t from T_smNear"_s);
@@ -183,7 +183,7 @@ protected:
     void SetUp() override {
         for (const QString& file : kDemoFiles) {
             if (file.endsWith(u".mem"_s))
-                LoadTableFile(m_db, QDir(s_dir->path()).filePath(file));
+                loadTableFile(m_db, QDir(s_dir->path()).filePath(file));
         }
         m_refs.loadMissing(s_dir->path(), kKey);
     }
@@ -210,11 +210,11 @@ TEST_F(DemoConsistency, ReferenceTablesNameEveryNumber) {
     const QRegularExpression code(u"^(600|601|603|688|000|002|300)\\d{3}$"_s);
     std::set<QString> codes;
     for (int i = 0; i < stocks; ++i) {
-        const QByteArray record = m_refs.GetCodeRecord(i);
-        EXPECT_TRUE(code.match(CodeRecordCode(record)).hasMatch()) << i;
-        const QString name = CodeRecordName(record);
+        const QByteArray record = m_refs.codeRecord(i);
+        EXPECT_TRUE(code.match(codeRecordCode(record)).hasMatch()) << i;
+        const QString name = codeRecordName(record);
         EXPECT_TRUE(name.size() >= 2 && name.size() <= 4) << name.toStdString();
-        codes.insert(CodeRecordCode(record));
+        codes.insert(codeRecordCode(record));
     }
     EXPECT_EQ(codes.size(), 400u);
 
@@ -234,7 +234,7 @@ TEST_F(DemoConsistency, ReferenceTablesNameEveryNumber) {
         const int plate = plates.fieldAsInt(u"PlateID");
         other = other || plate < 0;
         if (plate >= 0) {
-            EXPECT_FALSE(m_refs.SectorName(plate).isEmpty()) << plate;
+            EXPECT_FALSE(m_refs.sectorName(plate).isEmpty()) << plate;
         }
     }
     EXPECT_TRUE(other);
@@ -255,8 +255,8 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
         SCOPED_TRACE(id);
         EXPECT_LE(list.fieldAsInt(u"DriftGainRate"), previousRate);
         previousRate = list.fieldAsInt(u"DriftGainRate");
-        EXPECT_EQ(m_refs.HolderName(id), list.fieldAsText(u"smName"));
-        EXPECT_LE(m_refs.HolderName(id).size(), 50);
+        EXPECT_EQ(m_refs.holderName(id), list.fieldAsText(u"smName"));
+        EXPECT_LE(m_refs.holderName(id).size(), 50);
         EXPECT_EQ(list.fieldAsInt(u"DataTime"), 20260930);
         const QDate first = QDate::fromString(list.fieldAsText(u"FirstTime"), u"yyyyMMdd"_s);
         EXPECT_TRUE(first.isValid() && first.year() >= 2000 && first < QDate(2026, 1, 1));

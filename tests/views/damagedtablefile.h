@@ -10,7 +10,7 @@ namespace tamso {
 
 // Overwrites a file with bytes that start like a table file but are none: the views must treat
 // it as missing data.
-inline void WriteDamagedFile(const QString& path) {
+inline void writeDamagedFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write damaged file");

@@ -6,7 +6,7 @@
 
 namespace tamso {
 
-Arguments ParseArguments(const QStringList& arguments, const QStringList& valueOptions,
+Arguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
                          const QStringList& flagOptions, int minPositional, int maxPositional) {
     Arguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -44,7 +44,7 @@ Arguments ParseArguments(const QStringList& arguments, const QStringList& valueO
     return parsed;
 }
 
-QString KeyOption(const Arguments& arguments) {
+QString keyOption(const Arguments& arguments) {
     return arguments.value(QStringLiteral("key"), compiledDataKey());
 }
 

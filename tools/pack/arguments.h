@@ -20,10 +20,10 @@ struct Arguments {
 
 // Throws UsageError for an option not listed, a missing option value, or a positional count
 // outside [minPositional, maxPositional] (maxPositional < 0: no upper limit).
-Arguments ParseArguments(const QStringList& arguments, const QStringList& valueOptions,
+Arguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
                          const QStringList& flagOptions, int minPositional, int maxPositional);
 
 // The data-file key: --key when given (may be empty), otherwise the key built into the tools.
-QString KeyOption(const Arguments& arguments);
+QString keyOption(const Arguments& arguments);
 
 } // namespace tamso

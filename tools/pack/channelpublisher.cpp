@@ -68,8 +68,8 @@ void checkProgramSignatures(const QString& source, const QStringList& paths,
         if (isSignature)
             continue;
         const QString fileName = QDir(source).filePath(program);
-        const auto signature = parseSignature(ReadWholeFile(signatureFileFor(fileName)));
-        if (!signature || !verifyDetached(ReadWholeFile(fileName), *signature, keys))
+        const auto signature = parseSignature(readWholeFile(signatureFileFor(fileName)));
+        if (!signature || !verifyDetached(readWholeFile(fileName), *signature, keys))
             fail(QStringLiteral("the signature of \"%1\" does not verify under the publishing "
                                 "key")
                      .arg(program));
@@ -79,7 +79,7 @@ void checkProgramSignatures(const QString& source, const QStringList& paths,
 std::optional<qint64> publishedVersion(const QString& manifestFile) {
     if (!QFileInfo::exists(manifestFile))
         return std::nullopt;
-    const ManifestParseResult published = parseManifest(ReadWholeFile(manifestFile));
+    const ManifestParseResult published = parseManifest(readWholeFile(manifestFile));
     if (!published.manifest)
         fail(QStringLiteral("the published \"%1\" is not valid (%2); give --version")
                  .arg(manifestFile, published.error));
@@ -118,7 +118,7 @@ void storeContent(const QString& fileName, const ManifestEntry& entry, const QSt
 
 } // namespace
 
-UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
+UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version) {
     const QString source = QDir(dir).filePath(QStringLiteral("source"));
     const QString updateDir = QDir(dir).filePath(QStringLiteral("update"));

@@ -19,7 +19,7 @@ namespace tamso {
 // first). Throws std::runtime_error, before anything is written, for a source file the channel
 // cannot carry, a program file whose signature does not verify under the publishing key, or a
 // version lower than the published one.
-UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
+UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version);
 
 } // namespace tamso

@@ -24,21 +24,21 @@ struct Command {
 };
 
 // Every command, in the order the usage lists them.
-const std::vector<Command>& AllCommands();
+const std::vector<Command>& allCommands();
 
-int RunScramble(const QStringList& arguments);
-int RunUnscramble(const QStringList& arguments);
-int RunNames(const QStringList& arguments);
-int RunLookup(const QStringList& arguments);
-int RunJson(const QStringList& arguments);
-int RunXml2Json(const QStringList& arguments);
-int RunTable(const QStringList& arguments);
-int RunQuery(const QStringList& arguments);
-int RunDemo(const QStringList& arguments);
-int RunKeygen(const QStringList& arguments);
-int RunSign(const QStringList& arguments);
-int RunVerify(const QStringList& arguments);
-int RunManifest(const QStringList& arguments);
-int RunMoneyFlow(const QStringList& arguments);
+int runScramble(const QStringList& arguments);
+int runUnscramble(const QStringList& arguments);
+int runNames(const QStringList& arguments);
+int runLookup(const QStringList& arguments);
+int runJson(const QStringList& arguments);
+int runXml2Json(const QStringList& arguments);
+int runTable(const QStringList& arguments);
+int runQuery(const QStringList& arguments);
+int runDemo(const QStringList& arguments);
+int runKeygen(const QStringList& arguments);
+int runSign(const QStringList& arguments);
+int runVerify(const QStringList& arguments);
+int runManifest(const QStringList& arguments);
+int runMoneyFlow(const QStringList& arguments);
 
 } // namespace tamso

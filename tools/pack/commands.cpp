@@ -2,47 +2,47 @@
 
 namespace tamso {
 
-const std::vector<Command>& AllCommands() {
+const std::vector<Command>& allCommands() {
     static const std::vector<Command> commands = {
         {"scramble",
          "IN OUT [--key K] [--raw]\n"
          "    zlib-compress IN (not with --raw), then apply the key stream (not with an "
          "empty key)",
-         RunScramble},
+         runScramble},
         {"unscramble",
          "IN OUT [--key K] [--raw]\n"
          "    undo the key stream, then inflate (not with --raw)",
-         RunUnscramble},
+         runUnscramble},
         {"names",
          "code|sector|holder CSV OUT [--key K]\n"
          "    build a reference file from a UTF-8 CSV: code rows are CodeID,code,name, the "
          "others id,name;\n"
          "    a first row whose id is not a number is a header and skipped; ids missing "
          "below the largest give zero records",
-         RunNames},
+         runNames},
         {"lookup",
          "code|sector|holder FILE INDEX... [--key K]\n"
          "    print one line per index: code<TAB>name for code, the name otherwise "
          "(empty when out of range)",
-         RunLookup},
+         runLookup},
         {"json",
          "FILE [--key K] [--inflate]\n"
          "    read a JSON data file and print it as compact JSON",
-         RunJson},
+         runJson},
         {"xml2json",
          "FILE\n"
          "    read a GBK XML file and print its packed JSON form",
-         RunXml2Json},
+         runXml2Json},
         {"table",
          "CSV OUT --name TABLE [--index COLUMN]...\n"
          "    build a table file from a UTF-8 CSV with a header row; a header cell name:int, "
          "name:real or\n"
          "    name:text fixes the column's type, otherwise it is taken from the values",
-         RunTable},
+         runTable},
         {"query",
          "DIR SQL\n"
          "    load every *.mem file of DIR and print the result of SQL, tab-separated",
-         RunQuery},
+         runQuery},
         {"demo",
          "DIR [--funds N] [--stocks N] [--seed S] [--key K] [--service CONTENT [--flow-items N]]\n"
          "    write a consistent demo data set (reference files and the eight table files) "
@@ -50,20 +50,20 @@ const std::vector<Command>& AllCommands() {
          "    with --service also the content folder of tamso-service: passport and help pages "
          "and the\n"
          "    money-flow lists of the same stocks (N largest inflows per stock list, default 600)",
-         RunDemo},
+         runDemo},
         {"keygen",
          "PRIVATE PUBLIC\n"
          "    make an update signing key pair: PRIVATE (owner-only) and PUBLIC, one base64 "
          "line each",
-         RunKeygen},
+         runKeygen},
         {"sign",
          "PRIVATE FILE\n"
          "    write the detached Ed25519 signature of FILE to FILE.sig",
-         RunSign},
+         runSign},
         {"verify",
          "PUBLIC FILE\n"
          "    check FILE.sig against FILE: exit 0 when it verifies, 1 when it does not",
-         RunVerify},
+         runVerify},
         {"manifest",
          "DIR PRIVATE [--version N]\n"
          "    publish DIR/source (Data/..., Setting/tamso.upd and Download.upd with their .sig) "
@@ -71,7 +71,7 @@ const std::vector<Command>& AllCommands() {
          "    update channel in DIR/update: files/<sha256>, manifest.json, manifest.sig; the "
          "version\n"
          "    defaults to one more than the published one",
-         RunManifest},
+         runManifest},
         {"moneyflow",
          "BASE KIND PERIOD MARKET [--data DIR]\n"
          "    fetch money-flow list KIND (1 stocks, 2 industries) over PERIOD days (0, 1, 5, 10, "
@@ -79,7 +79,7 @@ const std::vector<Command>& AllCommands() {
          "    the service at BASE, keep its copy in DIR (default Data); for stocks print the "
          "update time,\n"
          "    the header and the rows of MARKET (1 Shanghai, 2 Shenzhen), tab-separated",
-         RunMoneyFlow},
+         runMoneyFlow},
     };
     return commands;
 }

@@ -19,7 +19,7 @@ bool isBlankRow(const QStringList& fields) {
 
 } // namespace
 
-std::vector<CsvRow> ParseCsv(const QByteArray& utf8) {
+std::vector<CsvRow> parseCsv(const QByteArray& utf8) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(utf8);
     if (decoder.hasError())
@@ -95,7 +95,7 @@ std::vector<CsvRow> ParseCsv(const QByteArray& utf8) {
     return rows;
 }
 
-std::vector<CsvRow> ReadCsvFile(const QString& fileName) {
+std::vector<CsvRow> readCsvFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read \"" + fileName.toStdString() +
@@ -105,7 +105,7 @@ std::vector<CsvRow> ReadCsvFile(const QString& fileName) {
         throw std::runtime_error("cannot read \"" + fileName.toStdString() +
                                  "\": " + file.errorString().toStdString());
     try {
-        return ParseCsv(bytes);
+        return parseCsv(bytes);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(fileName.toStdString() + ": " + error.what());
     }

@@ -18,9 +18,9 @@ struct CsvRow {
 // breaks and doubled quotes; LF or CRLF line ends; a leading UTF-8 byte-order mark is skipped;
 // blank lines are skipped. Throws std::runtime_error (naming the line) for an unterminated quoted
 // field, text after a closing quote, or bytes that are not UTF-8.
-std::vector<CsvRow> ParseCsv(const QByteArray& utf8);
+std::vector<CsvRow> parseCsv(const QByteArray& utf8);
 
 // Reads and parses a CSV file. Throws std::runtime_error when it cannot be read or parsed.
-std::vector<CsvRow> ReadCsvFile(const QString& fileName);
+std::vector<CsvRow> readCsvFile(const QString& fileName);
 
 } // namespace tamso

@@ -24,8 +24,8 @@ qint64 numberOption(const Arguments& arguments, const char* name, qint64 fallbac
 
 } // namespace
 
-int RunDemo(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(
+int runDemo(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(
         arguments,
         {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
          QStringLiteral("key"), QStringLiteral("service"), QStringLiteral("flow-items")},
@@ -37,14 +37,14 @@ int RunDemo(const QStringList& arguments) {
         numberOption(parsed, "stocks", options.stocks, kDemoMinStocks, kDemoMaxStocks));
     options.seed = static_cast<quint64>(
         numberOption(parsed, "seed", 1, 0, std::numeric_limits<qint64>::max()));
-    options.key = KeyOption(parsed);
+    options.key = keyOption(parsed);
     const int flowItems = static_cast<int>(
         numberOption(parsed, "flow-items", kDefaultMoneyFlowItems, 2, kDemoMaxStocks));
     if (parsed.has(QStringLiteral("flow-items")) && !parsed.has(QStringLiteral("service")))
         throw UsageError("--flow-items needs --service");
-    WriteDemoDataSet(parsed.positional[0], options);
+    writeDemoDataSet(parsed.positional[0], options);
     if (parsed.has(QStringLiteral("service")))
-        WriteServiceContent(parsed.value(QStringLiteral("service"), QString()), DemoStocks(options),
+        writeServiceContent(parsed.value(QStringLiteral("service"), QString()), demoStocks(options),
                             options.seed, flowItems);
     return 0;
 }

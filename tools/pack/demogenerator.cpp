@@ -123,7 +123,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Dem
         const QDate first = earliest.addDays(random.below(span));
         fund.firstTime = ymd(first);
         const int monthsActive = std::max(1, static_cast<int>(first.daysTo(dataDate) / 30));
-        fund.scale = RoundToHundred(random.logBetween(2e5, 4e9));
+        fund.scale = roundToHundred(random.logBetween(2e5, 4e9));
 
         // Specialists keep to at most three sectors; the others spread widely.
         const bool specialist = random.chance(0.1);
@@ -155,7 +155,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Dem
             record.rate = drawRate(random);
             const double u = random.unit();
             record.holdTime = std::max(1, static_cast<int>(std::min(monthsActive, 60) * u * u));
-            record.amount = RoundToHundred(fund.scale * (0.05 + 0.35 * random.unit()));
+            record.amount = roundToHundred(fund.scale * (0.05 + 0.35 * random.unit()));
             fund.records.push_back(record);
         }
 
@@ -180,7 +180,7 @@ std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<Dem
             for (Record& record : fund.records) {
                 if (!record.recent)
                     continue;
-                record.amount = RoundToHundred(invested * weights[w++] / total);
+                record.amount = roundToHundred(invested * weights[w++] / total);
                 const double roll = random.unit();
                 record.direction = roll < 0.25 ? -1 : roll < 0.6 ? 1 : 0;
                 if (random.chance(0.25))
@@ -220,16 +220,16 @@ void writeReferenceFiles(const QString& folder, const DemoOptions& options,
                          const std::vector<DemoStock>& stocks, const std::vector<Fund>& funds) {
     QByteArray codes;
     for (const DemoStock& stock : stocks)
-        codes += MakeCodeRecord(stock.code, stock.name);
+        codes += makeCodeRecord(stock.code, stock.name);
     QByteArray sectors;
     for (int plate = 0; plate < kDemoSectorCount; ++plate)
-        sectors += MakeNameRecord(DemoSectorName(plate), kSectorRecordSize);
+        sectors += makeNameRecord(demoSectorName(plate), kSectorRecordSize);
     QByteArray holders;
     for (const Fund& fund : funds)
-        holders += MakeNameRecord(fund.name, kHolderRecordSize);
-    writeFileAtomically(filePath(folder, "code.dat"), PackDataFile(codes, options.key, true));
-    writeFileAtomically(filePath(folder, "bkname.dat"), PackDataFile(sectors, options.key, true));
-    writeFileAtomically(filePath(folder, "gdname.dat"), PackDataFile(holders, options.key, true));
+        holders += makeNameRecord(fund.name, kHolderRecordSize);
+    writeFileAtomically(filePath(folder, "code.dat"), packDataFile(codes, options.key, true));
+    writeFileAtomically(filePath(folder, "bkname.dat"), packDataFile(sectors, options.key, true));
+    writeFileAtomically(filePath(folder, "gdname.dat"), packDataFile(holders, options.key, true));
 }
 
 void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
@@ -333,7 +333,7 @@ void writePoolTables(const QString& folder, const std::vector<DemoStock>& stocks
 
 } // namespace
 
-void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
+void writeDemoDataSet(const QString& folder, const DemoOptions& options) {
     if (options.funds < 1 || options.funds > kDemoMaxFunds)
         throw std::invalid_argument("the number of funds must be between 1 and " +
                                     std::to_string(kDemoMaxFunds));
@@ -345,8 +345,8 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
         throw std::runtime_error("cannot create the folder \"" + folder.toStdString() + "\"");
 
     DemoRandom random(options.seed);
-    // The stocks are the first draws of the seed's sequence, so DemoStocks gives them again.
-    const std::vector<DemoStock> stocks = MakeDemoStocks(random, options.stocks);
+    // The stocks are the first draws of the seed's sequence, so demoStocks gives them again.
+    const std::vector<DemoStock> stocks = makeDemoStocks(random, options.stocks);
     std::vector<Fund> funds = makeFunds(random, options.funds, stocks);
     capStockTotals(funds, options.stocks);
 
@@ -355,9 +355,9 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
     writePoolTables(folder, stocks, funds);
 }
 
-std::vector<DemoStock> DemoStocks(const DemoOptions& options) {
+std::vector<DemoStock> demoStocks(const DemoOptions& options) {
     DemoRandom random(options.seed);
-    return MakeDemoStocks(random, options.stocks);
+    return makeDemoStocks(random, options.stocks);
 }
 
 } // namespace tamso

@@ -25,9 +25,9 @@ inline constexpr int kDemoDataTime = 20260930;
 // "bkname.dat" and "gdname.dat" and the eight table files of the ranking and pool views. The same
 // options give the same bytes. Throws std::invalid_argument for options out of range and
 // std::runtime_error (or TableFileError) when a file cannot be written.
-void WriteDemoDataSet(const QString& folder, const DemoOptions& options);
+void writeDemoDataSet(const QString& folder, const DemoOptions& options);
 
 // The stocks of the data set that options give (the records of its "code.dat", in order).
-std::vector<DemoStock> DemoStocks(const DemoOptions& options);
+std::vector<DemoStock> demoStocks(const DemoOptions& options);
 
 } // namespace tamso

@@ -75,12 +75,12 @@ constexpr Board kBoards[] = {{"600", 24}, {"601", 10}, {"603", 16}, {"688", 8},
 
 } // namespace
 
-QString DemoSectorName(int plate) {
+QString demoSectorName(int plate) {
     return plate >= 0 && plate < kDemoSectorCount ? QString::fromUtf16(kSectors[plate].name)
                                                   : QString();
 }
 
-std::vector<DemoStock> MakeDemoStocks(DemoRandom& random, int count) {
+std::vector<DemoStock> makeDemoStocks(DemoRandom& random, int count) {
     std::vector<DemoStock> stocks;
     QSet<QString> codes;
     QSet<QString> names;
@@ -116,7 +116,7 @@ std::vector<DemoStock> MakeDemoStocks(DemoRandom& random, int count) {
         names.insert(stock.name);
         // A few favourites draw most of the funds, as in the market.
         stock.weight = random.chance(0.05) ? random.logBetween(8, 40) : random.logBetween(0.5, 3);
-        stock.floatCap = RoundToHundred(random.logBetween(3e9, 3e11));
+        stock.floatCap = roundToHundred(random.logBetween(3e9, 3e11));
         stocks.push_back(stock);
     }
     return stocks;

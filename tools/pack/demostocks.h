@@ -21,13 +21,13 @@ struct DemoStock {
 
 // The sectors of the demo data set (the sector-name table), by index.
 inline constexpr int kDemoSectorCount = 39;
-QString DemoSectorName(int plate);
+QString demoSectorName(int plate);
 
 // count stocks with distinct codes and names, drawn from random.
-std::vector<DemoStock> MakeDemoStocks(DemoRandom& random, int count);
+std::vector<DemoStock> makeDemoStocks(DemoRandom& random, int count);
 
 // Amounts of the demo data are whole hundreds, at least 100.
-inline double RoundToHundred(double value) {
+inline double roundToHundred(double value) {
     return std::max(100.0, std::round(value / 100.0) * 100.0);
 }
 

@@ -6,12 +6,12 @@
 
 namespace tamso {
 
-int RunJson(const QStringList& arguments) {
+int runJson(const QStringList& arguments) {
     const Arguments parsed =
-        ParseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("inflate")}, 1, 1);
-    const nlohmann::ordered_json value = ReadJsonFile(
-        parsed.positional[0], parsed.has(QStringLiteral("inflate")), KeyOption(parsed));
-    WriteStdout(QByteArray::fromStdString(value.dump() + '\n'));
+        parseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("inflate")}, 1, 1);
+    const nlohmann::ordered_json value = readJsonFile(
+        parsed.positional[0], parsed.has(QStringLiteral("inflate")), keyOption(parsed));
+    writeStdout(QByteArray::fromStdString(value.dump() + '\n'));
     return 0;
 }
 

@@ -8,16 +8,16 @@
 
 namespace tamso {
 
-QByteArray ReadSecretKeyFile(const QString& fileName) {
-    const std::optional<QByteArray> key = parseSecretKey(ReadWholeFile(fileName));
+QByteArray readSecretKeyFile(const QString& fileName) {
+    const std::optional<QByteArray> key = parseSecretKey(readWholeFile(fileName));
     if (!key)
         throw std::runtime_error("\"" + fileName.toStdString() +
                                  "\" does not hold a base64 Ed25519 secret key");
     return *key;
 }
 
-QByteArray ReadPublicKeyFile(const QString& fileName) {
-    const std::optional<QByteArray> key = parsePublicKey(ReadWholeFile(fileName));
+QByteArray readPublicKeyFile(const QString& fileName) {
+    const std::optional<QByteArray> key = parsePublicKey(readWholeFile(fileName));
     if (!key)
         throw std::runtime_error("\"" + fileName.toStdString() +
                                  "\" does not hold a base64 Ed25519 public key");

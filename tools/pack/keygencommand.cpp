@@ -26,8 +26,8 @@ void writeSecretKey(const QString& fileName, const QByteArray& text) {
 
 } // namespace
 
-int RunKeygen(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
+int runKeygen(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {}, {}, 2, 2);
     const QString secretFile = parsed.positional[0];
     const QString publicFile = parsed.positional[1];
     if (secretFile == publicFile)

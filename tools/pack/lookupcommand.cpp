@@ -12,9 +12,9 @@
 
 namespace tamso {
 
-int RunLookup(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {QStringLiteral("key")}, {}, 3, -1);
-    const TableKind kind = ParseTableKind(parsed.positional[0]);
+int runLookup(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("key")}, {}, 3, -1);
+    const TableKind kind = parseTableKind(parsed.positional[0]);
     const QString& fileName = parsed.positional[1];
     QList<int> indexes;
     for (qsizetype i = 2; i < parsed.positional.size(); ++i) {
@@ -29,29 +29,29 @@ int RunLookup(const QStringList& arguments) {
         throw std::runtime_error("file not found: \"" + fileName.toStdString() + "\"");
 
     QByteArray data;
-    LoadDataFile(data, fileName, true, KeyOption(parsed));
+    loadDataFile(data, fileName, true, keyOption(parsed));
     ReferenceTables tables;
     QString lines;
     switch (kind) {
     case TableKind::Code:
         tables.codes.setData(data);
         for (int i : indexes) {
-            const QByteArray record = tables.GetCodeRecord(i);
-            lines += CodeRecordCode(record) + u'\t' + CodeRecordName(record) + u'\n';
+            const QByteArray record = tables.codeRecord(i);
+            lines += codeRecordCode(record) + u'\t' + codeRecordName(record) + u'\n';
         }
         break;
     case TableKind::Sector:
         tables.sectors.setData(data);
         for (int i : indexes)
-            lines += tables.SectorName(i) + u'\n';
+            lines += tables.sectorName(i) + u'\n';
         break;
     case TableKind::Holder:
         tables.holders.setData(data);
         for (int i : indexes)
-            lines += tables.HolderName(i) + u'\n';
+            lines += tables.holderName(i) + u'\n';
         break;
     }
-    WriteStdout(lines.toUtf8());
+    writeStdout(lines.toUtf8());
     return 0;
 }
 

@@ -12,7 +12,7 @@ void printUsage(std::FILE* stream) {
     QByteArray text = "usage: tamso-pack COMMAND ARGUMENTS\n"
                       "Without --key the key built into the tools is used; --key \"\" means none.\n"
                       "Commands:\n";
-    for (const tamso::Command& command : tamso::AllCommands())
+    for (const tamso::Command& command : tamso::allCommands())
         text += QByteArray("  ") + command.name + ' ' + command.usage + '\n';
     std::fputs(text.constData(), stream);
 }
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
         printUsage(stdout);
         return 0;
     }
-    for (const tamso::Command& command : tamso::AllCommands()) {
+    for (const tamso::Command& command : tamso::allCommands()) {
         if (name != QLatin1String(command.name))
             continue;
         try {

@@ -6,8 +6,8 @@
 
 namespace tamso {
 
-int RunManifest(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {QStringLiteral("version")}, {}, 2, 2);
+int runManifest(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("version")}, {}, 2, 2);
     std::optional<qint64> version;
     if (parsed.has(QStringLiteral("version"))) {
         bool ok = false;
@@ -15,9 +15,9 @@ int RunManifest(const QStringList& arguments) {
         if (!ok || *version < 0)
             throw UsageError("--version needs a non-negative integer");
     }
-    const QByteArray secretKey = ReadSecretKeyFile(parsed.positional[1]);
-    const UpdateManifest manifest = PublishChannel(parsed.positional[0], secretKey, version);
-    WriteStdout("version " + QByteArray::number(manifest.version) + ", " +
+    const QByteArray secretKey = readSecretKeyFile(parsed.positional[1]);
+    const UpdateManifest manifest = publishChannel(parsed.positional[0], secretKey, version);
+    writeStdout("version " + QByteArray::number(manifest.version) + ", " +
                 QByteArray::number(static_cast<qsizetype>(manifest.files.size())) + " files\n");
     return 0;
 }

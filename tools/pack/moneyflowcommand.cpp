@@ -33,8 +33,8 @@ QByteArray tabLine(const QStringList& cells) {
 
 } // namespace
 
-int RunMoneyFlow(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {QStringLiteral("data")}, {}, 4, 4);
+int runMoneyFlow(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("data")}, {}, 4, 4);
     QString error;
     const std::optional<QUrl> base = parseServiceBase(parsed.positional[0], &error);
     if (!base)
@@ -61,14 +61,14 @@ int RunMoneyFlow(const QStringList& arguments) {
         return 0;
     }
 
-    const StockList list = readStockList(XmlToJson(download.text), market);
+    const StockList list = readStockList(xmlToJson(download.text), market);
     if (!list.hasList)
         throw std::runtime_error("the stock reply holds no list");
     QByteArray out = list.updateTime.value_or(QStringLiteral("更新时间")).toUtf8() + '\n';
     out += tabLine(stockGridHeader().split(QLatin1Char(',')));
     for (const QStringList& row : list.rows)
         out += tabLine(row);
-    WriteStdout(out);
+    writeStdout(out);
     return 0;
 }
 

@@ -33,20 +33,20 @@ QString attribute(const char* name, const QString& value) {
 
 } // namespace
 
-QString MoneyFlowUpdateTime() {
+QString moneyFlowUpdateTime() {
     return QStringLiteral("%1-%2-%3 15:00:00")
         .arg(kDemoDataTime / 10000)
         .arg(kDemoDataTime / 100 % 100, 2, 10, QLatin1Char('0'))
         .arg(kDemoDataTime % 100, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray StockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<StockFlow> flows,
+QByteArray stockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<StockFlow> flows,
                              int items) {
     std::stable_sort(flows.begin(), flows.end(),
                      [](const StockFlow& a, const StockFlow& b) { return a.inflow > b.inflow; });
     flows.resize(std::min(flows.size(), static_cast<std::size_t>(std::max(items, 0))));
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<moneyflow>\n");
-    const QString time = MoneyFlowUpdateTime();
+    const QString time = moneyFlowUpdateTime();
     xml += QStringLiteral("<updatetime>更新时间：%1</updatetime>\n").arg(time);
     xml += QStringLiteral("<updatetime>%1</updatetime>\n").arg(time);
     for (const StockFlow& flow : flows) {
@@ -71,16 +71,16 @@ QByteArray StockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<S
     return *gbk;
 }
 
-QByteArray IndustryFlowDocument(const std::vector<IndustryFlow>& industries, int period) {
+QByteArray industryFlowDocument(const std::vector<IndustryFlow>& industries, int period) {
     nlohmann::ordered_json document;
-    document["updatetime"] = MoneyFlowUpdateTime().toStdString();
+    document["updatetime"] = moneyFlowUpdateTime().toStdString();
     document["period"] = period;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const IndustryFlow& flow : industries) {
         list.push_back({
             {"hycode",
              QStringLiteral("BK%1").arg(flow.plate + 1, 4, 10, QLatin1Char('0')).toStdString()},
-            {"hyname", DemoSectorName(flow.plate).toStdString()},
+            {"hyname", demoSectorName(flow.plate).toStdString()},
             {"inflowfunds", static_cast<qint64>(flow.inflow)},
             {"inflowratio", flow.inflowPercent},
             {"inoutvalueratio", flow.bidAskRatio},
@@ -96,18 +96,18 @@ QByteArray IndustryFlowDocument(const std::vector<IndustryFlow>& industries, int
     return QByteArray::fromStdString(text);
 }
 
-void WriteMoneyFlowDocuments(const QString& folder, const std::vector<DemoStock>& stocks,
+void writeMoneyFlowDocuments(const QString& folder, const std::vector<DemoStock>& stocks,
                              quint64 seed, int items) {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("moneyflow")))
         throw std::runtime_error("cannot create the folder \"" +
                                  dir.filePath(QStringLiteral("moneyflow")).toStdString() + '"');
     for (const int period : kMoneyFlowPeriods) {
-        const std::vector<StockFlow> flows = MakeStockFlows(stocks, seed, period);
+        const std::vector<StockFlow> flows = makeStockFlows(stocks, seed, period);
         writeFileAtomically(dir.filePath(QStringLiteral("moneyflow/gg%1.xml").arg(period)),
-                            StockFlowDocument(stocks, flows, items));
+                            stockFlowDocument(stocks, flows, items));
         writeFileAtomically(dir.filePath(QStringLiteral("moneyflow/hy%1.json").arg(period)),
-                            IndustryFlowDocument(SumIndustryFlows(stocks, flows), period));
+                            industryFlowDocument(sumIndustryFlows(stocks, flows), period));
     }
 }
 

@@ -31,7 +31,7 @@ double dailyLimit(const DemoStock& stock) {
 
 } // namespace
 
-std::vector<StockFlow> MakeStockFlows(const std::vector<DemoStock>& stocks, quint64 seed,
+std::vector<StockFlow> makeStockFlows(const std::vector<DemoStock>& stocks, quint64 seed,
                                       int period) {
     DemoRandom valuation(seed ^ kValuationStream);
     DemoRandom random(seed ^ (kPeriodStream + static_cast<quint64>(period)));
@@ -68,7 +68,7 @@ std::vector<StockFlow> MakeStockFlows(const std::vector<DemoStock>& stocks, quin
     return flows;
 }
 
-std::vector<IndustryFlow> SumIndustryFlows(const std::vector<DemoStock>& stocks,
+std::vector<IndustryFlow> sumIndustryFlows(const std::vector<DemoStock>& stocks,
                                            const std::vector<StockFlow>& flows) {
     struct Sum {
         IndustryFlow flow;

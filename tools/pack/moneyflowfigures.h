@@ -39,11 +39,11 @@ struct IndustryFlow {
 
 // The flows of every stock over period, in stock order. The same seed and period give the same
 // figures; the valuation figures (P/E, P/B, EPS) are the same in every period.
-std::vector<StockFlow> MakeStockFlows(const std::vector<DemoStock>& stocks, quint64 seed,
+std::vector<StockFlow> makeStockFlows(const std::vector<DemoStock>& stocks, quint64 seed,
                                       int period);
 
 // The flows of every sector that has stocks, summed from the stock flows, largest inflow first.
-std::vector<IndustryFlow> SumIndustryFlows(const std::vector<DemoStock>& stocks,
+std::vector<IndustryFlow> sumIndustryFlows(const std::vector<DemoStock>& stocks,
                                            const std::vector<StockFlow>& flows);
 
 } // namespace tamso

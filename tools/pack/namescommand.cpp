@@ -29,14 +29,14 @@ bool readId(const QString& text, int& id) {
 
 } // namespace
 
-int RunNames(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {QStringLiteral("key")}, {}, 3, 3);
-    const TableKind kind = ParseTableKind(parsed.positional[0]);
+int runNames(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("key")}, {}, 3, 3);
+    const TableKind kind = parseTableKind(parsed.positional[0]);
     const QString& csv = parsed.positional[1];
     const int fieldCount = kind == TableKind::Code ? 3 : 2;
-    const int recordSize = RecordSizeOf(kind);
+    const int recordSize = recordSizeOf(kind);
 
-    const std::vector<CsvRow> rows = ReadCsvFile(csv);
+    const std::vector<CsvRow> rows = readCsvFile(csv);
     std::map<int, QByteArray> records;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const CsvRow& row = rows[r];
@@ -56,8 +56,8 @@ int RunNames(const QStringList& arguments) {
         if (records.count(id) != 0)
             failAt(csv, row.line, "id " + std::to_string(id) + " appears twice");
         try {
-            records[id] = kind == TableKind::Code ? MakeCodeRecord(row.fields[1], row.fields[2])
-                                                  : MakeNameRecord(row.fields[1], recordSize);
+            records[id] = kind == TableKind::Code ? makeCodeRecord(row.fields[1], row.fields[2])
+                                                  : makeNameRecord(row.fields[1], recordSize);
         } catch (const std::invalid_argument& error) {
             failAt(csv, row.line, error.what());
         }
@@ -67,7 +67,7 @@ int RunNames(const QStringList& arguments) {
     QByteArray content(static_cast<qsizetype>(count) * recordSize, '\0');
     for (const auto& [id, record] : records)
         content.replace(static_cast<qsizetype>(id) * recordSize, recordSize, record);
-    writeFileAtomically(parsed.positional[2], PackDataFile(content, KeyOption(parsed), true));
+    writeFileAtomically(parsed.positional[2], packDataFile(content, keyOption(parsed), true));
     return 0;
 }
 

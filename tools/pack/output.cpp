@@ -5,7 +5,7 @@
 
 namespace tamso {
 
-void WriteStdout(const QByteArray& bytes) {
+void writeStdout(const QByteArray& bytes) {
     if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
             static_cast<std::size_t>(bytes.size()) ||
         std::fflush(stdout) != 0)

@@ -5,6 +5,6 @@
 namespace tamso {
 
 // Writes bytes to standard output. Throws std::runtime_error when that fails.
-void WriteStdout(const QByteArray& bytes);
+void writeStdout(const QByteArray& bytes);
 
 } // namespace tamso

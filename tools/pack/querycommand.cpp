@@ -26,8 +26,8 @@ QString escaped(QString text) {
 
 } // namespace
 
-int RunQuery(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
+int runQuery(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {}, {}, 2, 2);
     const QString& folder = parsed.positional[0];
     if (!QFileInfo(folder).isDir())
         throw std::runtime_error("\"" + folder.toStdString() + "\" is not a folder");
@@ -36,7 +36,7 @@ int RunQuery(const QStringList& arguments) {
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.mem")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files)
-        LoadTableFile(database, file.filePath());
+        loadTableFile(database, file.filePath());
 
     MemQuery query(&database);
     query.setSql(parsed.positional[1]);
@@ -51,7 +51,7 @@ int RunQuery(const QStringList& arguments) {
             text += i + 1 == fields.size() ? u'\n' : u'\t';
         }
     }
-    WriteStdout(text.toUtf8());
+    writeStdout(text.toUtf8());
     return 0;
 }
 

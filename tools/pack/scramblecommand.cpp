@@ -6,12 +6,12 @@
 
 namespace tamso {
 
-int RunScramble(const QStringList& arguments) {
+int runScramble(const QStringList& arguments) {
     const Arguments parsed =
-        ParseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
-    const QByteArray content = ReadWholeFile(parsed.positional[0]);
+        parseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
+    const QByteArray content = readWholeFile(parsed.positional[0]);
     const bool compress = !parsed.has(QStringLiteral("raw"));
-    writeFileAtomically(parsed.positional[1], PackDataFile(content, KeyOption(parsed), compress));
+    writeFileAtomically(parsed.positional[1], packDataFile(content, keyOption(parsed), compress));
     return 0;
 }
 

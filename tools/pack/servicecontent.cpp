@@ -24,7 +24,7 @@ void writePage(const QDir& folder, const char* name) {
 
 } // namespace
 
-void WriteServiceContent(const QString& folder, const std::vector<DemoStock>& stocks, quint64 seed,
+void writeServiceContent(const QString& folder, const std::vector<DemoStock>& stocks, quint64 seed,
                          int moneyFlowItems) {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("help")))
@@ -36,7 +36,7 @@ void WriteServiceContent(const QString& folder, const std::vector<DemoStock>& st
     for (const char* screenshot :
          {"help/main.png", "help/ranking.png", "help/pools.png", "help/moneyflow.png"})
         writePage(dir, screenshot);
-    WriteMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
+    writeMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
 }
 
 } // namespace tamso

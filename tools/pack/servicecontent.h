@@ -15,7 +15,7 @@ inline constexpr int kDefaultMoneyFlowItems = 600;
 // "login.html", the manual "help/index.html" with "help/style.css", and the money-flow lists of
 // every period for stocks. Screenshots already in "help" are kept. Throws std::runtime_error
 // when a file cannot be written.
-void WriteServiceContent(const QString& folder, const std::vector<DemoStock>& stocks, quint64 seed,
+void writeServiceContent(const QString& folder, const std::vector<DemoStock>& stocks, quint64 seed,
                          int moneyFlowItems);
 
 } // namespace tamso

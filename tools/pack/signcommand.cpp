@@ -10,11 +10,11 @@
 
 namespace tamso {
 
-int RunSign(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
-    const QByteArray secretKey = ReadSecretKeyFile(parsed.positional[0]);
+int runSign(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {}, {}, 2, 2);
+    const QByteArray secretKey = readSecretKeyFile(parsed.positional[0]);
     const QString fileName = parsed.positional[1];
-    const QByteArray signature = signDetached(ReadWholeFile(fileName), secretKey);
+    const QByteArray signature = signDetached(readWholeFile(fileName), secretKey);
     writeFileAtomically(signatureFileFor(fileName), encodeKeyText(signature));
     return 0;
 }

@@ -78,7 +78,7 @@ ColumnType inferType(const std::vector<CsvRow>& rows, int column) {
 
 } // namespace
 
-int RunTable(const QStringList& arguments) {
+int runTable(const QStringList& arguments) {
     // --index may be given several times, which the common parser does not keep: take it first.
     QStringList rest;
     QStringList indexColumns;
@@ -93,14 +93,14 @@ int RunTable(const QStringList& arguments) {
             rest.append(arguments[i]);
         }
     }
-    const Arguments parsed = ParseArguments(rest, {QStringLiteral("name")}, {}, 2, 2);
+    const Arguments parsed = parseArguments(rest, {QStringLiteral("name")}, {}, 2, 2);
     if (!parsed.has(QStringLiteral("name")))
         throw UsageError("option --name is required");
     const QString& csv = parsed.positional[0];
     const QString& out = parsed.positional[1];
     const QString tableName = parsed.value(QStringLiteral("name"), QString());
 
-    const std::vector<CsvRow> rows = ReadCsvFile(csv);
+    const std::vector<CsvRow> rows = readCsvFile(csv);
     if (rows.empty())
         throw std::runtime_error(csv.toStdString() + ": no header row");
     const int columnCount = static_cast<int>(rows[0].fields.size());

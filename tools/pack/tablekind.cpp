@@ -6,7 +6,7 @@
 
 namespace tamso {
 
-TableKind ParseTableKind(const QString& text) {
+TableKind parseTableKind(const QString& text) {
     if (text == u"code")
         return TableKind::Code;
     if (text == u"sector")
@@ -16,7 +16,7 @@ TableKind ParseTableKind(const QString& text) {
     throw UsageError("unknown table kind \"" + text.toStdString() + "\" (code, sector or holder)");
 }
 
-int RecordSizeOf(TableKind kind) {
+int recordSizeOf(TableKind kind) {
     switch (kind) {
     case TableKind::Code:
         return kCodeRecordSize;

@@ -8,8 +8,8 @@ namespace tamso {
 enum class TableKind { Code, Sector, Holder };
 
 // Parses "code", "sector" or "holder"; throws UsageError for anything else.
-TableKind ParseTableKind(const QString& text);
+TableKind parseTableKind(const QString& text);
 // Record size of the kind's file.
-int RecordSizeOf(TableKind kind);
+int recordSizeOf(TableKind kind);
 
 } // namespace tamso

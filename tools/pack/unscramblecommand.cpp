@@ -10,19 +10,19 @@
 
 namespace tamso {
 
-int RunUnscramble(const QStringList& arguments) {
+int runUnscramble(const QStringList& arguments) {
     const Arguments parsed =
-        ParseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
+        parseArguments(arguments, {QStringLiteral("key")}, {QStringLiteral("raw")}, 2, 2);
     const QString& input = parsed.positional[0];
     if (!QFileInfo::exists(input))
         throw std::runtime_error("file not found: \"" + input.toStdString() + "\"");
     // The client's own steps; unlike the client, the tool reports an inflation error instead of
     // writing what was inflated before it.
-    QByteArray content = ReadWholeFile(input);
-    UnscrambleStream(content, KeyOption(parsed));
+    QByteArray content = readWholeFile(input);
+    unscrambleStream(content, keyOption(parsed));
     if (!parsed.has(QStringLiteral("raw"))) {
         QByteArray inflated;
-        if (!InflateStream(content, inflated))
+        if (!inflateStream(content, inflated))
             throw std::runtime_error("\"" + input.toStdString() +
                                      "\" does not inflate: damaged data or a wrong key");
         content = std::move(inflated);

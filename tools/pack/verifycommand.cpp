@@ -13,22 +13,22 @@
 
 namespace tamso {
 
-int RunVerify(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {}, {}, 2, 2);
+int runVerify(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {}, {}, 2, 2);
     TrustedKeys keys;
-    keys.add(ReadPublicKeyFile(parsed.positional[0]));
+    keys.add(readPublicKeyFile(parsed.positional[0]));
     const QString fileName = parsed.positional[1];
     const QString signatureFile = signatureFileFor(fileName);
-    const std::optional<QByteArray> signature = parseSignature(ReadWholeFile(signatureFile));
+    const std::optional<QByteArray> signature = parseSignature(readWholeFile(signatureFile));
     if (!signature)
         throw std::runtime_error("\"" + signatureFile.toStdString() +
                                  "\" does not hold a base64 Ed25519 signature");
-    if (!verifyDetached(ReadWholeFile(fileName), *signature, keys)) {
+    if (!verifyDetached(readWholeFile(fileName), *signature, keys)) {
         std::fprintf(stderr, "tamso-pack verify: %s: the signature does not verify\n",
                      qPrintable(fileName));
         return 1;
     }
-    WriteStdout(fileName.toUtf8() + ": signature verified\n");
+    writeStdout(fileName.toUtf8() + ": signature verified\n");
     return 0;
 }
 

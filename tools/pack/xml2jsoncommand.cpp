@@ -8,10 +8,10 @@
 
 namespace tamso {
 
-int RunXml2Json(const QStringList& arguments) {
-    const Arguments parsed = ParseArguments(arguments, {}, {}, 1, 1);
-    const QString xml = decodeGbk(ReadWholeFile(parsed.positional[0]));
-    WriteStdout(QByteArray::fromStdString(XmlToJson(xml).dump() + '\n'));
+int runXml2Json(const QStringList& arguments) {
+    const Arguments parsed = parseArguments(arguments, {}, {}, 1, 1);
+    const QString xml = decodeGbk(readWholeFile(parsed.positional[0]));
+    writeStdout(QByteArray::fromStdString(xmlToJson(xml).dump() + '\n'));
     return 0;
 }
 

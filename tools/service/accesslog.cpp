@@ -27,12 +27,12 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 } // namespace
 
-std::string FormatAccessLogLine(const AccessRecord& record) {
+std::string formatAccessLogLine(const AccessRecord& record) {
     std::string line;
     line.reserve(128 + record.target.size());
     line += record.remoteAddress.empty() ? std::string_view("-") : record.remoteAddress;
     line += " - - [";
-    line += FormatLogTime(record.time);
+    line += formatLogTime(record.time);
     line += "] \"";
     if (record.method.empty()) {
         line += '-';
@@ -51,7 +51,7 @@ std::string FormatAccessLogLine(const AccessRecord& record) {
     return line;
 }
 
-void WriteAccessLogLine(std::string_view line) {
+void writeAccessLogLine(std::string_view line) {
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
     while (!line.empty()) {

@@ -23,9 +23,9 @@ struct AccessRecord {
 // 127.0.0.1 - - [10/Oct/2000:13:55:36 +0000] "GET /healthz HTTP/1.1" 200 3
 // Bytes of the request line that could forge log lines or fields (controls, quotes, backslashes,
 // non-ASCII) are written as \xHH.
-std::string FormatAccessLogLine(const AccessRecord& record);
+std::string formatAccessLogLine(const AccessRecord& record);
 
 // Writes a line to standard error in one call, so lines of concurrent requests do not mix.
-void WriteAccessLogLine(std::string_view line);
+void writeAccessLogLine(std::string_view line);
 
 } // namespace tamso::service

@@ -41,7 +41,7 @@ void logAnswer(const httplib::Request& request, const httplib::Response& respons
     record.status = response.status;
     record.bodyBytes = sentBodyBytes(request, response);
     record.time = std::time(nullptr);
-    WriteAccessLogLine(FormatAccessLogLine(record));
+    writeAccessLogLine(formatAccessLogLine(record));
 }
 
 void logUnreadable(const std::string& remoteAddress, int status, std::size_t bytes) {
@@ -50,7 +50,7 @@ void logUnreadable(const std::string& remoteAddress, int status, std::size_t byt
     record.status = status;
     record.bodyBytes = bytes;
     record.time = std::time(nullptr);
-    WriteAccessLogLine(FormatAccessLogLine(record));
+    writeAccessLogLine(formatAccessLogLine(record));
 }
 
 } // namespace
@@ -82,7 +82,7 @@ BoundedServer::BoundedServer(Limits limits, RequestHandler handler)
             t_closeAfterAnswer = true;
             response.set_header("Connection", "close");
         }
-        response.set_content(ErrorPage(response.status), std::string(kHtmlContentType));
+        response.set_content(errorPage(response.status), std::string(kHtmlContentType));
     });
     set_exception_handler([](const httplib::Request& request, httplib::Response& response,
                              std::exception_ptr error) {
@@ -161,19 +161,19 @@ bool BoundedServer::process_and_close_socket(socket_t socket) {
 }
 
 void BoundedServer::answerUnreadable(ConnectionStream& stream, int status) const {
-    const std::string answer = ClosingErrorResponse(status);
+    const std::string answer = closingErrorResponse(status);
     const std::string address = ConnectionStream::peerAddress(stream.socket());
     if (!stream.writeAll(answer.data(), answer.size()))
         qCWarning(lcService) << "could not send" << status << "to" << address.c_str();
-    logUnreadable(address, status, ErrorPage(status).size());
+    logUnreadable(address, status, errorPage(status).size());
 }
 
 void BoundedServer::refuseBusy(socket_t socket) const {
     // On the accepting thread: never wait for the client.
-    const std::string answer = ClosingErrorResponse(503);
+    const std::string answer = closingErrorResponse(503);
     if (::send(socket, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
         qCWarning(lcService) << "could not send 503 to a client while all threads were busy";
-    logUnreadable(ConnectionStream::peerAddress(socket), 503, ErrorPage(503).size());
+    logUnreadable(ConnectionStream::peerAddress(socket), 503, errorPage(503).size());
 }
 
 } // namespace tamso::service

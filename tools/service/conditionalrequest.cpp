@@ -33,12 +33,12 @@ bool anyTagMatches(std::string_view list, std::string_view etag) {
 
 } // namespace
 
-bool IsNotModified(const ContentEntry& entry, std::optional<std::string_view> ifNoneMatch,
+bool isNotModified(const ContentEntry& entry, std::optional<std::string_view> ifNoneMatch,
                    std::optional<std::string_view> ifModifiedSince) {
     if (ifNoneMatch)
         return anyTagMatches(*ifNoneMatch, entry.etag);
     if (ifModifiedSince) {
-        const std::optional<std::time_t> since = ParseHttpDate(trimmed(*ifModifiedSince));
+        const std::optional<std::time_t> since = parseHttpDate(trimmed(*ifModifiedSince));
         return since && entry.modified <= *since;
     }
     return false;

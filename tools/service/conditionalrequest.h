@@ -11,7 +11,7 @@ namespace tamso::service {
 // If-None-Match and If-Modified-Since headers (nothing when absent). If-None-Match decides alone
 // when present ("*" or any listed tag matching the entry's, weak tags compared by their opaque
 // part); otherwise If-Modified-Since matches when the file is not newer than its date.
-bool IsNotModified(const ContentEntry& entry, std::optional<std::string_view> ifNoneMatch,
+bool isNotModified(const ContentEntry& entry, std::optional<std::string_view> ifNoneMatch,
                    std::optional<std::string_view> ifModifiedSince);
 
 } // namespace tamso::service

@@ -19,18 +19,18 @@ std::optional<std::string_view> header(const httplib::Request& request, const ch
 
 std::optional<std::string> requestedFile(const httplib::Request& request) {
     if (request.path != kGoPath)
-        return AssetFile(request.path);
+        return assetFile(request.path);
     const std::size_t question = request.target.find('?');
     const std::string_view query = question == std::string::npos
                                        ? std::string_view()
                                        : std::string_view(request.target).substr(question + 1);
-    const std::optional<std::string_view> file = GoDocumentFile(query);
+    const std::optional<std::string_view> file = goDocumentFile(query);
     return file ? std::optional<std::string>(*file) : std::nullopt;
 }
 
 } // namespace
 
-void AnswerFromStore(const ContentStore& store, const httplib::Request& request,
+void answerFromStore(const ContentStore& store, const httplib::Request& request,
                      httplib::Response& response) {
     if (request.path == kHealthPath) {
         response.status = 200;
@@ -45,7 +45,7 @@ void AnswerFromStore(const ContentStore& store, const httplib::Request& request,
     }
     response.set_header("ETag", entry->etag);
     response.set_header("Last-Modified", entry->lastModified);
-    if (IsNotModified(*entry, header(request, "If-None-Match"),
+    if (isNotModified(*entry, header(request, "If-None-Match"),
                       header(request, "If-Modified-Since"))) {
         response.status = 304;
         return;

@@ -10,7 +10,7 @@ namespace tamso::service {
 // the help assets and the update channel, with their content type, ETag and Last-Modified, and
 // "304" for a conditional request that matches. Anything else gets status 404 (the server adds
 // the page). The store must outlive every answer, whose body is read from it as it is sent.
-void AnswerFromStore(const ContentStore& store, const httplib::Request& request,
+void answerFromStore(const ContentStore& store, const httplib::Request& request,
                      httplib::Response& response);
 
 } // namespace tamso::service

@@ -40,13 +40,13 @@ ContentStore ContentStore::load(const QString& root) {
         throw std::runtime_error("the content folder \"" + root.toStdString() +
                                  "\" is not a readable folder");
     ContentStore store;
-    for (const FixedDocument& document : FixedDocuments())
+    for (const FixedDocument& document : fixedDocuments())
         store.add(root, document.file, document.contentType);
-    for (const QString& name : acceptedNames(root, kHelpFolder, IsHelpAssetName)) {
+    for (const QString& name : acceptedNames(root, kHelpFolder, isHelpAssetName)) {
         const std::string file = std::string(kHelpFolder) + '/' + name.toStdString();
-        store.add(root, file, HelpAssetContentType(file));
+        store.add(root, file, helpAssetContentType(file));
     }
-    for (const QString& name : acceptedNames(root, kUpdateFilesFolder, IsUpdateFileName)) {
+    for (const QString& name : acceptedNames(root, kUpdateFilesFolder, isUpdateFileName)) {
         const std::string file = std::string(kUpdateFilesFolder) + '/' + name.toStdString();
         store.add(root, file, kUpdateFileContentType);
     }
@@ -82,7 +82,7 @@ void ContentStore::add(const QString& root, std::string_view file, std::string_v
                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString() +
                  '"';
     entry.modified = static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch());
-    entry.lastModified = FormatHttpDate(entry.modified);
+    entry.lastModified = formatHttpDate(entry.modified);
     m_entries.insert_or_assign(std::string(file), std::move(entry));
 }
 

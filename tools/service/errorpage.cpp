@@ -2,7 +2,7 @@
 
 namespace tamso::service {
 
-std::string_view ReasonPhrase(int status) {
+std::string_view reasonPhrase(int status) {
     switch (status) {
     case 400:
         return "Bad Request";
@@ -27,15 +27,15 @@ std::string_view ReasonPhrase(int status) {
     }
 }
 
-std::string ErrorPage(int status) {
-    const std::string title = std::to_string(status) + ' ' + std::string(ReasonPhrase(status));
+std::string errorPage(int status) {
+    const std::string title = std::to_string(status) + ' ' + std::string(reasonPhrase(status));
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
            "</title></head>\n<body><h1>" + title + "</h1></body></html>\n";
 }
 
-std::string ClosingErrorResponse(int status) {
-    const std::string page = ErrorPage(status);
-    return "HTTP/1.1 " + std::to_string(status) + ' ' + std::string(ReasonPhrase(status)) +
+std::string closingErrorResponse(int status) {
+    const std::string page = errorPage(status);
+    return "HTTP/1.1 " + std::to_string(status) + ' ' + std::string(reasonPhrase(status)) +
            "\r\nContent-Type: " + std::string(kHtmlContentType) +
            "\r\nContent-Length: " + std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
            page;

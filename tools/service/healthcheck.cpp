@@ -8,7 +8,7 @@
 
 namespace tamso::service {
 
-std::optional<CheckTarget> ParseCheckUrl(const std::string& url) {
+std::optional<CheckTarget> parseCheckUrl(const std::string& url) {
     constexpr std::string_view kScheme = "http://";
     if (!url.starts_with(kScheme))
         return std::nullopt;
@@ -36,8 +36,8 @@ std::optional<CheckTarget> ParseCheckUrl(const std::string& url) {
     return target;
 }
 
-bool CheckUrl(const std::string& url) {
-    const std::optional<CheckTarget> target = ParseCheckUrl(url);
+bool checkUrl(const std::string& url) {
+    const std::optional<CheckTarget> target = parseCheckUrl(url);
     if (!target)
         return false;
     httplib::Client client(target->host, target->port);

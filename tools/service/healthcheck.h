@@ -13,9 +13,9 @@ struct CheckTarget {
 };
 
 // Nothing for an address that is not plain HTTP with a host (and a port from 1 to 65535).
-std::optional<CheckTarget> ParseCheckUrl(const std::string& url);
+std::optional<CheckTarget> parseCheckUrl(const std::string& url);
 
 // Whether url answers a GET with status 200 within a few seconds.
-bool CheckUrl(const std::string& url);
+bool checkUrl(const std::string& url);
 
 } // namespace tamso::service

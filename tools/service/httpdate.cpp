@@ -29,7 +29,7 @@ std::optional<int> number(std::string_view text, int low, int high) {
 
 } // namespace
 
-std::string FormatHttpDate(std::time_t time) {
+std::string formatHttpDate(std::time_t time) {
     const std::tm t = utc(time);
     char text[40];
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
@@ -39,7 +39,7 @@ std::string FormatHttpDate(std::time_t time) {
     return text;
 }
 
-std::optional<std::time_t> ParseHttpDate(std::string_view text) {
+std::optional<std::time_t> parseHttpDate(std::string_view text) {
     // "Sun, 06 Nov 1994 08:49:37 GMT": 29 characters at fixed places.
     if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' ||
         text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT")
@@ -64,7 +64,7 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
     return timegm(&parts);
 }
 
-std::string FormatLogTime(std::time_t time) {
+std::string formatLogTime(std::time_t time) {
     const std::tm t = utc(time);
     char text[40];
     std::snprintf(text, sizeof text, "%02d/%s/%04d:%02d:%02d:%02d +0000", t.tm_mday,

@@ -8,11 +8,11 @@
 namespace tamso::service {
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" (the IMF-fixdate of HTTP), in UTC.
-std::string FormatHttpDate(std::time_t time);
+std::string formatHttpDate(std::time_t time);
 // Reads an IMF-fixdate; nothing for any other text (obsolete date forms are not accepted, so a
 // conditional request carrying one is answered in full).
-std::optional<std::time_t> ParseHttpDate(std::string_view text);
+std::optional<std::time_t> parseHttpDate(std::string_view text);
 // "10/Oct/2000:13:55:36 +0000", the time stamp of the Common Log Format, in UTC.
-std::string FormatLogTime(std::time_t time);
+std::string formatLogTime(std::time_t time);
 
 } // namespace tamso::service

@@ -12,20 +12,20 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ServiceOptions options;
     try {
-        options = tamso::service::ParseServiceOptions(arguments);
+        options = tamso::service::parseServiceOptions(arguments);
     } catch (const tamso::service::UsageError& error) {
         std::fprintf(stderr, "tamso-service: %s\n%s", error.what(),
-                     tamso::service::ServiceUsage().data());
+                     tamso::service::serviceUsage().data());
         return 2;
     }
     switch (options.mode) {
     case ServiceOptions::Mode::Help:
-        std::fputs(tamso::service::ServiceUsage().data(), stdout);
+        std::fputs(tamso::service::serviceUsage().data(), stdout);
         return 0;
     case ServiceOptions::Mode::Check:
-        return tamso::service::CheckUrl(options.checkUrl) ? 0 : 1;
+        return tamso::service::checkUrl(options.checkUrl) ? 0 : 1;
     case ServiceOptions::Mode::Serve:
         break;
     }
-    return tamso::service::RunService(options);
+    return tamso::service::runService(options);
 }

@@ -72,7 +72,7 @@ bool isLowerAlnumOrDash(char c) {
 
 } // namespace
 
-const std::vector<FixedDocument>& FixedDocuments() {
+const std::vector<FixedDocument>& fixedDocuments() {
     static const std::vector<FixedDocument> documents = [] {
         std::vector<FixedDocument> list;
         for (const GoRoute& route : kGoRoutes) {
@@ -86,7 +86,7 @@ const std::vector<FixedDocument>& FixedDocuments() {
     return documents;
 }
 
-std::optional<std::string_view> GoDocumentFile(std::string_view rawQuery) {
+std::optional<std::string_view> goDocumentFile(std::string_view rawQuery) {
     if (queryValue(rawQuery, "sn") != "sm")
         return std::nullopt;
     const std::string_view a = queryValue(rawQuery, "a");
@@ -99,10 +99,10 @@ std::optional<std::string_view> GoDocumentFile(std::string_view rawQuery) {
     return std::nullopt;
 }
 
-std::optional<std::string> AssetFile(std::string_view path) {
+std::optional<std::string> assetFile(std::string_view path) {
     if (path.starts_with(kHelpPrefix)) {
         const std::string_view name = path.substr(kHelpPrefix.size());
-        if (IsHelpAssetName(name))
+        if (isHelpAssetName(name))
             return std::string(kHelpFolder) + '/' + std::string(name);
         return std::nullopt;
     }
@@ -110,26 +110,26 @@ std::optional<std::string> AssetFile(std::string_view path) {
         const std::string_view name = path.substr(kUpdatePrefix.size());
         if (name == kSignatureName)
             return "update/" + std::string(kSignatureName);
-        if (IsUpdateFileName(name))
+        if (isUpdateFileName(name))
             return std::string(kUpdateFilesFolder) + '/' + std::string(name);
     }
     return std::nullopt;
 }
 
-bool IsHelpAssetName(std::string_view name) {
+bool isHelpAssetName(std::string_view name) {
     std::string_view stem;
     if (name.ends_with(".png") || name.ends_with(".css"))
         stem = name.substr(0, name.size() - 4);
     return !stem.empty() && std::all_of(stem.begin(), stem.end(), isLowerAlnumOrDash);
 }
 
-bool IsUpdateFileName(std::string_view name) {
+bool isUpdateFileName(std::string_view name) {
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
-std::string_view HelpAssetContentType(std::string_view name) {
+std::string_view helpAssetContentType(std::string_view name) {
     return name.ends_with(".css") ? "text/css; charset=utf-8" : "image/png";
 }
 

@@ -16,32 +16,32 @@ struct FixedDocument {
 
 // Every document of the fixed table. With the help assets and update files found at start, these
 // are the only files the content store reads.
-const std::vector<FixedDocument>& FixedDocuments();
+const std::vector<FixedDocument>& fixedDocuments();
 
 // The file of the document that the query of "/KS/SDA/Go.asp" names, or nothing. The query is
 // taken raw (not percent-decoded), as nginx's $arg_ variables take it: key names match without
 // regard to case, the first occurrence of a key counts, other keys are ignored, and a missing key
 // equals an empty one. sn must be "sm"; a, t and d are compared as exact strings against the
 // table, so "d=010" names nothing.
-std::optional<std::string_view> GoDocumentFile(std::string_view rawQuery);
+std::optional<std::string_view> goDocumentFile(std::string_view rawQuery);
 
 // The file served at a path (percent-decoded, without the query) below "/KS/SDA/" other than
 // "Go.asp": a help asset "/KS/SDA/help/<name>", the update signature "/KS/SDA/upd/manifest.sig" or
 // an update file "/KS/SDA/upd/<sha256 hex>". Nothing for any other path. The result is only a
 // key into the content store.
-std::optional<std::string> AssetFile(std::string_view path);
+std::optional<std::string> assetFile(std::string_view path);
 
 // [a-z0-9-]+\.(png|css)
-bool IsHelpAssetName(std::string_view name);
+bool isHelpAssetName(std::string_view name);
 // Exactly 64 lowercase hexadecimal characters.
-bool IsUpdateFileName(std::string_view name);
+bool isUpdateFileName(std::string_view name);
 
 // The folders, relative to the content folder, whose matching files the store reads at start.
 inline constexpr std::string_view kHelpFolder = "help";
 inline constexpr std::string_view kUpdateFilesFolder = "update/files";
 
 // Content types of the files found at start (fixed documents carry theirs in the table).
-std::string_view HelpAssetContentType(std::string_view name);
+std::string_view helpAssetContentType(std::string_view name);
 inline constexpr std::string_view kUpdateFileContentType = "application/octet-stream";
 
 } // namespace tamso::service

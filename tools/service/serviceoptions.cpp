@@ -34,7 +34,7 @@ void readListen(const std::string& text, ServiceOptions& options) {
 
 } // namespace
 
-ServiceOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
+ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
     static const std::vector<std::string> known = {"root", "listen", "timeout-ms", "threads",
                                                    "check"};
     std::map<std::string, std::string> values;
@@ -67,7 +67,7 @@ ServiceOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
     if (values.contains("check")) {
         if (values.size() != 1)
             throw UsageError("--check takes no other option");
-        if (!ParseCheckUrl(values["check"]))
+        if (!parseCheckUrl(values["check"]))
             throw UsageError("--check needs an address http://HOST[:PORT]/PATH");
         options.mode = ServiceOptions::Mode::Check;
         options.checkUrl = values["check"];
@@ -86,7 +86,7 @@ ServiceOptions ParseServiceOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-std::string_view ServiceUsage() {
+std::string_view serviceUsage() {
     return "usage: tamso-service --root DIR [--listen HOST:PORT] [--timeout-ms N] [--threads N]\n"
            "       tamso-service --check URL\n"
            "Serves the content folder DIR to the client at /KS/SDA/Go.asp?sn=sm&a=... and\n"

@@ -28,8 +28,8 @@ struct ServiceOptions {
 
 // Reads the arguments after the program name ("--name value" or "--name=value").
 // Throws UsageError for anything it does not accept.
-ServiceOptions ParseServiceOptions(const std::vector<std::string>& arguments);
+ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments);
 
-std::string_view ServiceUsage();
+std::string_view serviceUsage();
 
 } // namespace tamso::service

@@ -33,7 +33,7 @@ std::string printableAddress(const std::string& host, int port) {
 
 } // namespace
 
-int RunService(const ServiceOptions& options) {
+int runService(const ServiceOptions& options) {
     // Blocked before any thread starts, so every thread inherits it and only the signal thread
     // below takes the stop signals, outside any signal handler.
     const sigset_t stopSet = stopSignals();
@@ -53,7 +53,7 @@ int RunService(const ServiceOptions& options) {
     limits.threads = options.threads;
     BoundedServer server(limits,
                          [&store](const httplib::Request& request, httplib::Response& response) {
-                             AnswerFromStore(store, request, response);
+                             answerFromStore(store, request, response);
                          });
     const int port = server.bindAndListen(options.host, options.port);
     if (port <= 0) {

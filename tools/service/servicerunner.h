@@ -7,6 +7,6 @@ namespace tamso::service {
 // Reads the content folder, listens, prints the address as the first line of standard output and
 // serves until SIGINT or SIGTERM. Returns the process exit code: 0 after a stop by signal, 1 when
 // the content cannot be read or the address cannot be bound.
-int RunService(const ServiceOptions& options);
+int runService(const ServiceOptions& options);
 
 } // namespace tamso::service

@@ -27,7 +27,7 @@ struct StockList {
     std::vector<QStringList> rows;
 };
 
-// Reads the converted stock-list document (XmlToJson) for market (1 or 2). A member that is
+// Reads the converted stock-list document (xmlToJson) for market (1 or 2). A member that is
 // missing or holds no number reads as 0 (numbers) or as an empty text; an item whose exchange is
 // not market, or not a number, is skipped. Never throws.
 StockList readStockList(const nlohmann::ordered_json& document, int market);

@@ -261,7 +261,7 @@ void MoneyFlowView::loadStockList(int market, int period) {
         return;
     }
     try {
-        const StockList list = readStockList(XmlToJson(download.text), market);
+        const StockList list = readStockList(xmlToJson(download.text), market);
         if (list.updateTime)
             m_updateTimeLabel->setText(*list.updateTime);
         fillStockGrid(m_stockGrid->grid(), list);
@@ -293,7 +293,7 @@ void MoneyFlowView::lockControls(bool busy) {
 
 void MoneyFlowView::dumpTestFile() {
     const QString fileName = QDir(context().dataDir).filePath(QStringLiteral("gg0.txt"));
-    const QStringList lines = moneyFlowTestDump(ReadJsonFile(fileName, false, {}));
+    const QStringList lines = moneyFlowTestDump(readJsonFile(fileName, false, {}));
     // One block per line, empty lines included.
     m_testText->setPlainText(lines.join(QLatin1Char('\n')));
 }

@@ -22,7 +22,7 @@ qint32 roundToObject(double value) {
 }
 
 QString poolShareText(qint32 smRate) {
-    return PercentText(std::min<qint32>(smRate, 10000));
+    return percentText(std::min<qint32>(smRate, 10000));
 }
 
 qint32 poolBarLength(double curSum, double maxCapital) {
@@ -33,7 +33,7 @@ qint32 poolBarLength(double curSum, double maxCapital) {
 
 QString poolQuarterLabel(qint32 dataTime) {
     const QString year = QString::number(dataTime).left(4);
-    const int quarter = QuarterOf(DateFromYmd(dataTime));
+    const int quarter = QuarterOf(dateFromYmd(dataTime));
     return year + QStringLiteral("年") + QString::number(quarter) + QStringLiteral("季度数据统计");
 }
 
@@ -42,8 +42,8 @@ bool poolNameMatches(QStringView stockName, QStringView searchText) {
 }
 
 PoolStock poolStockOf(const ReferenceTables& tables, qint32 codeId) {
-    const QByteArray record = tables.GetCodeRecord(codeId);
-    return {CodeRecordCode(record), CodeRecordName(record)};
+    const QByteArray record = tables.codeRecord(codeId);
+    return {codeRecordCode(record), codeRecordName(record)};
 }
 
 PoolRow buildPoolRow(const PoolRecord& record, const PoolStock& stock, int rank,

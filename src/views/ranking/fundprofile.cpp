@@ -26,14 +26,14 @@ QString profileTitle(const QString& holderName, const QDate& firstDate, const QD
     const qint64 days = firstDate.daysTo(today);
     return QStringLiteral("操作股票分析  ") + holderName.left(4) + QStringLiteral("  入市时间：") +
            firstDate.toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral("  炒股年限：") +
-           HoldingPeriodText(static_cast<qint32>(std::clamp<qint64>(
+           holdingPeriodText(static_cast<qint32>(std::clamp<qint64>(
                days, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
 }
 
 QString preferenceSectorName(const ReferenceTables& tables, qint32 plateId) {
     if (plateId < 0)
         return QStringLiteral("其他板块");
-    return tables.SectorName(plateId).left(6);
+    return tables.sectorName(plateId).left(6);
 }
 
 std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32, qint32>>& records,
@@ -45,7 +45,7 @@ std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32
         const auto& [plateId, count] = records[i];
         PreferenceRow row;
         row.name = preferenceSectorName(tables, plateId);
-        row.countText = StockCountText(count);
+        row.countText = stockCountText(count);
         if (i == 0)
             row.barWidth = kProfileBarWidth;
         else if (firstCount > 0)
@@ -62,7 +62,7 @@ std::array<ReturnBand, 4> makeReturnBands(const std::array<qint32, 4>& counts) {
     std::array<ReturnBand, 4> bands;
     for (std::size_t k = 0; k < 4; ++k) {
         bands[k].count = counts[k];
-        bands[k].countText = StockCountText(counts[k]);
+        bands[k].countText = stockCountText(counts[k]);
         bands[k].barWidth = std::max(
             0, static_cast<int>(roundHalfEven(double(counts[k]) * static_cast<double>(scale))));
     }
@@ -99,15 +99,15 @@ QString directionText(qint32 direction) {
 QString sectorText(const ReferenceTables& tables, qint32 plateId) {
     if (plateId < 0)
         return QStringLiteral("其他板块");
-    return tables.SectorName(plateId);
+    return tables.sectorName(plateId);
 }
 
 QString recentHoldingsCaption(int count) {
-    return QStringLiteral("近期持股：") + StockCountText(count);
+    return QStringLiteral("近期持股：") + stockCountText(count);
 }
 
 QString fullRecordCaption(int count) {
-    return QStringLiteral("全部作战记录：") + StockCountText(count);
+    return QStringLiteral("全部作战记录：") + stockCountText(count);
 }
 
 void writeHoldingRows(ResultGrid& grid, const std::vector<HoldingRow>& rows) {

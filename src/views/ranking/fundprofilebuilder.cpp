@@ -54,11 +54,11 @@ FundProfileBuilder::FundProfileBuilder(RankingQueries& queries, const ReferenceT
 FundProfile FundProfileBuilder::build(const FundSummary& fund, const QDate& today) const {
     FundProfile profile;
     profile.title =
-        profileTitle(m_tables.HolderName(fund.smID), DateFromYmd(fund.firstTime), today);
+        profileTitle(m_tables.holderName(fund.smID), dateFromYmd(fund.firstTime), today);
     profile.operatedStocks =
         QStringLiteral("累计操作过股票") + fund.twoOptCount + QStringLiteral("只");
-    profile.averageReturn = QStringLiteral("平均投资回报率：") + PercentText(fund.avgRate);
-    profile.totalReturn = QStringLiteral("累计投资回报率：") + PercentText(fund.totalRate);
+    profile.averageReturn = QStringLiteral("平均投资回报率：") + percentText(fund.avgRate);
+    profile.totalReturn = QStringLiteral("累计投资回报率：") + percentText(fund.totalRate);
     profile.preferenceRows = preferenceRows(fund.smID);
     profile.bands = makeReturnBands(fund.returns);
     profile.recentHoldings = recentHoldings(fund.smID);
@@ -107,7 +107,7 @@ HoldingBlock readHoldingBlock(MemQuery& rows, MemQuery& max, qint32 smID,
             row.amountObject = holdingAmountObject(amount);
             row.barLength = holdingBarLength(amount, largest);
             row.texts = {QString::number(r),
-                         tables.StockName(rows.fieldAsInt(u"CodeID")),
+                         tables.stockName(rows.fieldAsInt(u"CodeID")),
                          QString(),
                          own[0],
                          own[1],
@@ -129,8 +129,8 @@ HoldingBlock FundProfileBuilder::recentHoldings(qint32 smID) const {
         m_queries.recentHoldings, m_queries.recentLargest, smID, m_tables,
         [](const MemQuery& rows) {
             return std::array<QString, 3>{directionText(rows.fieldAsInt(u"OptDirection")),
-                                          PercentText(rows.fieldAsInt(u"DriftGainRate")),
-                                          PercentText(rows.fieldAsInt(u"CompGrailRate"))};
+                                          percentText(rows.fieldAsInt(u"DriftGainRate")),
+                                          percentText(rows.fieldAsInt(u"CompGrailRate"))};
         },
         emptyRecentHoldings(), &recentHoldingsCaption);
 }
@@ -140,8 +140,8 @@ HoldingBlock FundProfileBuilder::fullRecord(qint32 smID) const {
     return readHoldingBlock(
         m_queries.fullRecord, m_queries.fullLargest, smID, m_tables,
         [&tables](const MemQuery& rows) {
-            return std::array<QString, 3>{PercentText(rows.fieldAsInt(u"DriftGainRate")),
-                                          MonthsText(rows.fieldAsInt(u"HoldTime")),
+            return std::array<QString, 3>{percentText(rows.fieldAsInt(u"DriftGainRate")),
+                                          monthsText(rows.fieldAsInt(u"HoldTime")),
                                           sectorText(tables, rows.fieldAsInt(u"PlateID"))};
         },
         emptyFullRecord(), &fullRecordCaption);

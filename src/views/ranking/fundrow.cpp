@@ -12,16 +12,16 @@ FundRow makeFundRow(const MemRecord& record, int row) {
     auto& t = fundRow.texts;
     t[0] = QString::number(row);
     t[1] = record.asText(u"smName");
-    t[2] = PercentText(record.asInt(u"DriftGainRate"));
-    t[3] = PercentText(record.asInt(u"AvgRate"));
-    t[4] = AmountTextSingle(record.asDouble(u"CurSum"));
-    t[5] = PercentText(record.asInt(u"TotalRate"));
-    t[6] = PercentText(record.asInt(u"YearRate"));
+    t[2] = percentText(record.asInt(u"DriftGainRate"));
+    t[3] = percentText(record.asInt(u"AvgRate"));
+    t[4] = amountTextSingle(record.asDouble(u"CurSum"));
+    t[5] = percentText(record.asInt(u"TotalRate"));
+    t[6] = percentText(record.asInt(u"YearRate"));
     t[7] = record.asText(u"TwoOptCount");
     t[8] = record.asText(u"TwoGainCount");
-    t[9] = PercentText(record.asInt(u"GainRate"));
-    t[10] = MonthsText(record.asInt(u"LongTime"));
-    t[11] = MonthsText(record.asInt(u"AvgTime"));
+    t[9] = percentText(record.asInt(u"GainRate"));
+    t[10] = monthsText(record.asInt(u"LongTime"));
+    t[11] = monthsText(record.asInt(u"AvgTime"));
     return fundRow;
 }
 
@@ -45,7 +45,7 @@ FundSummary readFundSummary(const MemRecord& record) {
 
 QString latestDataText(qint32 dataTime) {
     return QStringLiteral("最新数据日期：") +
-           DateFromYmd(dataTime).toString(QStringLiteral("yyyy-MM-dd"));
+           dateFromYmd(dataTime).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace tamso

@@ -17,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 StockList readXml(const QString& xml, int market) {
-    return readStockList(XmlToJson(xml), market);
+    return readStockList(xmlToJson(xml), market);
 }
 
 QString item(const char* members) {

@@ -23,7 +23,7 @@ struct PoolFixtureRow {
 };
 
 // Writes the pool's table file into dir with the fields of the real pool tables.
-inline void WritePoolFile(const QString& dir, const PoolDefinition& pool,
+inline void writePoolFile(const QString& dir, const PoolDefinition& pool,
                           const std::vector<PoolFixtureRow>& rows) {
     using CT = ColumnType;
     TableFileWriter writer(QDir(dir).filePath(pool.fileName), pool.table,
@@ -38,20 +38,20 @@ inline void WritePoolFile(const QString& dir, const PoolDefinition& pool,
 }
 
 // Stock code table of the tests: record i is (code, name) i.
-inline void FillCodes(ReferenceTables& tables,
+inline void fillCodes(ReferenceTables& tables,
                       const std::vector<std::pair<QString, QString>>& stocks) {
     QByteArray data;
     for (const auto& [code, name] : stocks)
-        data += MakeCodeRecord(code, name);
+        data += makeCodeRecord(code, name);
     tables.codes.setData(data);
 }
 
 // Stocks 0..n-1 named "股n" with codes 600000 + n.
-inline void FillNumberedCodes(ReferenceTables& tables, int n) {
+inline void fillNumberedCodes(ReferenceTables& tables, int n) {
     std::vector<std::pair<QString, QString>> stocks;
     for (int i = 0; i < n; ++i)
         stocks.emplace_back(QString::number(600000 + i), QStringLiteral("股%1").arg(i));
-    FillCodes(tables, stocks);
+    fillCodes(tables, stocks);
 }
 
 } // namespace tamso::test

@@ -274,8 +274,8 @@ QList<qint32> objects(const ResultGrid& grid, int col) {
 struct Listing {
     Listing(const QString& dir, const std::vector<PoolFixtureRow>& rows, int tag = 1)
         : pool(*tamso::findPool(tag)) {
-        WritePoolFile(dir, pool, rows);
-        LoadTableFile(db, QDir(dir).filePath(pool.fileName));
+        writePoolFile(dir, pool, rows);
+        loadTableFile(db, QDir(dir).filePath(pool.fileName));
         candidates = readPoolCandidates(db, pool);
     }
     int fill(const QString& search = {}) {
@@ -294,7 +294,7 @@ void PoolLogicTest::listsInShareOrderWithRanksSharesAndBars() {
     Listing listing(
         m_dir.path(),
         {{0, 500, u"3"_s, 10000.0}, {1, 2000, u"7"_s, 1500000.0}, {2, 12000, u"12"_s, 3000000.0}});
-    FillCodes(
+    fillCodes(
         listing.tables,
         {{u"600000"_s, u"浦发银行"_s}, {u"000001"_s, u"平安银行"_s}, {u"000002"_s, u"万科A"_s}});
     QCOMPARE(listing.candidates.maxCapital, 3000000.0);
@@ -328,7 +328,7 @@ void PoolLogicTest::cutsAtOneHundred() {
         rows.push_back({rate, rate, QString::number(rate), sum});
     }
     Listing listing(m_dir.path(), rows);
-    FillNumberedCodes(listing.tables, 151);
+    fillNumberedCodes(listing.tables, 151);
     QCOMPARE(listing.fill(), 100);
     QCOMPARE(listing.grid.rowCount(), 101);
     QCOMPARE(listing.candidates.maxCapital, 150000.0);
@@ -345,7 +345,7 @@ void PoolLogicTest::searchNarrowsButBarsKeepTheWholeTopHundred() {
                                    {1, 8000, u"4"_s, 1000000.0},
                                    {2, 7000, u"3"_s, 2000000.0},
                                    {3, 6000, u"2"_s, 3000000.0}});
-    FillCodes(listing.tables, {{u"600000"_s, u"浦发银行"_s},
+    fillCodes(listing.tables, {{u"600000"_s, u"浦发银行"_s},
                                {u"000001"_s, u"平安银行"_s},
                                {u"601318"_s, u"中国平安"_s},
                                {u"600001"_s, u"ST平安"_s}});
@@ -371,7 +371,7 @@ void PoolLogicTest::searchNarrowsButBarsKeepTheWholeTopHundred() {
 
 void PoolLogicTest::zeroLargestCapitalGivesNoBars() {
     Listing listing(m_dir.path(), {{0, 300, u"1"_s, 0.0}, {1, 200, u"1"_s, 0.0}});
-    FillNumberedCodes(listing.tables, 2);
+    fillNumberedCodes(listing.tables, 2);
     QCOMPARE(listing.candidates.maxCapital, 0.0);
     QCOMPARE(listing.fill(), 2);
     QCOMPARE(objects(listing.grid, 5), (QList<qint32>{0, 0}));
@@ -394,7 +394,7 @@ void PoolLogicTest::emptyPoolLeavesHeaderAlone() {
 
 void PoolLogicTest::stockOutsideCodeTableHasNoCodeNorName() {
     Listing listing(m_dir.path(), {{5, 300, u"1"_s, 10.0}, {-1, 200, u"1"_s, 5.0}});
-    FillNumberedCodes(listing.tables, 2);
+    fillNumberedCodes(listing.tables, 2);
     QCOMPARE(listing.fill(), 2);
     QCOMPARE(column(listing.grid, 1), (QStringList{QString(), QString()}));
     QCOMPARE(column(listing.grid, 2), (QStringList{QString(), QString()}));
@@ -406,11 +406,11 @@ void PoolLogicTest::stockOutsideCodeTableHasNoCodeNorName() {
 void PoolLogicTest::loadsMissingTablesOnly() {
     QTemporaryDir dir;
     for (const PoolDefinition& pool : tamso::poolDefinitions())
-        WritePoolFile(dir.path(), pool, {{0, 100, u"1"_s, 1.0}});
+        writePoolFile(dir.path(), pool, {{0, 100, u"1"_s, 1.0}});
     MemDatabase db(u"POOLS_LOAD"_s);
     // A table already held is kept as it is, even when its file differs.
-    LoadTableFile(db, QDir(dir.path()).filePath(u"smjc.mem"_s));
-    WritePoolFile(dir.path(), *tamso::findPool(2), {{0, 100, u"1"_s, 1.0}, {1, 50, u"1"_s, 1.0}});
+    loadTableFile(db, QDir(dir.path()).filePath(u"smjc.mem"_s));
+    writePoolFile(dir.path(), *tamso::findPool(2), {{0, 100, u"1"_s, 1.0}, {1, 50, u"1"_s, 1.0}});
 
     const ViewTableReport report = loadPoolTables(db, dir.path());
     QVERIFY(!report.dataMissing());
@@ -430,11 +430,11 @@ void PoolLogicTest::loadsMissingTablesOnly() {
 
 void PoolLogicTest::missingOrDamagedFilesAreMissingData() {
     QTemporaryDir dir;
-    WritePoolFile(dir.path(), *tamso::findPool(1), {{0, 100, u"1"_s, 1.0}});
-    WriteDamagedFile(QDir(dir.path()).filePath(u"smjc.mem"_s));
-    WritePoolFile(dir.path(), *tamso::findPool(3), {{0, 100, u"1"_s, 1.0}});
+    writePoolFile(dir.path(), *tamso::findPool(1), {{0, 100, u"1"_s, 1.0}});
+    writeDamagedFile(QDir(dir.path()).filePath(u"smjc.mem"_s));
+    writePoolFile(dir.path(), *tamso::findPool(3), {{0, 100, u"1"_s, 1.0}});
     // smxg.mem: a truncated table file.
-    WritePoolFile(dir.path(), *tamso::findPool(4), {{0, 100, u"1"_s, 1.0}});
+    writePoolFile(dir.path(), *tamso::findPool(4), {{0, 100, u"1"_s, 1.0}});
     {
         QFile file(QDir(dir.path()).filePath(u"smxg.mem"_s));
         QVERIFY(file.open(QIODevice::ReadWrite));

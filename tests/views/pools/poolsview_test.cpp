@@ -45,11 +45,11 @@ public:
             if (absent.contains(pool.tag))
                 continue;
             if (damaged.contains(pool.tag))
-                WriteDamagedFile(QDir(m_dir.path()).filePath(pool.fileName));
+                writeDamagedFile(QDir(m_dir.path()).filePath(pool.fileName));
             else
-                WritePoolFile(m_dir.path(), pool, kPoolRows);
+                writePoolFile(m_dir.path(), pool, kPoolRows);
         }
-        FillCodes(m_tables, {{u"600000"_s, u"浦发银行"_s},
+        fillCodes(m_tables, {{u"600000"_s, u"浦发银行"_s},
                              {u"000001"_s, u"平安银行"_s},
                              {u"601318"_s, u"中国平安"_s},
                              {u"000002"_s, u"万科A"_s}});

@@ -69,13 +69,13 @@ inline TableColumn Text(const char* name) {
     return {QString::fromLatin1(name), ColumnType::Text};
 }
 
-inline QString FilePath(const QString& dir, const char* name) {
+inline QString filePath(const QString& dir, const char* name) {
     return QDir(dir).filePath(QString::fromLatin1(name));
 }
 
-inline void WritePhbFile(const QString& dir, const std::vector<FundFixture>& funds) {
+inline void writePhbFile(const QString& dir, const std::vector<FundFixture>& funds) {
     TableFileWriter writer(
-        FilePath(dir, "smphb.mem"), QStringLiteral("T_smPHB"),
+        filePath(dir, "smphb.mem"), QStringLiteral("T_smPHB"),
         {Int("smID"), Text("smName"), Int("DataTime"), Int("FirstTime"), Int("DriftGainRate"),
          Int("AvgRate"), Int("TotalRate"), Int("YearRate"), Int("GainRate"), Real("CurSum"),
          Text("TwoOptCount"), Text("TwoGainCount"), Int("LongTime"), Int("AvgTime"),
@@ -88,16 +88,16 @@ inline void WritePhbFile(const QString& dir, const std::vector<FundFixture>& fun
     writer.finish();
 }
 
-inline void WriteLoveFile(const QString& dir, const std::vector<LoveFixture>& rows) {
-    TableFileWriter writer(FilePath(dir, "smlove.mem"), QStringLiteral("T_smLove"),
+inline void writeLoveFile(const QString& dir, const std::vector<LoveFixture>& rows) {
+    TableFileWriter writer(filePath(dir, "smlove.mem"), QStringLiteral("T_smLove"),
                            {Int("smID"), Int("PlateID"), Int("OptCount")});
     for (const LoveFixture& r : rows)
         writer.addRow({r.smID, r.plateId, r.optCount});
     writer.finish();
 }
 
-inline void WriteNearFile(const QString& dir, const std::vector<NearFixture>& rows) {
-    TableFileWriter writer(FilePath(dir, "smnear.mem"), QStringLiteral("T_smNear"),
+inline void writeNearFile(const QString& dir, const std::vector<NearFixture>& rows) {
+    TableFileWriter writer(filePath(dir, "smnear.mem"), QStringLiteral("T_smNear"),
                            {Int("smID"), Int("CodeID"), Real("Amount"), Int("OptDirection"),
                             Int("DriftGainRate"), Int("CompGrailRate")});
     for (const NearFixture& r : rows)
@@ -105,8 +105,8 @@ inline void WriteNearFile(const QString& dir, const std::vector<NearFixture>& ro
     writer.finish();
 }
 
-inline void WriteAllFile(const QString& dir, const std::vector<AllFixture>& rows) {
-    TableFileWriter writer(FilePath(dir, "small.mem"), QStringLiteral("T_smAll"),
+inline void writeAllFile(const QString& dir, const std::vector<AllFixture>& rows) {
+    TableFileWriter writer(filePath(dir, "small.mem"), QStringLiteral("T_smAll"),
                            {Int("smID"), Int("CodeID"), Real("Amount"), Int("DriftGainRate"),
                             Int("HoldTime"), Int("PlateID")});
     for (const AllFixture& r : rows)
@@ -114,25 +114,25 @@ inline void WriteAllFile(const QString& dir, const std::vector<AllFixture>& rows
     writer.finish();
 }
 
-inline void FillStocks(ReferenceTables& tables, const std::vector<QString>& names) {
+inline void fillStocks(ReferenceTables& tables, const std::vector<QString>& names) {
     QByteArray data;
     int i = 0;
     for (const QString& name : names)
-        data += MakeCodeRecord(QString::number(600000 + i++), name);
+        data += makeCodeRecord(QString::number(600000 + i++), name);
     tables.codes.setData(data);
 }
 
-inline void FillSectors(ReferenceTables& tables, const std::vector<QString>& names) {
+inline void fillSectors(ReferenceTables& tables, const std::vector<QString>& names) {
     QByteArray data;
     for (const QString& name : names)
-        data += MakeNameRecord(name, kSectorRecordSize);
+        data += makeNameRecord(name, kSectorRecordSize);
     tables.sectors.setData(data);
 }
 
-inline void FillHolders(ReferenceTables& tables, const std::vector<QString>& names) {
+inline void fillHolders(ReferenceTables& tables, const std::vector<QString>& names) {
     QByteArray data;
     for (const QString& name : names)
-        data += MakeNameRecord(name, kHolderRecordSize);
+        data += makeNameRecord(name, kHolderRecordSize);
     tables.holders.setData(data);
 }
 
@@ -178,18 +178,18 @@ struct SmallDataSet {
     }
 
     void write(const QString& dir) const {
-        WritePhbFile(dir, funds);
-        WriteLoveFile(dir, love);
-        WriteNearFile(dir, nearRows);
-        WriteAllFile(dir, allRows);
+        writePhbFile(dir, funds);
+        writeLoveFile(dir, love);
+        writeNearFile(dir, nearRows);
+        writeAllFile(dir, allRows);
     }
 
     static void fillTables(ReferenceTables& tables) {
-        FillStocks(tables, {QStringLiteral("浦发银行"), QStringLiteral("万科A"),
+        fillStocks(tables, {QStringLiteral("浦发银行"), QStringLiteral("万科A"),
                             QStringLiteral("中信证券")});
-        FillSectors(tables, {QStringLiteral("银行"), QStringLiteral("房地产开发与经营业"),
+        fillSectors(tables, {QStringLiteral("银行"), QStringLiteral("房地产开发与经营业"),
                              QStringLiteral("证券买卖"), QStringLiteral("医药")});
-        FillHolders(tables, {QStringLiteral("阳光进取投资管理"), QStringLiteral("稳健成长"),
+        fillHolders(tables, {QStringLiteral("阳光进取投资管理"), QStringLiteral("稳健成长"),
                              QStringLiteral("阳光价值")});
     }
 };

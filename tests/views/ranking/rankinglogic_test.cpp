@@ -122,7 +122,7 @@ void RankingLogicTest::amountTexts() {
     FundFixture fund;
     fund.smName = QStringLiteral("x");
     fund.curSum = curSum;
-    WritePhbFile(m_dir->path(), {fund});
+    writePhbFile(m_dir->path(), {fund});
     MemDatabase db(QStringLiteral("RANKTEST"));
     loadRankingTables(db, m_dir->path());
     RankingQueries queries(&db);
@@ -380,8 +380,8 @@ void RankingLogicTest::profileFromTables() {
 
 void RankingLogicTest::profileBlocksWithMissingTables() {
     SmallDataSet data;
-    WritePhbFile(m_dir->path(), data.funds);
-    WriteNearFile(m_dir->path(), data.nearRows);
+    writePhbFile(m_dir->path(), data.funds);
+    writeNearFile(m_dir->path(), data.nearRows);
     MemDatabase db(QStringLiteral("RANKTEST"));
     QCOMPARE(loadRankingTables(db, m_dir->path()),
              (QStringList{QStringLiteral("T_smPHB"), QStringLiteral("T_smNear")}));
@@ -434,7 +434,7 @@ void RankingLogicTest::splitterLimit() {
 void RankingLogicTest::damagedTableFileIsSkipped() {
     SmallDataSet data;
     data.write(m_dir->path());
-    WriteDamagedFile(FilePath(m_dir->path(), "smlove.mem"));
+    writeDamagedFile(filePath(m_dir->path(), "smlove.mem"));
     MemDatabase db(QStringLiteral("RANKTEST"));
     const QStringList loaded = loadRankingTables(db, m_dir->path());
     QCOMPARE(loaded, (QStringList{QStringLiteral("T_smPHB"), QStringLiteral("T_smNear"),

@@ -87,7 +87,7 @@ struct Harness {
 const QString kEmptyMessage = QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！");
 
 // n funds "基金01".."基金n" with rates n..1 (so row r lists fund r - 1), data for fund 0 only.
-std::vector<FundFixture> NumberedFunds(int n) {
+std::vector<FundFixture> numberedFunds(int n) {
     std::vector<FundFixture> funds;
     for (int i = 0; i < n; ++i) {
         FundFixture f;
@@ -252,11 +252,11 @@ void RankingViewTest::dragShowsTheRowReleasedOn() {
 
 void RankingViewTest::refillMakesRowOneCurrent() {
     Harness h;
-    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    writePhbFile(h.dir.path(), numberedFunds(30));
     std::vector<QString> holders;
     for (int i = 1; i <= 30; ++i)
         holders.push_back(QStringLiteral("H%1").arg(i, 2, 10, QLatin1Char('0')));
-    FillHolders(h.tables, holders);
+    fillHolders(h.tables, holders);
     h.startAndFill();
 
     const struct {
@@ -314,13 +314,13 @@ void RankingViewTest::withoutRankingTable() {
     Harness h;
     SmallDataSet data;
     data.write(h.dir.path());
-    const QString phb = FilePath(h.dir.path(), "smphb.mem");
+    const QString phb = filePath(h.dir.path(), "smphb.mem");
     if (kind == QStringLiteral("missing"))
         QFile::remove(phb);
     else if (kind == QStringLiteral("damaged"))
-        WriteDamagedFile(phb);
+        writeDamagedFile(phb);
     else
-        WritePhbFile(h.dir.path(), {});
+        writePhbFile(h.dir.path(), {});
     h.startAndFill();
     QCOMPARE(h.messages, QStringList{kEmptyMessage});
     QCOMPARE(h.frame->rankGrid().rowCount(), 1);
@@ -334,8 +334,8 @@ void RankingViewTest::withoutRankingTable() {
 void RankingViewTest::missingPerFundTablesLeaveTheirBlocksEmpty() {
     Harness h;
     SmallDataSet data;
-    WritePhbFile(h.dir.path(), data.funds);
-    WriteDamagedFile(FilePath(h.dir.path(), "small.mem"));
+    writePhbFile(h.dir.path(), data.funds);
+    writeDamagedFile(filePath(h.dir.path(), "small.mem"));
     SmallDataSet::fillTables(h.tables);
     h.startAndFill();
     QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
@@ -403,7 +403,7 @@ void RankingViewTest::searchTextIsNeverAPattern() {
         f.driftGainRate = 100 - id++;
         funds.push_back(f);
     }
-    WritePhbFile(h.dir.path(), funds);
+    writePhbFile(h.dir.path(), funds);
     h.startAndFill();
     QCOMPARE(h.names().size(), 6);
 
@@ -431,7 +431,7 @@ void RankingViewTest::searchTextIsNeverAPattern() {
 
 void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {
     Harness h;
-    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    writePhbFile(h.dir.path(), numberedFunds(30));
     h.start();
     h.frame->setFillRowObserver([&h](int row) {
         if (row == 3)
@@ -467,7 +467,7 @@ void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {
 
 void RankingViewTest::rowsNotReachedShowNothingOld() {
     Harness h;
-    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    writePhbFile(h.dir.path(), numberedFunds(30));
     h.startAndFill();
     QCOMPARE(h.frame->rankGrid().rowCount(), 31);
 
@@ -495,7 +495,7 @@ void RankingViewTest::rowsNotReachedShowNothingOld() {
 
 void RankingViewTest::failedFillLeavesTheViewUsable() {
     Harness h;
-    WritePhbFile(h.dir.path(), NumberedFunds(30));
+    writePhbFile(h.dir.path(), numberedFunds(30));
     h.startAndFill();
     h.frame->setFillRowObserver([](int row) {
         if (row == 3)
@@ -517,9 +517,9 @@ void RankingViewTest::failedFillLeavesTheViewUsable() {
 
 void RankingViewTest::inputDuringFillDoesNotDisturbIt() {
     Harness h;
-    std::vector<FundFixture> funds = NumberedFunds(30);
-    WritePhbFile(h.dir.path(), funds);
-    FillHolders(h.tables, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    std::vector<FundFixture> funds = numberedFunds(30);
+    writePhbFile(h.dir.path(), funds);
+    fillHolders(h.tables, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     h.start();
     QList<int> rows;
     QString titleAfterClick;
