@@ -119,8 +119,12 @@ void storeContent(const QString& fileName, const ManifestEntry& entry, const QSt
 
 UpdateManifest PublishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version) {
-    const QString source = QDir(dir).filePath(QStringLiteral("source"));
-    const QString updateDir = QDir(dir).filePath(QStringLiteral("update"));
+    return PublishChannelFrom(QDir(dir).filePath(QStringLiteral("source")),
+                              QDir(dir).filePath(QStringLiteral("update")), secretKey, version);
+}
+
+UpdateManifest PublishChannelFrom(const QString& source, const QString& updateDir,
+                                  const QByteArray& secretKey, std::optional<qint64> version) {
     const QString filesDir = QDir(updateDir).filePath(QStringLiteral("files"));
     const QString manifestFile = QDir(updateDir).filePath(QStringLiteral("manifest.json"));
 

@@ -383,6 +383,13 @@ void WriteDemoDataSet(const QString& folder, const DemoOptions& options) {
     writePoolTables(folder, stocks, funds);
 }
 
+QStringList DemoDataFileNames() {
+    return {QStringLiteral("code.dat"),  QStringLiteral("bkname.dat"), QStringLiteral("gdname.dat"),
+            QStringLiteral("smphb.mem"), QStringLiteral("smlove.mem"), QStringLiteral("smnear.mem"),
+            QStringLiteral("small.mem"), QStringLiteral("smcg.mem"),   QStringLiteral("smjc.mem"),
+            QStringLiteral("smrc.mem"),  QStringLiteral("smxg.mem")};
+}
+
 std::vector<DemoStock> DemoStocks(const DemoOptions& options) {
     DemoRandom random(options.seed);
     return MakeDemoStocks(random, options.stocks);
