@@ -44,9 +44,10 @@ int exitCodeOf(const UpdateOutcome& outcome) {
 QString outcomeSummary(const UpdateOutcome& outcome) {
     switch (outcome.status) {
     case UpdateStatus::Updated:
-        return QStringLiteral("更新完成，已更新 %1 个文件：\n%2")
+        // One wrapped line, so a long list does not push the file list out of the window.
+        return QStringLiteral("更新完成，已更新 %1 个文件：%2")
             .arg(outcome.updatedPaths.size())
-            .arg(outcome.updatedPaths.join(QLatin1Char('\n')));
+            .arg(outcome.updatedPaths.join(QStringLiteral("、")));
     case UpdateStatus::Current:
         return QStringLiteral("所有文件都已是最新版本，无需更新。");
     case UpdateStatus::Refused:

@@ -62,6 +62,8 @@ UpdateWindow::UpdateWindow(const UpdaterArguments& arguments, int closeDelayMs, 
         {QStringLiteral("文件"), QStringLiteral("大小"), QStringLiteral("进度")});
     m_fileList->setRootIsDecorated(false);
     m_fileList->setSelectionMode(QAbstractItemView::NoSelection);
+    // A list to watch, not to work in: no focus frame on its first row.
+    m_fileList->setFocusPolicy(Qt::NoFocus);
     m_fileList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_totalBar->setObjectName(QStringLiteral("total"));
     m_bytes->setObjectName(QStringLiteral("bytes"));
