@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace tamso {
 
@@ -117,7 +118,7 @@ size_t CurlEasyRequest::append(const char* data, size_t length) {
     curl_off_t announced = -1;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
         m_expectedSize = announced;
-    const qint64 room = m_maxBodySize - m_body.size();
+    const qint64 room = m_maxBodySize - received();
     const qint64 accepted = std::min<qint64>(qint64(length), room);
     // No exception may cross libcurl's C frames.
     try {
@@ -132,6 +133,11 @@ size_t CurlEasyRequest::append(const char* data, size_t length) {
         onBodyData();
     // Anything but the full length makes libcurl end the transfer with CURLE_WRITE_ERROR.
     return size_t(accepted) == length ? length : 0;
+}
+
+QByteArray CurlEasyRequest::takeBody() {
+    m_taken += m_body.size();
+    return std::exchange(m_body, QByteArray());
 }
 
 int CurlEasyRequest::responseStatus() const {

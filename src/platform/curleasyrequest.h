@@ -26,7 +26,13 @@ public:
     // Empty when the handle is ready to run; otherwise why the request cannot start.
     const QString& setupError() const { return m_setupError; }
 
-    qint64 received() const { return m_body.size(); }
+    // Body bytes received so far, including those already taken.
+    qint64 received() const { return m_taken + m_body.size(); }
+    // Hands over the body bytes kept since the last call and forgets them, so a long body can
+    // stream to a file instead of being held in memory. The result then holds only the rest.
+    QByteArray takeBody();
+    // The status of the response being received (0 before its headers arrived).
+    int responseStatus() const;
     // The announced length of the body being received, or -1 when unknown.
     qint64 expectedSize() const { return m_expectedSize; }
 
@@ -42,13 +48,13 @@ private:
     static size_t receive(char* data, size_t size, size_t count, void* self);
     size_t append(const char* data, size_t length);
     void setUp(const QUrl& url, const HttpOptions& options);
-    int responseStatus() const;
 
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
     char m_errorText[CURL_ERROR_SIZE] = {};
     QString m_setupError;
     QByteArray m_body;
+    qint64 m_taken = 0;
     qint64 m_maxBodySize = 0;
     qint64 m_expectedSize = -1;
     bool m_bodyTooLarge = false;

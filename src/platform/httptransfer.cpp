@@ -4,6 +4,8 @@
 #include "platform/curlmulti.h"
 #include "platform/netlog.h"
 
+#include <utility>
+
 namespace tamso {
 
 HttpTransfer::HttpTransfer(const QUrl& url, const HttpOptions& options, CurlMulti* multi)
@@ -29,6 +31,16 @@ HttpTransfer::~HttpTransfer() {
 
 qint64 HttpTransfer::bytesReceived() const {
     return m_request->received();
+}
+
+QByteArray HttpTransfer::takeBody() {
+    if (m_finished)
+        return std::exchange(m_result.body, QByteArray());
+    return m_request->takeBody();
+}
+
+int HttpTransfer::responseStatus() const {
+    return m_finished ? m_result.status : m_request->responseStatus();
 }
 
 void HttpTransfer::cancel() {

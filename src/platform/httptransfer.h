@@ -33,6 +33,12 @@ public:
     // The outcome; not ok until finished.
     const HttpResult& result() const { return m_result; }
     qint64 bytesReceived() const;
+    // The body bytes received since the last call, which the transfer then forgets (also from
+    // its result): for bodies streamed to a file. Before the transfer finished, check
+    // responseStatus() first, since the bytes may be an error page.
+    QByteArray takeBody();
+    // The status of the response being received; 0 before its headers arrived.
+    int responseStatus() const;
 
     // Ends a running transfer as HttpError::Cancelled, keeping the bytes received; finished()
     // follows. No effect on a finished transfer.

@@ -310,6 +310,33 @@ TEST_F(HttpClientTest, ReportsProgressAsBytesArrive) {
     EXPECT_EQ(transfer->result().body, response.body);
 }
 
+TEST_F(HttpClientTest, TakingTheBodyHandsOverEachByteOnceAndKeepsTheLimitOnTheWhole) {
+    ScriptedResponse response = ScriptedResponse::ok(patternBody(3000));
+    response.pauseAfter = 1000;
+    // Unannounced, so the limit is only found out while bytes arrive.
+    response.sendContentLength = false;
+    m_server.setResponse(QStringLiteral("/drained"), response);
+    HttpOptions options = testOptions();
+    options.maxBodySize = 2500;
+    const std::unique_ptr<HttpTransfer> transfer =
+        m_client.start(m_server.url(QStringLiteral("/drained")), options);
+    const TransferWatch watch(*transfer);
+
+    ASSERT_TRUE(waitUntil([&] { return transfer->bytesReceived() == 1000; }));
+    EXPECT_EQ(transfer->responseStatus(), 200);
+    const QByteArray first = transfer->takeBody();
+    EXPECT_EQ(first, response.body.left(1000));
+    EXPECT_TRUE(transfer->takeBody().isEmpty());
+    EXPECT_EQ(transfer->bytesReceived(), 1000) << "taken bytes still count as received";
+
+    m_server.resumePaused();
+    ASSERT_TRUE(waitUntil([&] { return watch.finished > 0; }));
+    EXPECT_EQ(transfer->result().error, HttpError::BodyTooLarge)
+        << "the limit holds for the whole body, taken or not";
+    EXPECT_EQ(first + transfer->takeBody(), response.body.left(2500));
+    EXPECT_TRUE(transfer->result().body.isEmpty());
+}
+
 TEST_F(HttpClientTest, RunsTransfersSideBySide) {
     ScriptedResponse held = ScriptedResponse::ok("held back");
     held.pauseAfter = 4;

@@ -85,6 +85,11 @@ ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
     : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::accept);
     m_server.listen(QHostAddress::LocalHost);
+    m_port = m_server.serverPort();
+}
+
+bool ScriptedHttpServer::listenAgain() {
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
 QUrl ScriptedHttpServer::url(const QString& target) const {

@@ -62,7 +62,12 @@ public:
     explicit ScriptedHttpServer(QObject* parent = nullptr);
 
     bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
+    // The port chosen at construction, also while the server does not listen.
+    quint16 port() const { return m_port; }
+    // Stops accepting connections, so connecting is refused (answers under way go on).
+    void stopListening() { m_server.close(); }
+    // Listens on the same port again; false when that fails.
+    bool listenAgain();
     // "http://127.0.0.1:<port>" followed by target ("/path?query").
     QUrl url(const QString& target) const;
 
@@ -98,6 +103,7 @@ private:
     ScriptedResponse responseFor(const QByteArray& target) const;
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QHash<QString, ScriptedResponse> m_responses;
     QList<RecordedRequest> m_requests;
     QSet<Exchange*> m_paused;

@@ -167,6 +167,64 @@ TEST_F(UpdatePackCli, PublishesAChannelTheUpdaterApplies) {
         2);
 }
 
+TEST_F(UpdatePackCli, TheDemoPublishesItsDataFilesAsASignedChannel) {
+    const QString data = path(QStringLiteral("demo"));
+    const QString content = path(QStringLiteral("content"));
+    const QStringList demo = {QStringLiteral("demo"),         data,
+                              QStringLiteral("--funds"),      QStringLiteral("5"),
+                              QStringLiteral("--stocks"),     QStringLiteral("40"),
+                              QStringLiteral("--service"),    content,
+                              QStringLiteral("--update-key"), m_secret};
+    const PackRun run = pack(demo);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QString updateDir = QDir(content).filePath(QStringLiteral("update"));
+    const QByteArray manifestBytes = fileBytes(updateDir + QStringLiteral("/manifest.json"));
+    const ManifestParseResult parsed = parseManifest(manifestBytes);
+    ASSERT_TRUE(parsed.manifest) << parsed.error.toStdString();
+    QStringList published;
+    for (const ManifestEntry& entry : parsed.manifest->files)
+        published << entry.path;
+    QStringList written;
+    for (const QString& name : QDir(data).entryList(QDir::Files))
+        written << QStringLiteral("Data/") + name;
+    published.sort();
+    EXPECT_EQ(published, written) << "every demo data file, and only those";
+    EXPECT_EQ(written.size(), 11);
+
+    const QString programDir = path(QStringLiteral("program"));
+    putFile(programDir + QStringLiteral("/Setting/update.pub"), fileBytes(m_public));
+    PublishedFolderFetcher fetcher(updateDir);
+    std::atomic_bool cancel{false};
+    const UpdateOutcome outcome = runUpdate(
+        programDir, TrustedKeys::load(QString(), trustedKeyFile(programDir)), fetcher, cancel);
+    ASSERT_EQ(outcome.status, UpdateStatus::Updated) << outcome.detail.toStdString();
+    for (const QString& file : written)
+        EXPECT_EQ(fileBytes(QDir(programDir).filePath(file)),
+                  fileBytes(QDir(data).filePath(file.mid(5))))
+            << file.toStdString();
+
+    // Each run publishes one version more.
+    ASSERT_EQ(pack(demo).exitCode, 0);
+    EXPECT_EQ(
+        parseManifest(fileBytes(updateDir + QStringLiteral("/manifest.json"))).manifest->version,
+        parsed.manifest->version + 1);
+}
+
+TEST_F(UpdatePackCli, TheDemoChecksItsUpdateKeyBeforeWritingAnything) {
+    const QString data = path(QStringLiteral("demo"));
+    EXPECT_EQ(
+        pack({QStringLiteral("demo"), data, QStringLiteral("--update-key"), m_secret}).exitCode, 2)
+        << "--update-key needs --service";
+    EXPECT_EQ(pack({QStringLiteral("demo"), data, QStringLiteral("--service"),
+                    path(QStringLiteral("content")), QStringLiteral("--update-key"), m_public})
+                  .exitCode,
+              1)
+        << "a public key is no secret key";
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("content"))));
+}
+
 TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
     const QString channel = path(QStringLiteral("channel"));
     const QString source = QDir(channel).filePath(QStringLiteral("source"));

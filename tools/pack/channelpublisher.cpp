@@ -120,8 +120,12 @@ void storeContent(const QString& fileName, const ManifestEntry& entry, const QSt
 
 UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version) {
-    const QString source = QDir(dir).filePath(QStringLiteral("source"));
-    const QString updateDir = QDir(dir).filePath(QStringLiteral("update"));
+    return publishChannelFrom(QDir(dir).filePath(QStringLiteral("source")),
+                              QDir(dir).filePath(QStringLiteral("update")), secretKey, version);
+}
+
+UpdateManifest publishChannelFrom(const QString& source, const QString& updateDir,
+                                  const QByteArray& secretKey, std::optional<qint64> version) {
     const QString filesDir = QDir(updateDir).filePath(QStringLiteral("files"));
     const QString manifestFile = QDir(updateDir).filePath(QStringLiteral("manifest.json"));
 

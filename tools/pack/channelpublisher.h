@@ -22,4 +22,9 @@ namespace tamso {
 UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version);
 
+// The same with the source folder and the channel folder (manifest.json, manifest.sig, files/)
+// named apart.
+UpdateManifest publishChannelFrom(const QString& source, const QString& updateDir,
+                                  const QByteArray& secretKey, std::optional<qint64> version);
+
 } // namespace tamso

@@ -44,12 +44,17 @@ const std::vector<Command>& allCommands() {
          "    load every *.mem file of DIR and print the result of SQL, tab-separated",
          runQuery},
         {"demo",
-         "DIR [--funds N] [--stocks N] [--seed S] [--key K] [--service CONTENT [--flow-items N]]\n"
+         "DIR [--funds N] [--stocks N] [--seed S] [--key K]\n"
+         "    [--service CONTENT [--flow-items N] [--update-key PRIVATE]]\n"
          "    write a consistent demo data set (reference files and the eight table files) "
          "into DIR;\n"
          "    with --service also the content folder of tamso-service: passport and help pages "
          "and the\n"
-         "    money-flow lists of the same stocks (N largest inflows per stock list, default 600)",
+         "    money-flow lists of the same stocks (N largest inflows per stock list, default "
+         "600);\n"
+         "    with --update-key also CONTENT/update: DIR's data files as the update channel, "
+         "signed\n"
+         "    with the secret key PRIVATE (tamso-pack keygen), one version more each time",
          runDemo},
         {"keygen",
          "PRIVATE PUBLIC\n"

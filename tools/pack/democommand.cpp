@@ -1,9 +1,18 @@
 #include "arguments.h"
+#include "channelpublisher.h"
 #include "command.h"
 #include "demogenerator.h"
+#include "keyfiles.h"
+#include "output.h"
 #include "servicecontent.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <limits>
+#include <optional>
+#include <stdexcept>
 
 namespace tamso {
 
@@ -22,14 +31,36 @@ qint64 numberOption(const Arguments& arguments, const char* name, qint64 fallbac
     return value;
 }
 
+// Publishes the demo data files of dataDir as the signed update channel CONTENT/update, so the
+// updater has something to fetch from tamso-service. The channel's source is a copy laid out as
+// in a program directory (Data/<name>).
+void publishDemoChannel(const QString& dataDir, const QString& content, const QByteArray& key) {
+    QTemporaryDir staging;
+    const QString dataSource = QDir(staging.path()).filePath(QStringLiteral("source/Data"));
+    if (!staging.isValid() || !QDir().mkpath(dataSource))
+        throw std::runtime_error("cannot create a temporary folder for the update channel");
+    for (const QString& name : demoDataFileNames()) {
+        const QString from = QDir(dataDir).filePath(name);
+        if (!QFile::copy(from, QDir(dataSource).filePath(name)))
+            throw std::runtime_error("cannot copy " + from.toStdString() +
+                                     " for the update channel");
+    }
+    const UpdateManifest manifest =
+        publishChannelFrom(QDir(staging.path()).filePath(QStringLiteral("source")),
+                           QDir(content).filePath(QStringLiteral("update")), key, std::nullopt);
+    writeStdout("update channel version " + QByteArray::number(manifest.version) + ", " +
+                QByteArray::number(qsizetype(manifest.files.size())) + " files\n");
+}
+
 } // namespace
 
 int runDemo(const QStringList& arguments) {
-    const Arguments parsed = parseArguments(
-        arguments,
-        {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
-         QStringLiteral("key"), QStringLiteral("service"), QStringLiteral("flow-items")},
-        {}, 1, 1);
+    const Arguments parsed =
+        parseArguments(arguments,
+                       {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
+                        QStringLiteral("key"), QStringLiteral("service"),
+                        QStringLiteral("flow-items"), QStringLiteral("update-key")},
+                       {}, 1, 1);
     DemoOptions options;
     options.funds =
         static_cast<int>(numberOption(parsed, "funds", options.funds, 1, kDemoMaxFunds));
@@ -42,10 +73,21 @@ int runDemo(const QStringList& arguments) {
         numberOption(parsed, "flow-items", kDefaultMoneyFlowItems, 2, kDemoMaxStocks));
     if (parsed.has(QStringLiteral("flow-items")) && !parsed.has(QStringLiteral("service")))
         throw UsageError("--flow-items needs --service");
+    if (parsed.has(QStringLiteral("update-key")) && !parsed.has(QStringLiteral("service")))
+        throw UsageError("--update-key needs --service");
+    // Read before anything is written, so a wrong key file leaves no half-made demo behind.
+    const std::optional<QByteArray> updateKey =
+        parsed.has(QStringLiteral("update-key"))
+            ? std::optional(
+                  readSecretKeyFile(parsed.value(QStringLiteral("update-key"), QString())))
+            : std::nullopt;
     writeDemoDataSet(parsed.positional[0], options);
     if (parsed.has(QStringLiteral("service")))
         writeServiceContent(parsed.value(QStringLiteral("service"), QString()), demoStocks(options),
                             options.seed, flowItems);
+    if (updateKey)
+        publishDemoChannel(parsed.positional[0], parsed.value(QStringLiteral("service"), QString()),
+                           *updateKey);
     return 0;
 }
 

@@ -355,6 +355,13 @@ void writeDemoDataSet(const QString& folder, const DemoOptions& options) {
     writePoolTables(folder, stocks, funds);
 }
 
+QStringList demoDataFileNames() {
+    return {QStringLiteral("code.dat"),  QStringLiteral("bkname.dat"), QStringLiteral("gdname.dat"),
+            QStringLiteral("smphb.mem"), QStringLiteral("smlove.mem"), QStringLiteral("smnear.mem"),
+            QStringLiteral("small.mem"), QStringLiteral("smcg.mem"),   QStringLiteral("smjc.mem"),
+            QStringLiteral("smrc.mem"),  QStringLiteral("smxg.mem")};
+}
+
 std::vector<DemoStock> demoStocks(const DemoOptions& options) {
     DemoRandom random(options.seed);
     return makeDemoStocks(random, options.stocks);

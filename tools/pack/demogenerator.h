@@ -3,6 +3,7 @@
 #include "demostocks.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,6 +27,9 @@ inline constexpr int kDemoDataTime = 20260930;
 // options give the same bytes. Throws std::invalid_argument for options out of range and
 // std::runtime_error (or TableFileError) when a file cannot be written.
 void writeDemoDataSet(const QString& folder, const DemoOptions& options);
+
+// The names of the files writeDemoDataSet writes, in the order it writes them.
+QStringList demoDataFileNames();
 
 // The stocks of the data set that options give (the records of its "code.dat", in order).
 std::vector<DemoStock> demoStocks(const DemoOptions& options);

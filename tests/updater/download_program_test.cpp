@@ -1,0 +1,254 @@
+// Runs the built Download program against a channel on a scripted server on 127.0.0.1.
+#include "fakechannel.h"
+#include "platform/filefixtures.h"
+#include "servedchannel.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tamso;
+using namespace tamso::test;
+
+namespace {
+
+struct DownloadRun {
+    int exitCode = -1; // -1: it crashed, was killed or did not finish in time
+    QString err;
+};
+
+// Runs Download with arguments while the test's event loop serves the channel; duringRun may
+// act on the running process (kill it).
+DownloadRun runDownload(const QStringList& arguments,
+                        const std::function<void(QProcess&)>& duringRun = {},
+                        bool offscreenWindow = false) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (offscreenWindow)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process.start(QStringLiteral(TAMSO_DOWNLOAD_PATH), arguments);
+    if (duringRun)
+        duringRun(process);
+    deadline.start(60000);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    DownloadRun run;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::Timedout &&
+        process.error() != QProcess::FailedToStart)
+        run.exitCode = process.exitCode();
+    return run;
+}
+
+class DownloadProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_publisher = new SigningKeyPair(generateSigningKeyPair());
+        s_stranger = new SigningKeyPair(generateSigningKeyPair());
+    }
+    static void TearDownTestSuite() {
+        delete s_publisher;
+        delete s_stranger;
+    }
+
+    void SetUp() override {
+        putFile(path(QStringLiteral("Setting/update.pub")), encodeKeyText(s_publisher->publicKey));
+        putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
+        putFile(path(QStringLiteral("Data/code.dat")), "codes");
+        m_channel.publish(publication(), 5, s_publisher->secretKey);
+    }
+
+    static std::vector<std::pair<QString, QByteArray>> publication() {
+        return {{QStringLiteral("Data/smphb.mem"), QByteArray(300000, 'r')},
+                {QStringLiteral("Data/code.dat"), "codes"},
+                {QStringLiteral("Data/smcg.mem"), QByteArray(200000, 'p')}};
+    }
+
+    QString path(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
+    QStringList headlessArguments() const {
+        return {QStringLiteral("--headless"), QStringLiteral("--program-dir"), m_dir.path(),
+                m_channel.updateAddress().toString()};
+    }
+    // The data files a user sees (the updater's own working files start with a dot).
+    QMap<QString, QByteArray> dataFiles() const {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(path(QStringLiteral("Data"))).entryList(QDir::Files))
+            files.insert(name, fileBytes(path(QStringLiteral("Data/") + name)));
+        return files;
+    }
+    void expectUpdated() {
+        for (const auto& [file, content] : publication())
+            EXPECT_EQ(fileBytes(path(file)), content) << file.toStdString();
+        EXPECT_EQ(fileBytes(path(QStringLiteral("Setting/update.version"))), "5\n");
+    }
+
+    static SigningKeyPair* s_publisher;
+    static SigningKeyPair* s_stranger;
+    QTemporaryDir m_dir;
+    ScriptedHttpServer m_server;
+    ServedChannel m_channel{m_server};
+};
+
+SigningKeyPair* DownloadProgramTest::s_publisher = nullptr;
+SigningKeyPair* DownloadProgramTest::s_stranger = nullptr;
+
+TEST_F(DownloadProgramTest, ACleanUpdateReplacesTheChangedFiles) {
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    expectUpdated();
+    EXPECT_FALSE(m_server.targets().contains(ServedChannel::fileTarget("codes")))
+        << "an unchanged file is not fetched";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Data/smcg.mem: verified")))
+        << run.err.toStdString();
+}
+
+TEST_F(DownloadProgramTest, TheWindowUpdatesAndQuitsWhenDone) {
+    QStringList arguments = headlessArguments();
+    arguments.replace(0, QStringLiteral("--quit-when-done"));
+    const DownloadRun run = runDownload(arguments, {}, true);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    expectUpdated();
+}
+
+TEST_F(DownloadProgramTest, AnUpToDateChannelFetchesOnlyTheManifestAndItsSignature) {
+    for (const auto& [file, content] : publication())
+        putFile(path(file), content);
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(m_server.targets(), QStringList({QString::fromLatin1(ServedChannel::kUpdateTarget),
+                                               ServedChannel::signatureTarget()}));
+}
+
+TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* reason; // in the refusal on stderr
+    } cases[] = {
+        {"a tampered file",
+         [this] {
+             m_server.setResponse(ServedChannel::fileTarget(QByteArray(200000, 'p')),
+                                  ScriptedResponse::ok(QByteArray(200000, 'X')));
+         },
+         "Data/smcg.mem does not match its size and SHA-256"},
+        {"a manifest signed by an untrusted key",
+         [this] { m_channel.publish(publication(), 5, s_stranger->secretKey); },
+         "signature does not verify"},
+        {"a manifest older than the one applied last",
+         [this] { putFile(path(QStringLiteral("Setting/update.version")), "9\n"); },
+         "older than version 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        const auto before = treeOf(m_dir.path());
+
+        const DownloadRun run = runDownload(headlessArguments());
+
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("refused, nothing changed")) &&
+                    run.err.contains(QLatin1String(c.reason)))
+            << run.err.toStdString();
+        EXPECT_EQ(treeOf(m_dir.path()), before);
+        m_channel.publish(publication(), 5, s_publisher->secretKey);
+        QFile::remove(path(QStringLiteral("Setting/update.version")));
+    }
+}
+
+TEST_F(DownloadProgramTest, AServerDyingMidDownloadLeavesEveryDataFileAsItWas) {
+    ScriptedResponse truncated = ScriptedResponse::ok(QByteArray(200000, 'p'));
+    truncated.chunkSize = 16384;
+    truncated.closeAfter = 50000;
+    m_server.setResponse(ServedChannel::fileTarget(QByteArray(200000, 'p')), truncated);
+    // Once it broke off, nothing answers any more.
+    QObject::connect(&m_server, &ScriptedHttpServer::requestReceived, &m_server, [this] {
+        if (m_server.targets().last() == ServedChannel::fileTarget(QByteArray(200000, 'p')))
+            m_server.stopListening();
+    });
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QLatin1String("failed, nothing changed: cannot fetch Data/smcg.mem")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+TEST_F(DownloadProgramTest, AKilledUpdaterLeavesEveryDataFileAsItWasAndTheNextRunRecovers) {
+    const QByteArray second(200000, 'p');
+    ScriptedResponse paused = ScriptedResponse::ok(second);
+    paused.pauseAfter = 100000;
+    m_server.setResponse(ServedChannel::fileTarget(second), paused);
+    const auto before = dataFiles();
+
+    const DownloadRun killed = runDownload(headlessArguments(), [this](QProcess& process) {
+        QObject::connect(&m_server, &ScriptedHttpServer::paused, &process, &QProcess::kill);
+    });
+
+    EXPECT_EQ(killed.exitCode, -1) << "the updater was to be killed mid-download";
+    EXPECT_EQ(dataFiles(), before);
+
+    m_server.setResponse(ServedChannel::fileTarget(second), ScriptedResponse::ok(second));
+    const DownloadRun next = runDownload(headlessArguments());
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    expectUpdated();
+    EXPECT_EQ(QDir(path(QStringLiteral("Data")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .filter(QStringLiteral(".staging")),
+              QStringList())
+        << "the killed run's staging folder is gone";
+}
+
+TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
+    m_server.stopListening();
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be reached"))) << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+TEST(DownloadProgramUsage, AWrongCommandLineExitsWithTwoAndTheUsage) {
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("--headless")},
+        {QStringLiteral("http://127.0.0.1:1/a"), QStringLiteral("http://127.0.0.1:1/b")},
+        {QStringLiteral("--bogus"), QStringLiteral("http://127.0.0.1:1/a")},
+        {QStringLiteral("--headless"), QStringLiteral("ftp://127.0.0.1/a")},
+        {QStringLiteral("--headless"), QStringLiteral("not an address")},
+        {QStringLiteral("http://127.0.0.1:1/a"), QStringLiteral("--program-dir")},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const DownloadRun run = runDownload(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("usage: Download"))) << run.err.toStdString();
+    }
+}
+
+} // namespace

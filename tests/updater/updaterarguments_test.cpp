@@ -1,0 +1,58 @@
+#include "updater/updaterarguments.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamso;
+
+namespace {
+
+const QString kAddress = QStringLiteral("http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=update");
+
+TEST(UpdaterArguments, ReadsTheOptionsAndTheAddress) {
+    const struct {
+        QStringList arguments;
+        bool headless;
+        bool quitWhenDone;
+        QString programDir;
+    } cases[] = {
+        {{kAddress}, false, false, QStringLiteral("/opt/tamso")},
+        {{QStringLiteral("--headless"), kAddress}, true, false, QStringLiteral("/opt/tamso")},
+        {{kAddress, QStringLiteral("--quit-when-done")}, false, true, QStringLiteral("/opt/tamso")},
+        {{QStringLiteral("--program-dir"), QStringLiteral("/tmp/p"), kAddress},
+         false,
+         false,
+         QStringLiteral("/tmp/p")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const ParsedUpdaterArguments parsed =
+            parseUpdaterArguments(c.arguments, QStringLiteral("/opt/tamso"));
+        ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.arguments.headless, c.headless);
+        EXPECT_EQ(parsed.arguments.quitWhenDone, c.quitWhenDone);
+        EXPECT_EQ(parsed.arguments.programDir, c.programDir);
+        EXPECT_EQ(parsed.arguments.updateAddress, QUrl(kAddress));
+    }
+}
+
+TEST(UpdaterArguments, RefusesWhatIsNotOneWebAddress) {
+    const QStringList cases[] = {
+        {},
+        {kAddress, kAddress},
+        {QStringLiteral("file:///etc/passwd")},
+        {QStringLiteral("127.0.0.1:8765/KS")},
+        {QStringLiteral("http://")},
+        {QStringLiteral("--program-dir"), kAddress},
+        {QStringLiteral("--verbose"), kAddress},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const ParsedUpdaterArguments parsed = parseUpdaterArguments(arguments, QString());
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_FALSE(parsed.helpRequested);
+        EXPECT_FALSE(parsed.error.isEmpty());
+    }
+    EXPECT_TRUE(parseUpdaterArguments({QStringLiteral("--help")}, QString()).helpRequested);
+}
+
+} // namespace

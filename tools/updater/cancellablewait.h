@@ -1,0 +1,12 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+namespace tamso {
+
+// Waits for duration while the thread's event loop keeps running. Returns false at once when
+// cancel becomes set (it is looked at every few tens of milliseconds), true after the wait.
+bool waitCancellable(std::chrono::milliseconds duration, const std::atomic_bool& cancel);
+
+} // namespace tamso

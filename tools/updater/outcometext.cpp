@@ -1,0 +1,79 @@
+#include "updater/outcometext.h"
+
+namespace tamso {
+
+namespace {
+
+constexpr char16_t kNothingChanged[] = u"未做任何更改。";
+
+QString problemText(UpdateProblem problem) {
+    switch (problem) {
+    case UpdateProblem::Busy:
+        return QStringLiteral("另一个更新程序正在运行。");
+    case UpdateProblem::Interrupted:
+        return QStringLiteral("上次中断的更新无法撤销，请检查程序目录的写入权限。");
+    case UpdateProblem::ManifestUnavailable:
+        return QStringLiteral("无法从更新服务器取得更新信息，请检查网络连接后重试。");
+    case UpdateProblem::ManifestSignature:
+        return QStringLiteral("更新信息的签名无法验证，已拒绝更新。");
+    case UpdateProblem::ManifestInvalid:
+        return QStringLiteral("更新信息格式错误，已拒绝更新。");
+    case UpdateProblem::ManifestOutdated:
+        return QStringLiteral("服务器上的更新比已安装的版本旧，已拒绝更新。");
+    case UpdateProblem::FileUnavailable:
+        return QStringLiteral("下载文件失败，请检查网络连接后重试。");
+    case UpdateProblem::FileMismatch:
+        return QStringLiteral("下载的文件与更新信息不符，已拒绝更新。");
+    case UpdateProblem::LocalFiles:
+        return QStringLiteral("无法写入程序目录中的文件。");
+    case UpdateProblem::Cancelled:
+        return QStringLiteral("更新已取消。");
+    case UpdateProblem::None:
+        break;
+    }
+    return QStringLiteral("更新失败。");
+}
+
+} // namespace
+
+int exitCodeOf(const UpdateOutcome& outcome) {
+    return outcome.status == UpdateStatus::Updated || outcome.status == UpdateStatus::Current ? 0
+                                                                                              : 1;
+}
+
+QString outcomeSummary(const UpdateOutcome& outcome) {
+    switch (outcome.status) {
+    case UpdateStatus::Updated:
+        // One wrapped line, so a long list does not push the file list out of the window.
+        return QStringLiteral("更新完成，已更新 %1 个文件：%2")
+            .arg(outcome.updatedPaths.size())
+            .arg(outcome.updatedPaths.join(QStringLiteral("、")));
+    case UpdateStatus::Current:
+        return QStringLiteral("所有文件都已是最新版本，无需更新。");
+    case UpdateStatus::Refused:
+    case UpdateStatus::Failed:
+    case UpdateStatus::Cancelled:
+        break;
+    }
+    return problemText(outcome.problem) + QString::fromUtf16(kNothingChanged);
+}
+
+QString outcomeLine(const UpdateOutcome& outcome) {
+    switch (outcome.status) {
+    case UpdateStatus::Updated:
+        return QStringLiteral("updated to version %1: %2")
+            .arg(outcome.manifestVersion)
+            .arg(outcome.updatedPaths.join(QStringLiteral(", ")));
+    case UpdateStatus::Current:
+        return QStringLiteral("everything is current (version %1)").arg(outcome.manifestVersion);
+    case UpdateStatus::Refused:
+        return QStringLiteral("refused, nothing changed: ") + outcome.detail;
+    case UpdateStatus::Failed:
+        return QStringLiteral("failed, nothing changed: ") + outcome.detail;
+    case UpdateStatus::Cancelled:
+        return QStringLiteral("cancelled, nothing changed");
+    }
+    return outcome.detail;
+}
+
+} // namespace tamso

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "updater/updaterun.h"
+
+#include <QString>
+
+namespace tamso {
+
+// The exit code of an update: 0 updated or already current, 1 otherwise (nothing changed).
+int exitCodeOf(const UpdateOutcome& outcome);
+
+// What the window says at the end, in Chinese: what was updated, that everything is current,
+// or why nothing changed.
+QString outcomeSummary(const UpdateOutcome& outcome);
+
+// One line for stderr (--headless), in English, with the detail.
+QString outcomeLine(const UpdateOutcome& outcome);
+
+} // namespace tamso

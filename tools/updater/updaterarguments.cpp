@@ -1,0 +1,73 @@
+#include "updater/updaterarguments.h"
+
+namespace tamso {
+
+namespace {
+
+ParsedUpdaterArguments usageError(const QString& error) {
+    ParsedUpdaterArguments parsed;
+    parsed.error = error;
+    return parsed;
+}
+
+bool isUpdateAddress(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+QString updaterUsage(const QString& programName) {
+    return QStringLiteral(
+               "usage: %1 [--headless] [--quit-when-done] [--program-dir DIR] UPDATE_ADDRESS\n"
+               "\n"
+               "Fetches what changed on the update channel at UPDATE_ADDRESS (an http or https\n"
+               "address) into the program directory, after checking its signature.\n"
+               "\n"
+               "  --headless         no window: progress lines on stderr\n"
+               "  --quit-when-done   close the window at once when done\n"
+               "  --program-dir DIR  the program directory (default: the updater's own folder)\n"
+               "\n"
+               "Exit codes: 0 updated or already current, 1 failed, refused or cancelled\n"
+               "(nothing changed), 2 wrong command line.\n")
+        .arg(programName);
+}
+
+ParsedUpdaterArguments parseUpdaterArguments(const QStringList& arguments,
+                                             const QString& defaultProgramDir) {
+    ParsedUpdaterArguments parsed;
+    parsed.arguments.programDir = defaultProgramDir;
+    QStringList positional;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            parsed.helpRequested = true;
+            return parsed;
+        }
+        if (argument == QLatin1String("--headless")) {
+            parsed.arguments.headless = true;
+        } else if (argument == QLatin1String("--quit-when-done")) {
+            parsed.arguments.quitWhenDone = true;
+        } else if (argument == QLatin1String("--program-dir")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return usageError(QStringLiteral("--program-dir needs a folder"));
+            parsed.arguments.programDir = arguments[++i];
+        } else if (argument.startsWith(QLatin1Char('-'))) {
+            return usageError(QStringLiteral("unknown option %1").arg(argument));
+        } else {
+            positional << argument;
+        }
+    }
+    if (positional.size() != 1)
+        return usageError(positional.isEmpty() ? QStringLiteral("the update address is missing")
+                                               : QStringLiteral("one update address only"));
+    const QUrl address(positional.front(), QUrl::StrictMode);
+    if (!isUpdateAddress(address))
+        return usageError(
+            QStringLiteral("not an http or https address: %1").arg(positional.front()));
+    parsed.arguments.updateAddress = address;
+    parsed.ok = true;
+    return parsed;
+}
+
+} // namespace tamso

@@ -1,0 +1,19 @@
+#include "updater/updatesession.h"
+
+#include "platform/buildsettings.h"
+#include "platform/httpclient.h"
+#include "platform/trustedkeys.h"
+#include "updater/httpupdatefetcher.h"
+
+namespace tamso {
+
+UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
+                            const std::atomic_bool& cancel, const UpdateObserver& observer) {
+    const TrustedKeys keys =
+        TrustedKeys::load(compiledUpdatePublicKey(), trustedKeyFile(programDir));
+    HttpClient client;
+    HttpUpdateFetcher fetcher(client, updateAddress);
+    return runUpdate(programDir, keys, fetcher, cancel, observer);
+}
+
+} // namespace tamso

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "updater/updaterun.h"
+
+#include <QUrl>
+
+#include <atomic>
+
+namespace tamso {
+
+// One update of programDir from the channel at updateAddress over HTTP, with the program's
+// trusted keys (the built-in one and Setting/update.pub). Runs on the calling thread, whose event
+// loop keeps running while it waits.
+UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
+                            const std::atomic_bool& cancel, const UpdateObserver& observer);
+
+} // namespace tamso
