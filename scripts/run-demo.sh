@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One command to see the whole system on one machine. It installs what is missing, builds, and
 # installs the client into run/program the way a user gets it. The first time, it also writes the
-# demo data set into run/program/Data and the service's content into run/content, together with a
-# demo update-signing key pair kept in run/keys (outside the content; its public half is installed
-# as run/program/Setting/update.pub). It then starts tamso-service on a free loopback port, runs
+# demo data set into run/program/Data and the service's content into run/content: the passport and
+# help pages, the money-flow lists and an update channel carrying a newer data set, signed with a
+# demo key pair kept in run/keys (outside the content; its public half is installed as
+# run/program/Setting/update.pub). It then starts tamso-service on a free loopback port, runs
 # the client against it with the money-flow view shown, and stops the service when the client
 # exits. Needs a display (X11 or Wayland).
 # Usage: scripts/run-demo.sh [client options]
@@ -36,13 +37,12 @@ if [ ! -f "$keys/update.key" ]; then
 fi
 cp "$keys/update.pub" "$program/Setting/update.pub"
 
-if [ ! -f "$program/Data/code.dat" ] || [ ! -f "$content/login.html" ]; then
+if [ ! -f "$program/Data/code.dat" ] || [ ! -f "$content/update/manifest.json" ]; then
+  # The service publishes a newer data set (another seed) than the one installed, so 数据更新 has
+  # real work to do; its money-flow lists name the stocks of that set.
   echo "Writing the demo data set into $program/Data and the service content into $content"
-  demo_options=(--service "$content")
-  if "$pack" 2>&1 | grep -q -- '--update-key'; then
-    demo_options+=(--update-key "$keys/update.key")
-  fi
-  "$pack" demo "$program/Data" "${demo_options[@]}"
+  "$pack" demo "$program/Data"
+  "$pack" demo "$root/run/published" --seed 8 --service "$content" --update-key "$keys/update.key"
 fi
 
 # The service on a free loopback port: its first line is the address it listens on.

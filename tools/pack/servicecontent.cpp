@@ -33,8 +33,8 @@ void writeServiceContent(const QString& folder, const std::vector<DemoStock>& st
     writePage(dir, "login.html");
     writePage(dir, "help/index.html");
     writePage(dir, "help/style.css");
-    for (const char* screenshot :
-         {"help/main.png", "help/ranking.png", "help/pools.png", "help/moneyflow.png"})
+    for (const char* screenshot : {"help/main.png", "help/ranking.png", "help/pools.png",
+                                   "help/moneyflow.png", "help/update.png"})
         writePage(dir, screenshot);
     writeMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
 }
