@@ -1,10 +1,11 @@
 #include "updater/appliedversion.h"
 
+#include "data/atomicfile.h"
+
 #include "updater/updaterlog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tamso {
 
@@ -34,13 +35,13 @@ std::optional<qint64> readAppliedVersion(const QString& programDir) {
 bool writeAppliedVersion(const QString& programDir, qint64 version) {
     const QString fileName = appliedVersionFile(programDir);
     QDir().mkpath(QDir(programDir).filePath(QStringLiteral("Setting")));
-    QSaveFile file(fileName);
-    const QByteArray text = QByteArray::number(version) + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        qCWarning(lcUpdater) << "cannot write" << fileName << ":" << file.errorString();
+    try {
+        writeFileAtomically(fileName, QByteArray::number(version) + '\n');
+        return true;
+    } catch (const std::exception& failure) {
+        qCWarning(lcUpdater) << "cannot write" << fileName << ":" << failure.what();
         return false;
     }
-    return true;
 }
 
 } // namespace tamso

@@ -1,5 +1,7 @@
 #include "views/moneyflow/moneyflowdownload.h"
 
+#include "data/atomicfile.h"
+
 #include "data/textcodec.h"
 #include "platform/httpclient.h"
 #include "platform/netlog.h"
@@ -7,7 +9,6 @@
 #include "views/moneyflow/moneyflowchoice.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -37,13 +38,14 @@ private:
 } // namespace
 
 bool writeLocalCopy(const QString& fileName, const QByteArray& bytes, QString* error) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        writeFileAtomically(fileName, bytes);
+        return true;
+    } catch (const std::exception& failure) {
         if (error != nullptr)
-            *error = file.errorString();
+            *error = QString::fromUtf8(failure.what());
         return false;
     }
-    return true;
 }
 
 MoneyFlowDownloader::MoneyFlowDownloader(HttpClient& client, QUrl serviceBase, QString dataDir)
