@@ -351,7 +351,7 @@ void MainWindowTest::startShowsPassportAfterReferenceTables() {
     QCOMPARE(form.tables().sectors.recordCount(), 2);
     QCOMPARE(form.tables().holders.recordCount(), 0);
     auto* timer = form.findChild<QTimer*>(u"startTimer"_qs);
-    QVERIFY(timer->isActive() || form.passportPage());
+    QVERIFY(timer->isActive() || form.passportRequested());
     QCOMPARE(timer->interval(), 100);
     QCOMPARE(form.currentView(), nullptr); // the panel's caption shows meanwhile
 
@@ -393,7 +393,8 @@ void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     QCOMPARE(form.tables().holders.recordCount(), 0); // not reached
     QVERIFY(!form.findChild<QTimer*>(u"startTimer"_qs)->isActive());
     QTest::qWait(300);
-    QCOMPARE(form.passportPage(), nullptr);
+    QVERIFY(!form.passportRequested());
+    QVERIFY(form.passportPage()->isHidden());
 }
 
 void MainWindowTest::otherViewDuringPassportWait() {
