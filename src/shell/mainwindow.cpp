@@ -296,6 +296,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::shutDown() {
     m_closing = true;
+    // The views end their fills before the data they read go.
+    for (auto& [kind, entry] : m_views)
+        if (DataView* view = entry.view.data())
+            view->stopWork();
     if (m_passportPage)
         m_passportPage->stop();
     m_database->close();
