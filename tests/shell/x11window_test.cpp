@@ -1,7 +1,10 @@
 // The main window as the X11 window system sees it: each test runs in a child process of this
 // program on an Xvfb of the test's own (the offscreen platform has no native windows to check).
 #include "data/datafile.h"
+#include "grid/messagebox.h"
+#include "grid/progressdialog.h"
 #include "platform/buildsettings.h"
+#include "platform/windowlist.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/passportpage.h"
@@ -10,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +48,16 @@ protected:
     }
 };
 
+// Whether the window system lists a top-level window of this title within a bounded wait.
+bool windowSystemListsTitle(TopLevelWindowList& list, const QString& title) {
+    for (int i = 0; i < 100; ++i) {
+        if (list.hasWindowTitled(title) == true)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
 } // namespace
 
 // The checks that need the X11 platform; run in the child process only.
@@ -52,6 +66,7 @@ class X11WindowChecks : public QObject {
 private slots:
     void init();
     void nativeWindowIsCreatedOnce();
+    void titlesAreTheProgramsOwn();
 
 private:
     MainWindowSettings settings(const QString& serviceUrl) const;
@@ -94,11 +109,40 @@ void X11WindowChecks::nativeWindowIsCreatedOnce() {
     QCOMPARE(form.winId(), shown);
 }
 
+void X11WindowChecks::titlesAreTheProgramsOwn() {
+    const std::unique_ptr<TopLevelWindowList> list = TopLevelWindowList::open();
+    QVERIFY(list != nullptr);
+    const QString mainTitle = u"Tamsolet V"_qs + compiledVersion();
+    QCOMPARE(mainTitle, u"Tamsolet V1.0.0.1"_qs);
+
+    MainWindow form(
+        settings(u"http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm"_qs.arg(TestHttpServer::refusedPort())));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(windowSystemListsTitle(*list, mainTitle));
+
+    ProgressDialog progress(&form);
+    progress.setMaximum(10);
+    progress.show();
+    QVERIFY(windowSystemListsTitle(*list, u"数据处理进度"_qs));
+    progress.close();
+
+    bool boxListed = false;
+    QTimer::singleShot(0, &form, [&] {
+        boxListed = windowSystemListsTitle(*list, u"提示信息"_qs);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    showMessageBox(&form, u"message"_qs, MessageIcon::Information);
+    QVERIFY(boxListed);
+}
+
 // Starts an Xvfb and runs each check in a child process on it with the X11 platform.
 class X11WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void nativeWindowIsCreatedOnce() { runChild("nativeWindowIsCreatedOnce"); }
+    void titlesAreTheProgramsOwn() { runChild("titlesAreTheProgramsOwn"); }
 
 private:
     void runChild(const char* check);
