@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-declarative-dev libqt6opengl6-dev
+  qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libgl-dev libsodium-dev

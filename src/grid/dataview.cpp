@@ -53,6 +53,10 @@ DataView::DataView(const ViewContext& context, QWidget* parent)
 
 DataView::~DataView() = default;
 
+void DataView::stopWork() {
+    m_deferredLoad->stop();
+}
+
 void DataView::armDeferredLoad() {
     m_deferredLoad->start();
 }

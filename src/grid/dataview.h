@@ -66,6 +66,9 @@ public:
     ~DataView() override;
 
     virtual void prepareFirstShow() = 0;
+    // The window is closing and its shared data go: the view ends any fill it runs and starts
+    // no more work. The base stops the deferred first load.
+    virtual void stopWork();
 
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     const ViewContext& context() const { return m_context; }

@@ -37,6 +37,11 @@ ProgressLoopResult runProgressLoop(ProgressDialog& dialog, int count, const QStr
             break;
         dialog.setValue(r);
         source.fillRow(r);
+        // A handler run by fillRow may have destroyed the view and with it the source.
+        if (guard.isNull()) {
+            result.cancelled = true;
+            return result;
+        }
         ++result.filled;
         source.next();
     }

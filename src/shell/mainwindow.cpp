@@ -56,6 +56,11 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     m_viewHost->setCaption(QStringLiteral("正在载入数据，请稍候..."));
     layout->addWidget(m_viewHost, 1);
     setCentralWidget(central);
+    // The browser needs a GPU-capable native window: made before the first show, the window is
+    // created once. Added later, it would make Qt re-create the shown window (black, input lost).
+    m_passportPage = new PassportPage(m_viewHost);
+    m_passportPage->hide();
+    m_viewHost->place(m_passportPage);
 
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("statusBar"));
@@ -192,10 +197,10 @@ void MainWindow::openPassportAfterStart() {
 }
 
 void MainWindow::openPassport() {
-    if (!m_passportPage) {
-        m_passportPage = new PassportPage(m_viewHost);
-        m_passportPage->hide();
-        m_viewHost->place(m_passportPage);
+    if (!m_passportPage)
+        return;
+    if (!m_passportRequested) {
+        m_passportRequested = true;
         m_passportPage->navigate(QUrl(m_addresses.address("login")));
         // Other buttons stay usable while the page loads; their views show meanwhile.
         QPointer<MainWindow> self(this);
@@ -291,6 +296,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::shutDown() {
     m_closing = true;
+    // The views end their fills before the data they read go.
+    for (auto& [kind, entry] : m_views)
+        if (DataView* view = entry.view.data())
+            view->stopWork();
     if (m_passportPage)
         m_passportPage->stop();
     m_database->close();

@@ -51,7 +51,9 @@ public:
     DataView* dataView(DataViewKind kind) const;
     // The view now shown in the view host (data view or passport page); null until the first.
     QWidget* currentView() const { return m_currentView; }
+    // The passport view: made with the window, hidden, its page asked for when first opened.
     PassportPage* passportPage() const;
+    bool passportRequested() const { return m_passportRequested; }
 
     MemDatabase& database() const { return *m_database; }
     ReferenceTables& tables() { return m_tables; }
@@ -95,7 +97,8 @@ private:
     std::unique_ptr<MemDatabase> m_database;
     std::map<DataViewKind, ViewEntry> m_views;
     QPointer<QWidget> m_currentView;
-    QPointer<PassportPage> m_passportPage;
+    QPointer<PassportPage> m_passportPage; // made hidden with the window, loaded when opened
+    bool m_passportRequested = false;      // its page was asked for (once per window)
     bool m_closing = false;
     QString m_referenceError; // why the reference files could not be read; empty when they were
     QLabel* m_dataErrorLabel = nullptr;

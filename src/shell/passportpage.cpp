@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -17,6 +18,12 @@ PassportPage::PassportPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_browser);
+    // The browser adds its GPU-drawn widget only on its first load, and Qt then re-creates the
+    // shown top-level window for a GPU surface (black, input lost). A hidden GPU-drawn widget
+    // present from the start makes the window that holds this page GPU-capable when created.
+    auto* surfaceHint = new QQuickWidget(this);
+    surfaceHint->setObjectName(QStringLiteral("gpuSurfaceHint"));
+    surfaceHint->hide();
     // The browser's own error pages and script dialogs are shown; pages cannot open new
     // windows (QWebEngineView::createWindow gives none), so Ctrl+N has no effect.
     connect(m_browser, &QWebEngineView::loadFinished, this, &PassportPage::onLoadFinished);

@@ -1,5 +1,7 @@
+#include "../views/ranking/rankingfixtures.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
+#include "grid/progressdialog.h"
 #include "platform/memdatabase.h"
 #include "shell/application.h"
 #include "shell/dataviews.h"
@@ -8,6 +10,7 @@
 #include "shell/viewhost.h"
 #include "testhttpserver.h"
 #include "views/moneyflow/moneyflowview.h"
+#include "views/ranking/rankingview.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -15,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +93,29 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
+// How a test ends the main window while one of its waits runs.
+enum class WindowEnd {
+    Close,         // closed and kept, as main() keeps its window until the program ends
+    CloseToDelete, // closed with WA_DeleteOnClose: deleted once events are processed
+    Delete,        // deleted at once
+};
+
+void endWindow(QPointer<MainWindow>& window, WindowEnd end) {
+    if (!window)
+        return;
+    if (end == WindowEnd::Delete)
+        delete window.data();
+    else
+        window->close();
+}
+
+void addWindowEndRows() {
+    QTest::addColumn<WindowEnd>("end");
+    QTest::newRow("close") << WindowEnd::Close;
+    QTest::newRow("close to delete") << WindowEnd::CloseToDelete;
+    QTest::newRow("delete") << WindowEnd::Delete;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -115,6 +143,10 @@ private slots:
     void unreadableReferenceFileStopsTheStart();
     void otherViewDuringPassportWait();
     void closeReleasesSharedData();
+    void closeDuringRankingFill_data();
+    void closeDuringRankingFill();
+    void closeDuringPassportWait_data();
+    void closeDuringPassportWait();
     void uncaughtExceptionEndsOnlyTheEvent();
 
 private:
@@ -351,7 +383,7 @@ void MainWindowTest::startShowsPassportAfterReferenceTables() {
     QCOMPARE(form.tables().sectors.recordCount(), 2);
     QCOMPARE(form.tables().holders.recordCount(), 0);
     auto* timer = form.findChild<QTimer*>(u"startTimer"_qs);
-    QVERIFY(timer->isActive() || form.passportPage());
+    QVERIFY(timer->isActive() || form.passportRequested());
     QCOMPARE(timer->interval(), 100);
     QCOMPARE(form.currentView(), nullptr); // the panel's caption shows meanwhile
 
@@ -393,7 +425,8 @@ void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     QCOMPARE(form.tables().holders.recordCount(), 0); // not reached
     QVERIFY(!form.findChild<QTimer*>(u"startTimer"_qs)->isActive());
     QTest::qWait(300);
-    QCOMPARE(form.passportPage(), nullptr);
+    QVERIFY(!form.passportRequested());
+    QVERIFY(form.passportPage()->isHidden());
 }
 
 void MainWindowTest::otherViewDuringPassportWait() {
@@ -436,6 +469,102 @@ void MainWindowTest::closeReleasesSharedData() {
     QVERIFY(form.tables().sectors.isEmpty());
     QVERIFY(form.tables().holders.isEmpty());
     QCOMPARE(form.tables().codes.recordCount(), 2); // released when the program ends
+}
+
+void MainWindowTest::closeDuringRankingFill_data() {
+    QTest::addColumn<WindowEnd>("end");
+    QTest::addColumn<bool>("fromTimer");
+    const struct {
+        const char* name;
+        WindowEnd end;
+        bool fromTimer;
+    } cases[] = {
+        {"close from the row observer", WindowEnd::Close, false},
+        {"close to delete from the row observer", WindowEnd::CloseToDelete, false},
+        {"delete from the row observer", WindowEnd::Delete, false},
+        {"close from a timer", WindowEnd::Close, true},
+        {"close to delete from a timer", WindowEnd::CloseToDelete, true},
+        {"delete from a timer", WindowEnd::Delete, true},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << c.end << c.fromTimer;
+}
+
+void MainWindowTest::closeDuringRankingFill() {
+    QFETCH(WindowEnd, end);
+    QFETCH(bool, fromTimer);
+    const QString dataDir = settings().dataDir;
+    std::vector<test::FundFixture> funds(40);
+    for (int i = 0; i < 40; ++i) {
+        funds[std::size_t(i)].smID = i;
+        funds[std::size_t(i)].smName = u"基金%1"_qs.arg(i + 1);
+    }
+    test::WritePhbFile(dataDir, funds);
+    const QDir data(dataDir);
+    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(100, 's'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(100, 'h'), kKey, true));
+
+    QPointer<MainWindow> form(new MainWindow(settings()));
+    const auto release = qScopeGuard([&form] { delete form.data(); });
+    form->setAttribute(Qt::WA_DeleteOnClose, end == WindowEnd::CloseToDelete);
+    form->show(); // a window that was never shown gets no close event
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->openRanking();
+    QPointer<RankingView> view = qobject_cast<RankingView*>(form->dataView(DataViewKind::Ranking));
+    QVERIFY(view);
+    int rowsFilled = 0;
+    view->setFillRowObserver([&](int row) {
+        ++rowsFilled;
+        if (row != 3)
+            return;
+        // The fill processes events once per row: a timer's end runs at the next row.
+        if (fromTimer)
+            QTimer::singleShot(0, [&form, end] { endWindow(form, end); });
+        else
+            endWindow(form, end);
+    });
+    QTRY_VERIFY(rowsFilled >= 3); // the fill starts on the view's deferred tick
+    QTRY_VERIFY([&view] {
+        const RankingView* alive = view.data();
+        return alive == nullptr || !alive->isFilling();
+    }());
+    // The fill ends with the window, whether the window stays or goes.
+    QVERIFY2(rowsFilled < 40, qPrintable(QString::number(rowsFilled)));
+    if (end == WindowEnd::Close) {
+        // The window stays until the program ends; its shared data are released.
+        QVERIFY(form);
+        QVERIFY(view);
+        QVERIFY(!form->database().hasTable(u"T_smPHB"));
+        QVERIFY(!view->progressDialog().isShown());
+    } else {
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(view.isNull());
+    }
+}
+
+void MainWindowTest::closeDuringPassportWait_data() {
+    addWindowEndRows();
+}
+
+void MainWindowTest::closeDuringPassportWait() {
+    QFETCH(WindowEnd, end);
+    TestHttpServer server("<html><head><title>slow</title></head></html>", 1500);
+    QPointer<MainWindow> form(new MainWindow(settings(server.base())));
+    const auto release = qScopeGuard([&form] { delete form.data(); });
+    form->setAttribute(Qt::WA_DeleteOnClose, end == WindowEnd::CloseToDelete);
+    QTimer::singleShot(300, [&form, end] { endWindow(form, end); });
+    form->openPassport(); // returns when the wait ends
+    if (end == WindowEnd::Close) {
+        QVERIFY(form);
+        QVERIFY(form->passportPage());
+        QVERIFY(!form->passportPage()->documentLoaded());
+        QCOMPARE(form->currentView(), nullptr); // a closed window shows no page it waited for
+    } else {
+        QTRY_VERIFY(form.isNull());
+    }
+    // Whatever arrives later finds no window to show it in.
+    QTest::qWait(1700);
 }
 
 void MainWindowTest::uncaughtExceptionEndsOnlyTheEvent() {

@@ -23,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -247,11 +249,17 @@ void MoneyFlowView::showList(int kind) {
     const int chosenMarket = market();
     const int chosenPeriod = period();
     lockControls(true);
+    // Whichever way the download ends, an exception included, the controls are usable again;
+    // not when the view itself went during the wait.
+    const QPointer<MoneyFlowView> self(this);
+    const auto unlock = qScopeGuard([this, self] {
+        if (self)
+            lockControls(false);
+    });
     if (kind == kStockListKind)
         loadStockList(chosenMarket, chosenPeriod);
     else
         readIndustryList(chosenPeriod);
-    lockControls(false);
 }
 
 void MoneyFlowView::loadStockList(int market, int period) {

@@ -65,6 +65,14 @@ void RankingView::prepareFirstShow() {
     armDeferredLoad();
 }
 
+void RankingView::stopWork() {
+    DataView::stopWork();
+    m_stopped = true;
+    m_searchPending = false;
+    if (m_progress->isShown())
+        m_progress->close(); // the running fill sees a cancel at its next row
+}
+
 void RankingView::onDeferredLoad() {
     // A search that started before the first tick is filling the list already.
     if (!m_filling)
@@ -84,7 +92,7 @@ void RankingView::clearListRows(int count) {
 }
 
 void RankingView::fillRankList() {
-    if (m_filling) {
+    if (m_filling || m_stopped) {
         // Only the search and the first tick start a fill; neither runs inside one.
         return;
     }
@@ -121,6 +129,11 @@ void RankingView::fillRankList() {
         partial = true;
     }
     m_filling = false;
+    if (m_stopped) {
+        // The window closed during the fill: its database is gone, no profile is read.
+        clearProfile();
+        return;
+    }
     try {
         // Rows the fill did not reach are not part of this list.
         if (filled < count)
@@ -183,6 +196,8 @@ ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
 }
 
 void RankingView::onFundSelected() {
+    if (m_stopped)
+        return;
     const int row = rankGrid().currentRow();
     if (row < 1 || row > static_cast<int>(m_listed.size()) ||
         rankGrid().object(0, row) != m_listed[std::size_t(row - 1)].smID) {
@@ -298,6 +313,8 @@ void RankingView::paintCell(ResultGrid& grid, int col, int row, const QRect& rec
 }
 
 void RankingView::search() {
+    if (m_stopped)
+        return;
     if (m_filling) {
         // The list is being filled: search once it is complete, with the text typed by then.
         m_searchPending = true;

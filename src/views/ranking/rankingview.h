@@ -44,6 +44,8 @@ public:
     // Loads the four table files, prepares the six queries and the grid headers, arms the
     // deferred first load (the list fill).
     void prepareFirstShow() override;
+    // Cancels a running fill; the list then stays as far as it got, without a profile.
+    void stopWork() override;
 
     void fillRankList();
     // Shows the profile of the fund in the current row of the list.
@@ -101,6 +103,7 @@ private:
     RankingQueries m_queries;
     CellPainterOptions m_painterOptions;
     std::function<void(int)> m_fillRowObserver;
+    bool m_stopped = false; // the window closed: no more fills, searches or profiles
     std::vector<FundSummary> m_listed;
     bool m_filling = false;
     bool m_searchPending = false;

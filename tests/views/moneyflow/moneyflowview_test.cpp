@@ -28,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace tamso;
 using namespace tamso::test;
@@ -104,6 +105,7 @@ private slots:
     void emptyReplyEmptiesTheStockGrid();
     void busyGaugeWrapsAndTheDialogStaysOpen();
     void failedLocalCopyUnlocksTheView();
+    void exceptionDuringDownloadUnlocksTheView();
     void splitterKeepsTheIndustryPanelAbove120();
     void testButtonDumpsTheTestFile();
 };
@@ -284,6 +286,23 @@ void MoneyFlowViewTest::failedLocalCopyUnlocksTheView() {
     // The list update is abandoned: the grid still holds only its header.
     QCOMPARE(h.stocks().cell(1, 1), QString());
     QCOMPARE(h.view->updateTimeLabel()->text(), u"更新时间"_s);
+}
+
+void MoneyFlowViewTest::exceptionDuringDownloadUnlocksTheView() {
+    Harness h;
+    // Whatever throws inside the download (here the busy display's start), the controls that
+    // were locked for it are usable again.
+    h.view->downloader().setBusyHooks([] { throw std::runtime_error("busy display failed"); }, {});
+    for (const int kind : {1, 2}) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, h.view->showList(kind));
+        QVERIFY(h.view->listButton(1)->isEnabled());
+        QVERIFY(h.view->listButton(2)->isEnabled());
+        QVERIFY(h.view->marketGroup()->button(0)->isEnabled());
+        QVERIFY(h.view->modeGroup()->button(0)->isEnabled());
+        QVERIFY(h.view->dayGroup()->button(0)->isEnabled());
+        QVERIFY(h.view->stockGrid()->isEnabled());
+        QVERIFY(h.view->industryGrid()->isEnabled());
+    }
 }
 
 void MoneyFlowViewTest::splitterKeepsTheIndustryPanelAbove120() {
