@@ -499,11 +499,11 @@ void MainWindowTest::closeDuringRankingFill() {
         funds[std::size_t(i)].smID = i;
         funds[std::size_t(i)].smName = u"基金%1"_qs.arg(i + 1);
     }
-    test::WritePhbFile(dataDir, funds);
+    test::writePhbFile(dataDir, funds);
     const QDir data(dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(100, 'h'), kKey, true));
+    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
 
     QPointer<MainWindow> form(new MainWindow(settings()));
     const auto release = qScopeGuard([&form] { delete form.data(); });

@@ -78,9 +78,9 @@ void X11WindowChecks::init() {
     const QDir dir(m_dir->path());
     QVERIFY(dir.mkpath(u"Data"_qs));
     const QDir data(dir.filePath(u"Data"_qs));
-    writeFile(data.filePath(u"code.dat"_qs), PackDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), PackDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), PackDataFile(QByteArray(100, 'h'), kKey, true));
+    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
 }
 
 MainWindowSettings X11WindowChecks::settings(const QString& serviceUrl) const {
