@@ -14,3 +14,12 @@ if(TAMSO_SANITIZE)
                                                    -fno-sanitize-recover=undefined)
     target_link_options(tamso_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz preset instruments every library for libFuzzer's coverage feedback; only the fuzz
+# programs link the libFuzzer runtime (fuzz/CMakeLists.txt).
+if(TAMSO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAMSO_FUZZ needs clang (use the fuzz preset)")
+    endif()
+    target_compile_options(tamso_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

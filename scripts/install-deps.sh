@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tamsolet needs to build, test and run.
 # Idempotent: packages already installed are skipped, and apt is only asked when something is missing.
+# With --fuzz it installs only what the fuzz preset adds: clang and its libFuzzer runtime.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   xvfb xdotool imagemagick fonts-noto-cjk
   libcpp-httplib-dev nginx wrk
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpus of every fuzz target into fuzz/corpus/<target>/."""
+import os
+import sqlite3
+import struct
+import tempfile
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+FUZZ_KEY = "FuzzKey-0123456z"  # the key fuzz_datafile.cpp unscrambles with
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def scramble(data, key=FUZZ_KEY):
+    out = bytearray(data)
+    for group, pos in enumerate(range(0, len(out), 4)):
+        code = ord(key[group % len(key)])
+        out[pos] ^= code & 0xFF
+        if pos + 1 < len(out):
+            out[pos + 1] ^= code >> 8
+    return bytes(out)
+
+
+def xml_seeds():
+    write("xmltojson", "simple.xml", '<?xml version="1.0"?><r a="1"><x>t</x><x>u</x></r>')
+    write("xmltojson", "nested.xml", "<r><a><b><c d='&amp;&lt;&#x4E2D;'>text</c></b></a></r>")
+    write("xmltojson", "entity.xml",
+          '<!DOCTYPE r [<!ENTITY e "abc">]><r><v>&e;&e;</v></r>')
+    write("xmltojson", "cdata.xml", "<r><![CDATA[<not a tag>]]><!-- c --><?pi x?></r>")
+    write("xmltojson", "chinese.xml", "<数据><名称>私募</名称></数据>")
+    write("xmltojson", "broken.xml", "<r><a></r>")
+    write("xmltojson", "deep.xml", "<a>" * 300 + "</a>" * 300)
+
+
+def json_seeds():
+    write("jsonbytes", "object.json", '{"a":[1,2.5,-3e2,true,false,null],"b":{"c":"\\u4e2d\\n"}}')
+    write("jsonbytes", "array.json", '[{"x":1},{"x":"y"}] trailing')
+    write("jsonbytes", "utf16.json", b"\xff\xfe" + '{"名":"值"}'.encode("utf-16-le"))
+    write("jsonbytes", "latin1.json", b'{"k":"\xe9\xff"}')
+    write("jsonbytes", "broken.json", '{"a":[1,2')
+    write("jsonbytes", "deep.json", "[" * 300 + "]" * 300)
+
+
+def datafile_seeds():
+    text = b"".join(b"%06d" % i + b"\x00" * 10 for i in range(40))
+    write("datafile", "packed.dat", scramble(zlib.compress(text)))
+    write("datafile", "stored.dat", scramble(zlib.compress(b"abc" * 50, 0)))
+    write("datafile", "block.dat", scramble(zlib.compress(b"\x00" * 16384, 9)))
+    write("datafile", "truncated.dat", scramble(zlib.compress(text))[:40])
+    write("datafile", "trailing.dat", scramble(zlib.compress(b"xyz") + b"garbage"))
+    write("datafile", "notzlib.dat", b"\x00\x01\x02\x03not a zlib stream")
+
+
+def nametable_seeds():
+    codes = b"".join(b"\x00\x00" + (b"%06d" % (600000 + i)) + "股票名".encode("gbk")[:8].ljust(8, b"\x00")
+                     for i in range(4))
+    write("nametables", "codes.dat", codes)
+    write("nametables", "gbk.dat", "私募基金甲".encode("gbk").ljust(50, b"\x00") + b"AB\x81".ljust(50, b"\x00"))
+    write("nametables", "partial.dat", b"\xff" * 117)
+    write("nametables", "empty.dat", b"")
+
+
+def commatext_seeds():
+    write("commatext", "plain.txt", "代码,名称,涨幅")
+    write("commatext", "quoted.txt", '"a, b",  c ,"d""e",')
+    write("commatext", "unterminated.txt", '"open, never closed')
+    write("commatext", "spaces.txt", " , ,,")
+
+
+def table_file(name, build):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "t.db")
+        con = sqlite3.connect(path)
+        build(con)
+        con.commit()
+        con.close()
+        with open(path, "rb") as f:
+            write("tablefile", name, f.read())
+
+
+def tablefile_seeds():
+    def plain(con):
+        con.execute("PRAGMA page_size=512")
+        con.execute('CREATE TABLE "T_smCG" (smID INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE '
+                    "NOT NULL, rate REAL)")
+        con.executemany("INSERT INTO T_smCG VALUES (?,?,?)",
+                        [(i, "fund%d" % i, i / 3) for i in range(20)])
+        con.execute("CREATE INDEX idx_rate ON T_smCG(rate)")
+
+    def overflow(con):
+        con.execute("PRAGMA page_size=512")
+        con.execute("CREATE TABLE big (t TEXT, b BLOB)")
+        con.execute("INSERT INTO big VALUES (?, ?)", ("x" * 1500, b"\x01" * 600))
+
+    def wal(con):
+        con.execute("PRAGMA page_size=512")
+        con.execute("PRAGMA journal_mode=WAL")
+        con.execute("CREATE TABLE w (a INTEGER, b TEXT)")
+        con.execute("INSERT INTO w VALUES (1, 'one')")
+
+    def two_tables(con):
+        con.execute("PRAGMA page_size=512")
+        con.execute("CREATE TABLE a (x)")
+        con.execute("CREATE TABLE b (y)")
+
+    def trigger(con):
+        con.execute("PRAGMA page_size=512")
+        con.execute("CREATE TABLE t (x INTEGER)")
+        con.execute("CREATE VIEW v AS SELECT x FROM t")
+        con.execute("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END")
+        con.execute("INSERT INTO t VALUES (1)")
+
+    table_file("plain.db", plain)
+    table_file("overflow.db", overflow)
+    table_file("wal.db", wal)
+    table_file("twotables.db", two_tables)
+    table_file("trigger.db", trigger)
+    write("tablefile", "notsqlite.db", b"SQLite format 3\x00" + b"\x00" * 84)
+
+
+if __name__ == "__main__":
+    xml_seeds()
+    json_seeds()
+    datafile_seeds()
+    nametable_seeds()
+    commatext_seeds()
+    tablefile_seeds()
