@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "firstpaintlog.h"
 #include "platform/buildsettings.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
@@ -6,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -20,6 +22,8 @@ int finish(const tamso::CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // --help and a wrong address are answered before the window system is asked for, so they
     // work without a display. Options only Qt knows are judged once the application took its own.
     QStringList rawArguments;
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
     settings.showMoneyFlowButton = commandLine.showMoneyFlow;
 
     tamso::MainWindow form(settings);
+    new tamso::FirstPaintLog(sinceStart, &form);
     form.show();
     return app.exec();
 }
