@@ -1,20 +1,12 @@
 #include "views/moneyflow/moneyflowdump.h"
 
-#include "views/moneyflow/moneyflowstocklist.h"
+#include "views/moneyflow/jsonmembers.h"
 
 namespace tamso {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const Json& member(const Json& object, const char* name) {
-    static const Json kMissing;
-    if (!object.is_object())
-        return kMissing;
-    const auto found = object.find(name);
-    return found == object.end() ? kMissing : *found;
-}
 
 void dumpMarket(const Json& list, const QString& name, QStringList& lines) {
     if (!list.is_array())
@@ -34,11 +26,11 @@ void dumpMarket(const Json& list, const QString& name, QStringList& lines) {
 
 QStringList moneyFlowTestDump(const Json& document) {
     QStringList lines;
-    lines << memberText(member(document, "ut")) << memberText(member(document, "fd"))
-          << memberText(member(document, "desc"));
-    const Json& data = member(document, "data");
-    dumpMarket(member(data, "sz"), QStringLiteral("sz"), lines);
-    dumpMarket(member(data, "sh"), QStringLiteral("sh"), lines);
+    lines << memberText(memberOf(document, "ut")) << memberText(memberOf(document, "fd"))
+          << memberText(memberOf(document, "desc"));
+    const Json& data = memberOf(document, "data");
+    dumpMarket(memberOf(data, "sz"), QStringLiteral("sz"), lines);
+    dumpMarket(memberOf(data, "sh"), QStringLiteral("sh"), lines);
     return lines;
 }
 

@@ -32,12 +32,4 @@ struct StockList {
 // not market, or not a number, is skipped. Never throws.
 StockList readStockList(const nlohmann::ordered_json& document, int market);
 
-// The text of a member: a string as is, anything else as its JSON text, empty when missing.
-QString memberText(const nlohmann::ordered_json& value);
-// A member read as a decimal number (full stop as separator); 0 when missing or not a finite
-// number.
-double memberNumber(const nlohmann::ordered_json& value);
-// A member read as a decimal integer; 0 when missing or not an integer.
-qint64 memberInteger(const nlohmann::ordered_json& value);
-
 } // namespace tamso

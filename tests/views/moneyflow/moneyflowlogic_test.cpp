@@ -1,4 +1,5 @@
 #include "data/xmltojson.h"
+#include "views/moneyflow/jsonmembers.h"
 #include "views/moneyflow/moneyflowchoice.h"
 #include "views/moneyflow/moneyflowdump.h"
 #include "views/moneyflow/moneyflowstocklist.h"
