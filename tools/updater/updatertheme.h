@@ -4,8 +4,8 @@ class QApplication;
 
 namespace tamso {
 
-// The client's dark look in small: Fusion with a dark palette in the colours of
-// grid/themecolors.h and the CJK font, without the client's WebEngine-bound shell.
+// The client's dark look without its style sheet and WebEngine-bound shell, with the progress
+// bars in the accent colour.
 void applyUpdaterTheme(QApplication& app);
 
 } // namespace tamso
