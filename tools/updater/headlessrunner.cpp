@@ -13,14 +13,8 @@ HeadlessRunner::HeadlessRunner(const UpdaterArguments& arguments, QTextStream& l
 int HeadlessRunner::run() {
     m_log << "checking " << m_arguments.updateAddress.toDisplayString(QUrl::RemoveUserInfo)
           << " for " << m_arguments.programDir << Qt::endl;
-    UpdateObserver observer;
-    observer.planned = [this](const std::vector<ManifestEntry>& files) { onPlanned(files); };
-    observer.progress = [this](int index, qint64 received, qint64 size) {
-        onProgress(index, received, size);
-    };
-    observer.verified = [this](int index) { onVerified(index); };
-    const UpdateOutcome outcome =
-        runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress, m_cancel, observer);
+    const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
+                                                m_cancel, observerFor(*this));
     m_log << outcomeLine(outcome) << Qt::endl;
     return exitCodeOf(outcome);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "updater/updatemanifest.h"
 #include "updater/updaterarguments.h"
+#include "updater/updaterun.h"
 
 #include <QTextStream>
 
@@ -13,7 +13,7 @@ namespace tamso {
 // The updater without a window (--headless): runs one update and reports progress as lines on
 // log (stderr in the program): the files to fetch, each file's progress in steps of a tenth, each
 // verified file and the outcome. Needs a QCoreApplication, not a display.
-class HeadlessRunner {
+class HeadlessRunner : private UpdateListener {
 public:
     HeadlessRunner(const UpdaterArguments& arguments, QTextStream& log);
 
@@ -23,9 +23,9 @@ public:
     void cancel() { m_cancel = true; }
 
 private:
-    void onPlanned(const std::vector<ManifestEntry>& files);
-    void onProgress(int index, qint64 received, qint64 size);
-    void onVerified(int index);
+    void onPlanned(const std::vector<ManifestEntry>& files) override;
+    void onProgress(int index, qint64 received, qint64 size) override;
+    void onVerified(int index) override;
 
     UpdaterArguments m_arguments;
     QTextStream& m_log;

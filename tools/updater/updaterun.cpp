@@ -189,4 +189,16 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, Upda
     return update(programDir, keys, fetcher, cancel, observer);
 }
 
+UpdateObserver observerFor(UpdateListener& listener) {
+    UpdateObserver observer;
+    observer.planned = [&listener](const std::vector<ManifestEntry>& files) {
+        listener.onPlanned(files);
+    };
+    observer.progress = [&listener](int index, qint64 received, qint64 size) {
+        listener.onProgress(index, received, size);
+    };
+    observer.verified = [&listener](int index) { listener.onVerified(index); };
+    return observer;
+}
+
 } // namespace tamso

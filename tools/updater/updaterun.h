@@ -58,6 +58,18 @@ struct UpdateObserver {
     std::function<void(int index)> verified;
 };
 
+// A receiver of every update event, for classes that report all of them.
+class UpdateListener {
+public:
+    virtual ~UpdateListener() = default;
+    virtual void onPlanned(const std::vector<ManifestEntry>& files) = 0;
+    virtual void onProgress(int index, qint64 received, qint64 size) = 0;
+    virtual void onVerified(int index) = 0;
+};
+
+// The observer that hands each event to listener, which must outlive the update.
+UpdateObserver observerFor(UpdateListener& listener);
+
 // One update of programDir from the channel behind fetcher:
 //  1. takes the update lock (Data/.update-lock) and undoes an interrupted earlier update;
 //  2. fetches the manifest and "upd/manifest.sig", verifies the signature over the manifest's

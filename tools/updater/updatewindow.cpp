@@ -113,15 +113,9 @@ void UpdateWindow::runUpdateNow() {
     m_started = true;
     m_working = true;
     m_clock.start();
-    UpdateObserver observer;
-    observer.planned = [this](const std::vector<ManifestEntry>& files) { onPlanned(files); };
-    observer.progress = [this](int index, qint64 received, qint64 size) {
-        onProgress(index, received, size);
-    };
-    observer.verified = [this](int index) { onVerified(index); };
     // Blocks in nested event loops while it waits for the network: the window stays live.
-    const UpdateOutcome outcome =
-        runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress, m_cancel, observer);
+    const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
+                                                m_cancel, observerFor(*this));
     m_working = false;
     if (outcome.status != UpdateStatus::Updated && outcome.status != UpdateStatus::Current &&
         outcome.status != UpdateStatus::Cancelled)

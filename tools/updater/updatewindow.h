@@ -21,7 +21,7 @@ namespace tamso {
 // fetch with a progress bar each, the whole update's progress, bytes and speed, and a cancel
 // button. At the end it says what happened and closes itself after closeDelayMs (at once with
 // --quit-when-done).
-class UpdateWindow : public QWidget {
+class UpdateWindow : public QWidget, private UpdateListener {
     Q_OBJECT
 public:
     explicit UpdateWindow(const UpdaterArguments& arguments, int closeDelayMs = 3000,
@@ -43,9 +43,9 @@ protected:
 private:
     void runUpdateNow();
     void requestCancel();
-    void onPlanned(const std::vector<ManifestEntry>& files);
-    void onProgress(int index, qint64 received, qint64 size);
-    void onVerified(int index);
+    void onPlanned(const std::vector<ManifestEntry>& files) override;
+    void onProgress(int index, qint64 received, qint64 size) override;
+    void onVerified(int index) override;
     void showOutcome(const UpdateOutcome& outcome);
     void refreshTotals();
     QProgressBar* fileBar(int index) const;
