@@ -3,6 +3,7 @@
 #include "platform/programupdate.h"
 #include "platform/signature.h"
 #include "platform/trustedkeys.h"
+#include "signingkeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ using namespace tamso;
 using tamso::test::fileBytes;
 using tamso::test::putFile;
 using tamso::test::signFile;
+using tamso::test::strangerKeyPair;
+using tamso::test::trustedKeyPair;
 
 namespace {
 
@@ -102,17 +105,8 @@ private:
 
 class ProgramUpdateTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_trusted = new SigningKeyPair(generateSigningKeyPair());
-        s_stranger = new SigningKeyPair(generateSigningKeyPair());
-    }
-    static void TearDownTestSuite() {
-        delete s_trusted;
-        delete s_stranger;
-    }
-
     void SetUp() override {
-        m_keys.add(s_trusted->publicKey);
+        m_keys.add(trustedKeyPair().publicKey);
         putFile(m_target, kInstalled);
         QFile::setPermissions(m_target, kProgramPermissions);
     }
@@ -131,8 +125,6 @@ protected:
         QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     // The permission bits stored with the file ("user" bits are the owner's seen by this process).
     static constexpr int kOwnerGroupOther = 0x7077;
-    static SigningKeyPair* s_trusted;
-    static SigningKeyPair* s_stranger;
 
     QTemporaryDir m_dir;
     TrustedKeys m_keys;
@@ -140,9 +132,6 @@ protected:
     const QString m_aside = withExtension(m_target, QStringLiteral("tmp"));
     const QString m_update = path(QStringLiteral("Setting/tamso.upd"));
 };
-
-SigningKeyPair* ProgramUpdateTest::s_trusted = nullptr;
-SigningKeyPair* ProgramUpdateTest::s_stranger = nullptr;
 
 TEST_F(ProgramUpdateTest, LeavesTheProgramAloneWhenThereIsNothingToInstall) {
     const struct {
@@ -153,12 +142,12 @@ TEST_F(ProgramUpdateTest, LeavesTheProgramAloneWhenThereIsNothingToInstall) {
         {"empty update file",
          [this] {
              putFile(m_update, QByteArray());
-             signFile(m_update, s_trusted->secretKey);
+             signFile(m_update, trustedKeyPair().secretKey);
          }},
         {"same content",
          [this] {
              putFile(m_update, kInstalled);
-             signFile(m_update, s_trusted->secretKey);
+             signFile(m_update, trustedKeyPair().secretKey);
          }},
         {"same content, unsigned", [this] { putFile(m_update, kInstalled); }},
         {"update is a folder", [this] { QDir().mkpath(m_update); }},
@@ -174,7 +163,7 @@ TEST_F(ProgramUpdateTest, LeavesTheProgramAloneWhenThereIsNothingToInstall) {
 
 TEST_F(ProgramUpdateTest, NeedsATargetThatExistsAndIsNotEmpty) {
     putFile(m_update, kNewer);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     QFile::remove(m_target);
     EXPECT_EQ(install(), ProgramUpdateResult::NotNeeded);
     EXPECT_FALSE(QFileInfo::exists(m_target));
@@ -192,19 +181,19 @@ TEST_F(ProgramUpdateTest, RefusesAnUpdateWithoutAValidTrustedSignature) {
         {"signed by an untrusted key",
          [this] {
              putFile(m_update, kNewer);
-             signFile(m_update, s_stranger->secretKey);
+             signFile(m_update, strangerKeyPair().secretKey);
          }},
         {"changed after signing",
          [this] {
              putFile(m_update, kNewer);
-             signFile(m_update, s_trusted->secretKey);
+             signFile(m_update, trustedKeyPair().secretKey);
              putFile(m_update, QByteArray(kNewer).replace("version 2", "version 3"));
          }},
         {"signature of another file",
          [this] {
              const QString other = path(QStringLiteral("other.upd"));
              putFile(other, "some other program");
-             signFile(other, s_trusted->secretKey);
+             signFile(other, trustedKeyPair().secretKey);
              putFile(m_update, kNewer);
              QFile::copy(other + QStringLiteral(".sig"), m_update + QStringLiteral(".sig"));
          }},
@@ -232,7 +221,7 @@ TEST_F(ProgramUpdateTest, RefusesAnUpdateWithoutAValidTrustedSignature) {
 
 TEST_F(ProgramUpdateTest, RefusesEverythingWhenNoKeyIsTrusted) {
     putFile(m_update, kNewer);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     EXPECT_EQ(installProgramUpdate(m_target, m_update, TrustedKeys()),
               ProgramUpdateResult::Refused);
     expectTargetUntouched();
@@ -240,7 +229,7 @@ TEST_F(ProgramUpdateTest, RefusesEverythingWhenNoKeyIsTrusted) {
 
 TEST_F(ProgramUpdateTest, InstallsASignedUpdateOnceAndKeepsTheOldFileAside) {
     putFile(m_update, kNewer);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     EXPECT_EQ(install(), ProgramUpdateResult::Installed);
     EXPECT_EQ(fileBytes(m_target), kNewer);
     EXPECT_EQ(fileBytes(m_aside), kInstalled);
@@ -256,7 +245,7 @@ TEST_F(ProgramUpdateTest, InstallsANewVersionOfTheSameSize) {
     sameSize.replace("version 1", "version 2");
     ASSERT_EQ(sameSize.size(), kInstalled.size());
     putFile(m_update, sameSize);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     EXPECT_EQ(install(), ProgramUpdateResult::Installed);
     EXPECT_EQ(fileBytes(m_target), sameSize);
 }
@@ -268,7 +257,7 @@ TEST_F(ProgramUpdateTest, FindsTheUpdaterUpdateBesideTheTargetAndReplacesAnOldLe
     putFile(updater, "updater 1");
     putFile(leftover, "an older updater, replaced in an earlier run");
     putFile(updaterUpdate, "updater 2");
-    signFile(updaterUpdate, s_trusted->secretKey);
+    signFile(updaterUpdate, trustedKeyPair().secretKey);
     EXPECT_EQ(installProgramUpdate(updater, QString(), m_keys), ProgramUpdateResult::Installed);
     EXPECT_EQ(fileBytes(updater), "updater 2");
     EXPECT_EQ(fileBytes(leftover), "updater 1");
@@ -276,7 +265,7 @@ TEST_F(ProgramUpdateTest, FindsTheUpdaterUpdateBesideTheTargetAndReplacesAnOldLe
 
 TEST_F(ProgramUpdateTest, LeavesTheTargetWhenItCannotBeMovedAside) {
     putFile(m_update, kNewer);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     // A folder with content under the ".tmp" name can be neither deleted as a file nor replaced.
     putFile(m_aside + QStringLiteral("/keep"), "x");
     EXPECT_EQ(install(), ProgramUpdateResult::Failed);
@@ -288,7 +277,7 @@ TEST_F(ProgramUpdateTest, LeavesTheTargetWhenItCannotBeMovedAside) {
 TEST_F(ProgramUpdateTest, MovesTheOldFileBackWhenTheNewOneCannotBeWritten) {
     const QByteArray big(64 * 1024, 'n');
     putFile(m_update, big);
-    signFile(m_update, s_trusted->secretKey);
+    signFile(m_update, trustedKeyPair().secretKey);
     ProgramUpdateResult result;
     {
         // Writes beyond 4 KiB fail, as on a full disk; reading the update is not affected.

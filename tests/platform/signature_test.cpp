@@ -2,6 +2,7 @@
 #include "platform/sha256.h"
 #include "platform/signature.h"
 #include "platform/trustedkeys.h"
+#include "signingkeys.h"
 
 #include <QTemporaryDir>
 
@@ -9,6 +10,8 @@
 
 using namespace tamso;
 using tamso::test::putFile;
+using tamso::test::strangerKeyPair;
+using tamso::test::trustedKeyPair;
 
 namespace {
 
@@ -68,30 +71,16 @@ TEST(KeyText, RefusesASecretKeyWhoseHalvesDoNotBelongTogether) {
 
 class SignatureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_trusted = new SigningKeyPair(generateSigningKeyPair());
-        s_stranger = new SigningKeyPair(generateSigningKeyPair());
-    }
-    static void TearDownTestSuite() {
-        delete s_trusted;
-        delete s_stranger;
-    }
     static TrustedKeys trustedOnly() {
         TrustedKeys keys;
-        keys.add(s_trusted->publicKey);
+        keys.add(trustedKeyPair().publicKey);
         return keys;
     }
-
-    static SigningKeyPair* s_trusted;
-    static SigningKeyPair* s_stranger;
 };
-
-SigningKeyPair* SignatureTest::s_trusted = nullptr;
-SigningKeyPair* SignatureTest::s_stranger = nullptr;
 
 TEST_F(SignatureTest, VerifiesExactlyTheSignedBytesByATrustedKey) {
     const QByteArray message("program bytes \x00\x01\x02", 17);
-    const QByteArray signature = signDetached(message, s_trusted->secretKey);
+    const QByteArray signature = signDetached(message, trustedKeyPair().secretKey);
     QByteArray flippedMessage = message;
     flippedMessage[3] = static_cast<char>(flippedMessage[3] ^ 1);
     QByteArray flippedSignature = signature;
@@ -111,13 +100,13 @@ TEST_F(SignatureTest, VerifiesExactlyTheSignedBytesByATrustedKey) {
         {"message cut", message.left(16), signature, &trusted, false},
         {"signature changed", message, flippedSignature, &trusted, false},
         {"signature short", message, signature.left(63), &trusted, false},
-        {"signature of another message", message, signDetached("other bytes", s_trusted->secretKey),
-         &trusted, false},
-        {"untrusted signer", message, signDetached(message, s_stranger->secretKey), &trusted,
+        {"signature of another message", message,
+         signDetached("other bytes", trustedKeyPair().secretKey), &trusted, false},
+        {"untrusted signer", message, signDetached(message, strangerKeyPair().secretKey), &trusted,
          false},
         {"no trusted key", message, signature, &none, false},
-        {"empty message signed", QByteArray(), signDetached(QByteArray(), s_trusted->secretKey),
-         &trusted, true},
+        {"empty message signed", QByteArray(),
+         signDetached(QByteArray(), trustedKeyPair().secretKey), &trusted, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,21 +116,21 @@ TEST_F(SignatureTest, VerifiesExactlyTheSignedBytesByATrustedKey) {
 
 TEST_F(SignatureTest, AnyOfSeveralTrustedKeysWillDo) {
     TrustedKeys keys;
-    EXPECT_TRUE(keys.add(s_stranger->publicKey));
-    EXPECT_TRUE(keys.add(s_trusted->publicKey));
-    EXPECT_TRUE(keys.add(s_trusted->publicKey));
+    EXPECT_TRUE(keys.add(strangerKeyPair().publicKey));
+    EXPECT_TRUE(keys.add(trustedKeyPair().publicKey));
+    EXPECT_TRUE(keys.add(trustedKeyPair().publicKey));
     EXPECT_FALSE(keys.add(QByteArray(31, 'k')));
     EXPECT_EQ(keys.keys().size(), 2);
-    EXPECT_TRUE(verifyDetached("abc", signDetached("abc", s_trusted->secretKey), keys));
-    EXPECT_TRUE(verifyDetached("abc", signDetached("abc", s_stranger->secretKey), keys));
+    EXPECT_TRUE(verifyDetached("abc", signDetached("abc", trustedKeyPair().secretKey), keys));
+    EXPECT_TRUE(verifyDetached("abc", signDetached("abc", strangerKeyPair().secretKey), keys));
 }
 
 TEST_F(SignatureTest, LoadsTheBuiltInKeyAndTheKeyFile) {
     QTemporaryDir dir;
     const QString keyFile = trustedKeyFile(dir.path());
     EXPECT_EQ(keyFile, dir.path() + QStringLiteral("/Setting/update.pub"));
-    const QString trustedText = QString::fromLatin1(encodeKeyText(s_trusted->publicKey));
-    const QByteArray strangerText = encodeKeyText(s_stranger->publicKey);
+    const QString trustedText = QString::fromLatin1(encodeKeyText(trustedKeyPair().publicKey));
+    const QByteArray strangerText = encodeKeyText(strangerKeyPair().publicKey);
 
     const struct {
         const char* what;
@@ -150,14 +139,20 @@ TEST_F(SignatureTest, LoadsTheBuiltInKeyAndTheKeyFile) {
         QList<QByteArray> expected;
     } cases[] = {
         {"nothing", QString(), std::nullopt, {}},
-        {"built-in only", trustedText, std::nullopt, {s_trusted->publicKey}},
-        {"file only", QString(), strangerText, {s_stranger->publicKey}},
-        {"both", trustedText, strangerText, {s_trusted->publicKey, s_stranger->publicKey}},
-        {"same key twice", trustedText, trustedText.toLatin1(), {s_trusted->publicKey}},
-        {"damaged built-in", QStringLiteral("not a key"), strangerText, {s_stranger->publicKey}},
-        {"damaged file", trustedText, QByteArray("garbage\n"), {s_trusted->publicKey}},
-        {"empty file", trustedText, QByteArray(), {s_trusted->publicKey}},
-        {"huge file", trustedText, QByteArray(5000, 'A'), {s_trusted->publicKey}},
+        {"built-in only", trustedText, std::nullopt, {trustedKeyPair().publicKey}},
+        {"file only", QString(), strangerText, {strangerKeyPair().publicKey}},
+        {"both",
+         trustedText,
+         strangerText,
+         {trustedKeyPair().publicKey, strangerKeyPair().publicKey}},
+        {"same key twice", trustedText, trustedText.toLatin1(), {trustedKeyPair().publicKey}},
+        {"damaged built-in",
+         QStringLiteral("not a key"),
+         strangerText,
+         {strangerKeyPair().publicKey}},
+        {"damaged file", trustedText, QByteArray("garbage\n"), {trustedKeyPair().publicKey}},
+        {"empty file", trustedText, QByteArray(), {trustedKeyPair().publicKey}},
+        {"huge file", trustedText, QByteArray(5000, 'A'), {trustedKeyPair().publicKey}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

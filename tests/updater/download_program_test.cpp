@@ -1,6 +1,7 @@
 // Runs the built Download program against a channel on a scripted server on 127.0.0.1.
 #include "fakechannel.h"
 #include "platform/filefixtures.h"
+#include "platform/signingkeys.h"
 #include "servedchannel.h"
 
 #include <QDir>
@@ -59,20 +60,12 @@ DownloadRun runDownload(const QStringList& arguments,
 
 class DownloadProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_publisher = new SigningKeyPair(generateSigningKeyPair());
-        s_stranger = new SigningKeyPair(generateSigningKeyPair());
-    }
-    static void TearDownTestSuite() {
-        delete s_publisher;
-        delete s_stranger;
-    }
-
     void SetUp() override {
-        putFile(path(QStringLiteral("Setting/update.pub")), encodeKeyText(s_publisher->publicKey));
+        putFile(path(QStringLiteral("Setting/update.pub")),
+                encodeKeyText(trustedKeyPair().publicKey));
         putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
         putFile(path(QStringLiteral("Data/code.dat")), "codes");
-        m_channel.publish(publication(), 5, s_publisher->secretKey);
+        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
     }
 
     static std::vector<std::pair<QString, QByteArray>> publication() {
@@ -99,15 +92,10 @@ protected:
         EXPECT_EQ(fileBytes(path(QStringLiteral("Setting/update.version"))), "5\n");
     }
 
-    static SigningKeyPair* s_publisher;
-    static SigningKeyPair* s_stranger;
     QTemporaryDir m_dir;
     ScriptedHttpServer m_server;
     ServedChannel m_channel{m_server};
 };
-
-SigningKeyPair* DownloadProgramTest::s_publisher = nullptr;
-SigningKeyPair* DownloadProgramTest::s_stranger = nullptr;
 
 TEST_F(DownloadProgramTest, ACleanUpdateReplacesTheChangedFiles) {
     const DownloadRun run = runDownload(headlessArguments());
@@ -153,7 +141,7 @@ TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
          },
          "Data/smcg.mem does not match its size and SHA-256"},
         {"a manifest signed by an untrusted key",
-         [this] { m_channel.publish(publication(), 5, s_stranger->secretKey); },
+         [this] { m_channel.publish(publication(), 5, strangerKeyPair().secretKey); },
          "signature does not verify"},
         {"a manifest older than the one applied last",
          [this] { putFile(path(QStringLiteral("Setting/update.version")), "9\n"); },
@@ -171,7 +159,7 @@ TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
                     run.err.contains(QLatin1String(c.reason)))
             << run.err.toStdString();
         EXPECT_EQ(treeOf(m_dir.path()), before);
-        m_channel.publish(publication(), 5, s_publisher->secretKey);
+        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
         QFile::remove(path(QStringLiteral("Setting/update.version")));
     }
 }

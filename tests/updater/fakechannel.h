@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/sha256.h"
-#include "platform/signature.h"
+#include "publishedfiles.h"
 #include "updater/updatefetcher.h"
 #include "updater/updatemanifest.h"
 #include "updater/updaterun.h"
@@ -27,28 +26,20 @@ namespace tamso::test {
 // refuses bytes, a cancel and a failure part-way through all happen as they would on a network.
 class FakeChannel : public UpdateFetcher {
 public:
-    // Publishes files (path, content) as the manifest of the given version, signed by secretKey.
-    void publish(const std::vector<std::pair<QString, QByteArray>>& files, qint64 version,
-                 const QByteArray& secretKey) {
-        UpdateManifest manifest;
-        manifest.version = version;
-        for (const auto& [path, content] : files) {
-            const QString hex = digestHex(sha256(content));
-            manifest.files.push_back({path, content.size(), hex, contentUrl(hex)});
-            resources.insert(contentUrl(hex), content);
-        }
+    // Publishes files as the manifest of the given version, signed by secretKey.
+    void publish(const PublishedFiles& files, qint64 version, const QByteArray& secretKey) {
+        const UpdateManifest manifest = manifestOf(files, version);
+        for (size_t i = 0; i < files.size(); ++i)
+            resources.insert(manifest.files[i].url, files[i].second);
         setManifest(manifestJson(manifest), secretKey);
     }
 
     void setManifest(const QByteArray& bytes, const QByteArray& secretKey) {
         resources.insert(QString(), bytes);
-        resources.insert(QLatin1String(kManifestSignatureUrl),
-                         encodeKeyText(signDetached(bytes, secretKey)));
+        resources.insert(QLatin1String(kManifestSignatureUrl), signatureText(bytes, secretKey));
     }
 
-    QString urlOf(const QByteArray& content) const {
-        return contentUrl(digestHex(sha256(content)));
-    }
+    QString urlOf(const QByteArray& content) const { return contentAddress(content); }
 
     FetchResult fetch(const QString& relativeUrl, QIODevice& sink, const FetchProgress& progress,
                       const std::atomic_bool& cancel) override {

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "platform/sha256.h"
-#include "platform/signature.h"
+#include "publishedfiles.h"
 #include "support/scriptedhttpserver.h"
-#include "updater/updatemanifest.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
-#include <utility>
-#include <vector>
 
 namespace tamso::test {
 
@@ -25,24 +20,19 @@ public:
 
     QUrl updateAddress() const { return m_server.url(QString::fromLatin1(kUpdateTarget)); }
     static QString fileTarget(const QByteArray& content) {
-        return QStringLiteral("/KS/SDA/") + contentUrl(digestHex(sha256(content)));
+        return QStringLiteral("/KS/SDA/") + contentAddress(content);
     }
     static QString signatureTarget() { return QStringLiteral("/KS/SDA/upd/manifest.sig"); }
 
-    // Serves files (path, content) under a manifest of version, signed by secretKey.
-    void publish(const std::vector<std::pair<QString, QByteArray>>& files, qint64 version,
-                 const QByteArray& secretKey) {
-        UpdateManifest manifest;
-        manifest.version = version;
-        for (const auto& [path, content] : files) {
-            const QString hex = digestHex(sha256(content));
-            manifest.files.push_back({path, content.size(), hex, contentUrl(hex)});
-            m_server.setResponse(fileTarget(content), ScriptedResponse::ok(content));
-        }
+    // Serves files under a manifest of version, signed by secretKey.
+    void publish(const PublishedFiles& files, qint64 version, const QByteArray& secretKey) {
+        const UpdateManifest manifest = manifestOf(files, version);
+        for (const auto& file : files)
+            m_server.setResponse(fileTarget(file.second), ScriptedResponse::ok(file.second));
         const QByteArray bytes = manifestJson(manifest);
         m_server.setResponse(QString::fromLatin1(kUpdateTarget), ScriptedResponse::ok(bytes));
         m_server.setResponse(signatureTarget(),
-                             ScriptedResponse::ok(encodeKeyText(signDetached(bytes, secretKey))));
+                             ScriptedResponse::ok(signatureText(bytes, secretKey)));
     }
 
 private:

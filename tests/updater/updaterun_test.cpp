@@ -1,5 +1,6 @@
 #include "fakechannel.h"
 #include "platform/filefixtures.h"
+#include "platform/signingkeys.h"
 #include "platform/trustedkeys.h"
 #include "updater/appliedversion.h"
 #include "updater/updaterun.h"
@@ -16,27 +17,20 @@ using namespace tamso;
 using tamso::test::FakeChannel;
 using tamso::test::fileBytes;
 using tamso::test::putFile;
+using tamso::test::strangerKeyPair;
 using tamso::test::treeOf;
+using tamso::test::trustedKeyPair;
 
 namespace {
 
 class UpdateRunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_publisher = new SigningKeyPair(generateSigningKeyPair());
-        s_stranger = new SigningKeyPair(generateSigningKeyPair());
-    }
-    static void TearDownTestSuite() {
-        delete s_publisher;
-        delete s_stranger;
-    }
-
     void SetUp() override {
-        m_keys.add(s_publisher->publicKey);
+        m_keys.add(trustedKeyPair().publicKey);
         putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
         putFile(path(QStringLiteral("Data/code.dat")), "codes");
         putFile(path(QStringLiteral("Data/keep.txt")), "not in the manifest");
-        m_channel.publish(publication(), 5, s_publisher->secretKey);
+        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
     }
 
     // The files of the publication most tests use: one changed and one new data file, one
@@ -64,16 +58,11 @@ protected:
         EXPECT_EQ(treeOf(m_dir.path()), before);
     }
 
-    static SigningKeyPair* s_publisher;
-    static SigningKeyPair* s_stranger;
     QTemporaryDir m_dir;
     TrustedKeys m_keys;
     FakeChannel m_channel;
     std::atomic_bool m_cancel{false};
 };
-
-SigningKeyPair* UpdateRunTest::s_publisher = nullptr;
-SigningKeyPair* UpdateRunTest::s_stranger = nullptr;
 
 TEST_F(UpdateRunTest, FetchesOnlyChangedFilesAndPutsThemAllInPlace) {
     std::vector<ManifestEntry> planned;
@@ -131,7 +120,8 @@ TEST_F(UpdateRunTest, RefusesAManifestWithoutATrustedSignature) {
         UpdateStatus status;
         UpdateProblem problem;
     } cases[] = {
-        {"signed by a stranger", [&] { m_channel.setManifest(manifest, s_stranger->secretKey); },
+        {"signed by a stranger",
+         [&] { m_channel.setManifest(manifest, strangerKeyPair().secretKey); },
          UpdateStatus::Refused, UpdateProblem::ManifestSignature},
         {"manifest changed after signing",
          [&] {
@@ -148,10 +138,12 @@ TEST_F(UpdateRunTest, RefusesAManifestWithoutATrustedSignature) {
         {"manifest missing", [&] { m_channel.resources.remove(QString()); }, UpdateStatus::Failed,
          UpdateProblem::ManifestUnavailable},
         {"manifest huge",
-         [&] { m_channel.setManifest(QByteArray(5 * 1024 * 1024, ' '), s_publisher->secretKey); },
+         [&] {
+             m_channel.setManifest(QByteArray(5 * 1024 * 1024, ' '), trustedKeyPair().secretKey);
+         },
          UpdateStatus::Refused, UpdateProblem::ManifestInvalid},
         {"signed but not a manifest",
-         [&] { m_channel.setManifest("{\"channel\":\"tamsolet\"}", s_publisher->secretKey); },
+         [&] { m_channel.setManifest("{\"channel\":\"tamsolet\"}", trustedKeyPair().secretKey); },
          UpdateStatus::Refused, UpdateProblem::ManifestInvalid},
     };
     const auto resources = m_channel.resources;
@@ -171,13 +163,15 @@ TEST_F(UpdateRunTest, NoKeyTrustedMeansNothingIsApplied) {
 TEST_F(UpdateRunTest, RefusesAManifestOlderThanTheOneAppliedLast) {
     ASSERT_EQ(run().status, UpdateStatus::Updated);
     FakeChannel older;
-    older.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 4, s_publisher->secretKey);
+    older.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 4,
+                  trustedKeyPair().secretKey);
     m_channel = older;
     expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestOutdated);
     EXPECT_EQ(readAppliedVersion(m_dir.path()), 5);
 
     FakeChannel same;
-    same.publish({{QStringLiteral("Data/smphb.mem"), "republished"}}, 5, s_publisher->secretKey);
+    same.publish({{QStringLiteral("Data/smphb.mem"), "republished"}}, 5,
+                 trustedKeyPair().secretKey);
     m_channel = same;
     EXPECT_EQ(run().status, UpdateStatus::Updated) << "the same version may be applied again";
     EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smphb.mem"))), "republished");
@@ -250,7 +244,7 @@ TEST_F(UpdateRunTest, RemovesWhatAKilledDownloadLeftBehind) {
 
 TEST_F(UpdateRunTest, AnEmptyPublicationIsCurrentAndRecordsItsVersion) {
     FakeChannel empty;
-    empty.publish({}, 9, s_publisher->secretKey);
+    empty.publish({}, 9, trustedKeyPair().secretKey);
     m_channel = empty;
     const UpdateOutcome outcome = run();
     EXPECT_EQ(outcome.status, UpdateStatus::Current);
