@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 using namespace tamso;
 
@@ -79,53 +81,51 @@ private:
 
 const QString kUpdaterTitle = QStringLiteral("更新");
 
+// The window list under test on a private X server, with another client making windows there.
+class TopLevelWindowListOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (m_server.display().isEmpty())
+            GTEST_SKIP() << "Xvfb is not available";
+        m_list = TopLevelWindowList::open(m_server.display());
+        ASSERT_NE(m_list, nullptr);
+        m_client.emplace(m_server.display());
+    }
+
+    PrivateXServer m_server;
+    std::unique_ptr<TopLevelWindowList> m_list;
+    std::optional<XClient> m_client;
+};
+
 } // namespace
 
-TEST(TopLevelWindowList, FindsTheUpdaterWindowByItsExactTitleUntilItCloses) {
-    PrivateXServer server;
-    if (server.display().isEmpty())
-        GTEST_SKIP() << "Xvfb is not available";
-    const auto list = TopLevelWindowList::open(server.display());
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
+TEST_F(TopLevelWindowListOnX, FindsTheUpdaterWindowByItsExactTitleUntilItCloses) {
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), false);
 
-    XClient client(server.display());
-    const xcb_window_t other = client.window(QByteArrayLiteral("更新中"));
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false) << "a longer title is another window";
+    const xcb_window_t other = m_client->window(QByteArrayLiteral("更新中"));
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), false) << "a longer title is another window";
 
-    const xcb_window_t updater = client.window(kUpdaterTitle.toUtf8());
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), true);
-    EXPECT_EQ(list->hasWindowTitled(QStringLiteral("更")), false);
+    const xcb_window_t updater = m_client->window(kUpdaterTitle.toUtf8());
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), true);
+    EXPECT_EQ(m_list->hasWindowTitled(QStringLiteral("更")), false);
 
-    client.destroy(updater);
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
-    client.destroy(other);
+    m_client->destroy(updater);
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), false);
+    m_client->destroy(other);
 }
 
-TEST(TopLevelWindowList, ReadsTheOldLatin1NameToo) {
-    PrivateXServer server;
-    if (server.display().isEmpty())
-        GTEST_SKIP() << "Xvfb is not available";
-    const auto list = TopLevelWindowList::open(server.display());
-    ASSERT_NE(list, nullptr);
-    XClient client(server.display());
-    client.window({}, QByteArrayLiteral("Update"));
-    EXPECT_EQ(list->hasWindowTitled(QStringLiteral("Update")), true);
+TEST_F(TopLevelWindowListOnX, ReadsTheOldLatin1NameToo) {
+    m_client->window({}, QByteArrayLiteral("Update"));
+    EXPECT_EQ(m_list->hasWindowTitled(QStringLiteral("Update")), true);
 }
 
-TEST(TopLevelWindowList, TrustsTheWindowManagersClientListWhenThereIsOne) {
-    PrivateXServer server;
-    if (server.display().isEmpty())
-        GTEST_SKIP() << "Xvfb is not available";
-    const auto list = TopLevelWindowList::open(server.display());
-    ASSERT_NE(list, nullptr);
-    XClient client(server.display());
-    const xcb_window_t managed = client.window(QByteArrayLiteral("Tamsolet V1.0.0.1"));
-    const xcb_window_t unmanaged = client.window(kUpdaterTitle.toUtf8());
-    client.setClientList({managed});
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), false);
-    client.setClientList({managed, unmanaged});
-    EXPECT_EQ(list->hasWindowTitled(kUpdaterTitle), true);
+TEST_F(TopLevelWindowListOnX, TrustsTheWindowManagersClientListWhenThereIsOne) {
+    const xcb_window_t managed = m_client->window(QByteArrayLiteral("Tamsolet V1.0.0.1"));
+    const xcb_window_t unmanaged = m_client->window(kUpdaterTitle.toUtf8());
+    m_client->setClientList({managed});
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), false);
+    m_client->setClientList({managed, unmanaged});
+    EXPECT_EQ(m_list->hasWindowTitled(kUpdaterTitle), true);
 }
 
 TEST(TopLevelWindowList, NoDisplayGivesNoList) {
