@@ -78,7 +78,7 @@ Json convert(const QString& xml) {
                        .arg(reader.lineNumber());
             return Json::object();
         default:
-            break; // comments, processing instructions, DTD, document start and end
+            break; // comments, processing instructions, document start and end
         }
     }
     if (reader.hasError()) {

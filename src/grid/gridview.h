@@ -25,7 +25,7 @@ class GridHeaderView;
 //   The painter may change column widths through the grid; the view applies them after the paint
 //   (a change is only made when the width differs, so widths settle after one pass).
 // - cellClicked: the user clicked a cell or moved the current row with the keyboard. A view
-//   connects its click handler (e.g. StringGrid1Click) and may call it itself as well.
+//   connects its click handler and may call it itself as well.
 // - currentRowChangedByUser: the user made another row current, whichever way (click, drag,
 //   keys, wheel with keys); never emitted for a change the program makes. A view that shows the
 //   current row's data elsewhere connects this one.
@@ -54,7 +54,6 @@ public:
     void setDrawCell(DrawCellFn drawCell);
     // Lets the user drag column borders; the new widths go into the grid's colWidth.
     void setUserColumnSizing(bool enabled);
-    bool userColumnSizing() const { return m_userColumnSizing; }
 
     // Grid row of a body row of the table and back (differs by fixedRows).
     int gridRowOf(int viewRow) const;

@@ -18,8 +18,8 @@ namespace tamso {
 // - setValue(): while shown moves the gauge; reaching maximum closes the window. While no
 //   window is shown it only stores the value.
 // - close(): closes the window on the program's request.
-// - canceled is emitted when the window closes while Value != maximum (closed by the user or
-//   by an early Close()).
+// - canceled is emitted when the window closes before the value reached the maximum (closed by
+//   the user or by an early close()).
 class ProgressDialog : public QObject {
     Q_OBJECT
 public:

@@ -50,9 +50,8 @@ public:
 
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
-    // 0 means "no object". Painters that show an amount read it as unsigned (objectUnsigned).
+    // 0 means "no object". Painters that show an amount read it as unsigned.
     qint32 object(int col, int row) const;
-    quint32 objectUnsigned(int col, int row) const { return quint32(object(col, row)); }
     void setObject(int col, int row, qint32 object);
 
     // Header row from a comma list (splitCommaText): the row is emptied, item k goes to column k,

@@ -27,7 +27,6 @@ class HttpTransfer : public QObject {
 public:
     ~HttpTransfer() override;
 
-    const QUrl& url() const { return m_url; }
     // True once the result is known (finished() may still be on its way).
     bool isFinished() const { return m_finished; }
     // The outcome; not ok until finished.

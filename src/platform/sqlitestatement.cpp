@@ -114,11 +114,6 @@ double SqliteStatement::columnDouble(int column) const {
     return sqlite3_column_double(m_stmt, column);
 }
 
-QByteArray SqliteStatement::columnUtf8(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QByteArray(text, sqlite3_column_bytes(m_stmt, column));
-}
-
 QString SqliteStatement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));

@@ -43,7 +43,6 @@ public:
     int columnCount() const;
     qint64 columnInt64(int column) const;
     double columnDouble(int column) const;
-    QByteArray columnUtf8(int column) const;
     QString columnText(int column) const;
     bool columnIsNull(int column) const;
 

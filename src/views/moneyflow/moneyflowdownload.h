@@ -39,8 +39,6 @@ public:
 
     void setBusyHooks(std::function<void()> begin, std::function<void()> end);
     HttpOptions& options() { return m_options; }
-    const QUrl& serviceBase() const { return m_serviceBase; }
-    const QString& dataDir() const { return m_dataDir; }
 
     // Downloads list kind (1 stocks, 2 industries) over period days (0 = real time).
     MoneyFlowDownload download(int kind, int period);

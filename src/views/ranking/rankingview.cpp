@@ -24,7 +24,7 @@ RankingView::RankingView(const ViewContext& context, QWidget* parent)
     : DataView(context, parent)
     , m_queries(&context.db)
     , m_painterOptions(rankingPainterOptions()) {
-    setObjectName(QStringLiteral("SMPHBFrame"));
+    setObjectName(QStringLiteral("rankingView"));
     buildLayout();
 
     m_progress = new ProgressDialog(this);
