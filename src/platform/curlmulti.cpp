@@ -37,10 +37,16 @@ CurlMulti::CurlMulti(QObject* parent)
         qCCritical(lcNet) << "libcurl could not create a multi handle";
         return;
     }
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocketRequest);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimerRequest);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    // Without these callbacks no transfer would ever be driven: a failure is worth a loud log.
+    const CURLMcode results[] = {
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocketRequest),
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this),
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimerRequest),
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this)};
+    for (const CURLMcode result : results)
+        if (result != CURLM_OK)
+            qCCritical(lcNet) << "libcurl refused a multi handle callback:"
+                              << curl_multi_strerror(result);
 }
 
 CurlMulti::~CurlMulti() {

@@ -74,10 +74,20 @@ public:
             qCWarning(lcPlatform) << "window list: the X11 connection is lost";
             return std::nullopt;
         }
-        for (const xcb_window_t window : topLevelWindows())
-            if (titleOf(window) == title)
-                return true;
-        return false;
+        bool found = false;
+        for (const xcb_window_t window : topLevelWindows()) {
+            if (titleOf(window) == title) {
+                found = true;
+                break;
+            }
+        }
+        // A reply missing because a window closed meanwhile reads as "no title"; one missing
+        // because the connection broke must not read as "no such window".
+        if (xcb_connection_has_error(m_connection) != 0) {
+            qCWarning(lcPlatform) << "window list: the X11 connection broke while reading titles";
+            return std::nullopt;
+        }
+        return found;
     }
 
 private:

@@ -252,8 +252,12 @@ void MainWindow::openDataView(DataViewKind kind) {
     if (!entry.view) {
         if (!entry.factory)
             return;
+        QString why;
+        const std::optional<QUrl> serviceBase = parseServiceBase(m_settings.serviceUrl, &why);
+        if (!serviceBase)
+            qCWarning(lcUi) << "service address" << m_settings.serviceUrl << "not usable:" << why;
         const ViewContext context{*m_database, m_tables, m_settings.dataDir, this,
-                                  parseServiceBase(m_settings.serviceUrl).value_or(QUrl())};
+                                  serviceBase.value_or(QUrl())};
         DataView* view = entry.factory(context, m_viewHost);
         view->hide();
         m_viewHost->place(view);

@@ -2,6 +2,7 @@
 
 #include "grid/darkstyle.h"
 #include "grid/themecolors.h"
+#include "grid/uilog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,8 +11,11 @@ namespace tamso {
 
 QString themeStyleSheet() {
     QFile file(QStringLiteral(":/theme/tamsolet.qss"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUi) << "style sheet" << file.fileName()
+                        << "not readable:" << file.errorString();
         return {};
+    }
     QString sheet = QString::fromUtf8(file.readAll());
     const struct {
         const char16_t* token;

@@ -1,5 +1,7 @@
 #include "connectionstream.h"
 
+#include "servicelog.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -42,7 +44,8 @@ ConnectionStream::ConnectionStream(socket_t socket, Limits limits, std::function
     , m_deadline(Clock::now() + limits.readTimeout) {
     // Answers are written in one piece; waiting for more would only delay them.
     const int on = 1;
-    ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        qCWarning(lcService) << "cannot set TCP_NODELAY on a connection; answers may be delayed";
 }
 
 std::string ConnectionStream::peerAddress(socket_t socket) {
