@@ -41,8 +41,4 @@ void loadDataFile(QByteArray& destination, const QString& fileName, bool inflate
 // Writer side: zlib-compresses content (unless !compress), then scrambles with key (unless empty).
 QByteArray packDataFile(const QByteArray& content, QStringView key, bool compress);
 
-// Reads a whole file. Throws FileError when it cannot be opened or read, FileTooLargeError when it
-// holds more than limit bytes.
-QByteArray readWholeFile(const QString& fileName, qsizetype limit = kMaxDataFileSize);
-
 } // namespace tamso

@@ -3,6 +3,7 @@
 #include "data/datafile.h"
 #include "data/datalog.h"
 #include "data/jsonbuilder.h"
+#include "data/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "platform/programupdate.h"
 
+#include "data/atomicfile.h"
+#include "data/wholefile.h"
 #include "platform/platformlog.h"
 #include "platform/programfiles.h"
 #include "platform/sha256.h"
@@ -8,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -19,22 +20,14 @@ namespace {
 // Program files are a few megabytes. The whole file is held in memory so the bytes verified are
 // the bytes written; a bigger file is not taken for a program.
 constexpr qint64 kMaxProgramFileSize = 512LL * 1024 * 1024;
-constexpr qint64 kMaxSignatureFileSize = 1024;
 
 std::optional<QByteArray> readWhole(const QString& fileName, qint64 maxSize) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlatform) << "cannot read" << fileName << ":" << file.errorString();
+    try {
+        return readWholeFile(fileName, maxSize);
+    } catch (const FileError& error) {
+        qCWarning(lcPlatform) << error.what();
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxSize + 1);
-    if (bytes.size() > maxSize || file.error() != QFileDevice::NoError) {
-        qCWarning(lcPlatform) << "cannot read" << fileName << ":"
-                              << (bytes.size() > maxSize ? QStringLiteral("too large")
-                                                         : file.errorString());
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
@@ -45,7 +38,7 @@ bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
                               << signatureFile;
         return false;
     }
-    const std::optional<QByteArray> text = readWhole(signatureFile, kMaxSignatureFileSize);
+    const std::optional<QByteArray> text = readWhole(signatureFile, kMaxKeyTextSize);
     const std::optional<QByteArray> signature = text ? parseSignature(*text) : std::nullopt;
     if (!signature) {
         qCWarning(lcPlatform) << "update" << updateFile << "refused:" << signatureFile
@@ -68,14 +61,13 @@ bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
 // them or does not exist.
 bool writeProgramFile(const QString& target, const QByteArray& bytes,
                       QFileDevice::Permissions permissions) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.setPermissions(permissions) || !file.commit()) {
-        qCWarning(lcPlatform) << "cannot write" << target << ":" << file.errorString();
-        file.cancelWriting();
+    try {
+        writeFileAtomically(target, bytes, permissions);
+        return true;
+    } catch (const FileWriteError& error) {
+        qCWarning(lcPlatform) << error.what();
         return false;
     }
-    return true;
 }
 
 } // namespace

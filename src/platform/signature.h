@@ -15,6 +15,9 @@ inline constexpr qsizetype kPublicKeySize = 32;
 inline constexpr qsizetype kSecretKeySize = 64; // libsodium's form: seed then public key
 inline constexpr qsizetype kSignatureSize = 64;
 
+// Longest text a key or signature file may hold (the texts are under 100 bytes).
+inline constexpr qsizetype kMaxKeyTextSize = 1024;
+
 // The bytes of a key or signature text: canonical standard base64 of exactly size bytes,
 // surrounding white space (the trailing newline) allowed. std::nullopt for anything else.
 std::optional<QByteArray> decodeKeyText(QByteArrayView text, qsizetype size);

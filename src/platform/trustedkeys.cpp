@@ -1,17 +1,17 @@
 #include "platform/trustedkeys.h"
 
+#include "data/wholefile.h"
 #include "platform/platformlog.h"
 #include "platform/signature.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace tamso {
 
 namespace {
 
 // A key file is one short line; anything much longer is not a key.
-constexpr qint64 kMaxKeyFileSize = 1024;
 
 } // namespace
 
@@ -31,17 +31,13 @@ TrustedKeys TrustedKeys::load(const QString& builtInKeyText, const QString& keyF
         else
             qCWarning(lcPlatform) << "the built-in update key is not a base64 Ed25519 public key";
     }
-    QFile file(keyFileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(keyFileName))
         return keys;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPlatform) << "cannot read update key file" << keyFileName << ":"
-                              << file.errorString();
-        return keys;
-    }
-    const QByteArray text = file.read(kMaxKeyFileSize + 1);
-    if (text.size() > kMaxKeyFileSize) {
-        qCWarning(lcPlatform) << "update key file" << keyFileName << "is too long to be a key";
+    QByteArray text;
+    try {
+        text = readWholeFile(keyFileName, kMaxKeyTextSize);
+    } catch (const FileError& error) {
+        qCWarning(lcPlatform) << "update key file not used:" << error.what();
         return keys;
     }
     if (const auto key = parsePublicKey(text))

@@ -3,6 +3,7 @@
 #include "data/datafile.h"
 #include "data/jsonfile.h"
 #include "data/readlimits.h"
+#include "data/wholefile.h"
 
 #include "../logcapture.h"
 #include "testfiles.h"

@@ -4,6 +4,7 @@
 #include "output.h"
 
 #include "data/datafile.h"
+#include "data/wholefile.h"
 #include "platform/programfiles.h"
 #include "platform/sha256.h"
 #include "platform/signature.h"

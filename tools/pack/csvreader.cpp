@@ -1,6 +1,7 @@
 #include "csvreader.h"
 
-#include <QFile>
+#include "data/wholefile.h"
+
 #include <QStringDecoder>
 
 #include <stdexcept>
@@ -96,14 +97,7 @@ std::vector<CsvRow> parseCsv(const QByteArray& utf8) {
 }
 
 std::vector<CsvRow> readCsvFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read \"" + fileName.toStdString() +
-                                 "\": " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error("cannot read \"" + fileName.toStdString() +
-                                 "\": " + file.errorString().toStdString());
+    const QByteArray bytes = readWholeFile(fileName);
     try {
         return parseCsv(bytes);
     } catch (const std::runtime_error& error) {

@@ -1,6 +1,7 @@
 #include "keyfiles.h"
 
 #include "data/datafile.h"
+#include "data/wholefile.h"
 #include "platform/signature.h"
 
 #include <optional>

@@ -6,7 +6,6 @@
 #include "platform/signature.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -16,12 +15,7 @@ namespace {
 
 // The secret key is readable by its owner only from the moment it exists.
 void writeSecretKey(const QString& fileName, const QByteArray& text) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error("cannot write \"" + fileName.toStdString() +
-                                 "\": " + file.errorString().toStdString());
+    writeFileAtomically(fileName, text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "data/atomicfile.h"
 #include "data/datafile.h"
+#include "data/wholefile.h"
 
 namespace tamso {
 

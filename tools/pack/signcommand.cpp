@@ -5,6 +5,7 @@
 #include "output.h"
 
 #include "data/datafile.h"
+#include "data/wholefile.h"
 #include "platform/programfiles.h"
 #include "platform/signature.h"
 

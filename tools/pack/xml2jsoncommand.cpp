@@ -4,6 +4,7 @@
 
 #include "data/datafile.h"
 #include "data/textcodec.h"
+#include "data/wholefile.h"
 #include "data/xmltojson.h"
 
 namespace tamso {

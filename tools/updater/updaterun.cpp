@@ -22,7 +22,6 @@ namespace tamso {
 namespace {
 
 constexpr qint64 kMaxManifestSize = 4 * 1024 * 1024;
-constexpr qint64 kMaxSignatureSize = 1024;
 
 UpdateOutcome stopped(UpdateStatus status, UpdateProblem problem, const QString& detail) {
     qCWarning(lcUpdater).noquote() << detail;
@@ -117,7 +116,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
     if (!manifestBytes)
         return outcome;
     const std::optional<QByteArray> signatureText = fetchSmall(
-        fetcher, QLatin1String(kManifestSignatureUrl), kMaxSignatureSize, cancel, &outcome);
+        fetcher, QLatin1String(kManifestSignatureUrl), kMaxKeyTextSize, cancel, &outcome);
     if (!signatureText)
         return outcome;
     const std::optional<QByteArray> signature = parseSignature(*signatureText);

@@ -1,5 +1,7 @@
 #include "updater/updatetransaction.h"
 
+#include "data/atomicfile.h"
+#include "data/wholefile.h"
 #include "updater/updatepaths.h"
 #include "updater/updaterlog.h"
 
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -93,17 +94,9 @@ QByteArray journalJson(const Journal& journal) {
 // The journal, checked so that every path it leads to stays inside the program's Data and
 // Setting folders. std::nullopt when it cannot be read or is not a journal.
 std::optional<Journal> readJournal(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcUpdater) << "cannot read the update journal" << fileName << ":"
-                             << file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(kMaxJournalSize + 1);
     Journal journal;
     try {
-        if (bytes.size() > kMaxJournalSize)
-            throw std::runtime_error("too large");
+        const QByteArray bytes = readWholeFile(fileName, kMaxJournalSize);
         const Json document = Json::parse(bytes.constBegin(), bytes.constEnd());
         for (const auto& [top, name] : document.at("staging").items()) {
             const QString folder = QString::fromStdString(top);
@@ -122,7 +115,7 @@ std::optional<Journal> readJournal(const QString& fileName) {
         }
     } catch (const std::exception& error) {
         qCWarning(lcUpdater) << "the update journal" << fileName
-                             << "is damaged:" << QString::fromUtf8(error.what());
+                             << "is not usable:" << QString::fromUtf8(error.what());
         return std::nullopt;
     }
     return journal;
@@ -217,11 +210,11 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
 
     const QString journalFile = updateJournalFile(m_programDir);
     QDir().mkpath(QFileInfo(journalFile).absolutePath());
-    QSaveFile file(journalFile);
-    const QByteArray text = journalJson(journal);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write the update journal %1: %2")
-                     .arg(journalFile, file.errorString());
+    try {
+        writeFileAtomically(journalFile, journalJson(journal));
+    } catch (const FileWriteError& writeError) {
+        *error = QStringLiteral("cannot write the update journal: %1")
+                     .arg(QString::fromStdString(writeError.what()));
         qCWarning(lcUpdater).noquote() << *error;
         return CommitResult::RolledBack;
     }
