@@ -16,26 +16,27 @@
 namespace tamso {
 
 ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
-                               std::span<const ViewTableFile> files) {
+                               std::span<const AnalysisTable> tables) {
     ViewTableReport report;
-    const QDir dir(dataDir);
-    for (const ViewTableFile& file : files) {
-        const QString path = dir.filePath(file.fileName);
+    for (const AnalysisTable& table : tables) {
+        const QString name = tableName(table);
+        const QString path = tableFilePath(dataDir, table);
         try {
-            if (db.hasTable(file.tableName))
+            if (db.hasTable(name))
                 continue;
             if (!QFileInfo::exists(path)) {
-                report.missing << file.tableName;
+                report.missing << name;
                 continue;
             }
             // A damaged file counts as missing data; the database is left as it was.
             loadTableFile(db, path);
-            report.loaded << file.tableName;
+            report.loaded << name;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
-            report.missing << file.tableName;
-            report.errors << QStringLiteral("%1 无法读取（%2）").arg(file.fileName, reason);
+            report.missing << name;
+            report.errors << QStringLiteral("%1 无法读取（%2）")
+                                 .arg(QString::fromLatin1(table.fileName), reason);
         }
     }
     return report;

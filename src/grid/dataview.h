@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/messagebox.h"
+#include "platform/analysistables.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,12 +30,6 @@ struct ViewContext {
     QUrl serviceBase;        // the service's base address (the money-flow lists are built on it)
 };
 
-// One table file a view reads, and the table it holds.
-struct ViewTableFile {
-    QString fileName;  // in the data folder, e.g. "smphb.mem"
-    QString tableName; // e.g. "T_smPHB"
-};
-
 // What loading a view's table files found.
 struct ViewTableReport {
     QStringList loaded;  // tables loaded from their files by this call
@@ -47,7 +42,7 @@ struct ViewTableReport {
 // A missing or damaged file marks its table as missing (a damaged one is logged with the reason);
 // the tables that did load stay. Never throws.
 ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
-                               std::span<const ViewTableFile> files);
+                               std::span<const AnalysisTable> tables);
 
 // The base of the data views (ranking, pools, money flow).
 //

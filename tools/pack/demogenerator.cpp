@@ -2,8 +2,6 @@
 
 #include "demostocks.h"
 
-#include "output.h"
-
 #include "data/atomicfile.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
@@ -212,10 +210,6 @@ void capStockTotals(std::vector<Fund>& funds, int stockCount) {
     }
 }
 
-QString filePath(const QString& folder, const char* name) {
-    return QDir(folder).filePath(QString::fromLatin1(name));
-}
-
 void writeReferenceFiles(const QString& folder, const DemoOptions& options,
                          const std::vector<DemoStock>& stocks, const std::vector<Fund>& funds) {
     QByteArray codes;
@@ -227,9 +221,10 @@ void writeReferenceFiles(const QString& folder, const DemoOptions& options,
     QByteArray holders;
     for (const Fund& fund : funds)
         holders += makeNameRecord(fund.name, kHolderRecordSize);
-    writeFileAtomically(filePath(folder, "code.dat"), packDataFile(codes, options.key, true));
-    writeFileAtomically(filePath(folder, "bkname.dat"), packDataFile(sectors, options.key, true));
-    writeFileAtomically(filePath(folder, "gdname.dat"), packDataFile(holders, options.key, true));
+    const QDir dir(folder);
+    writeFileAtomically(dir.filePath(codeFileName()), packDataFile(codes, options.key, true));
+    writeFileAtomically(dir.filePath(sectorFileName()), packDataFile(sectors, options.key, true));
+    writeFileAtomically(dir.filePath(holderFileName()), packDataFile(holders, options.key, true));
 }
 
 void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
@@ -356,10 +351,10 @@ void writeDemoDataSet(const QString& folder, const DemoOptions& options) {
 }
 
 QStringList demoDataFileNames() {
-    return {QStringLiteral("code.dat"),  QStringLiteral("bkname.dat"), QStringLiteral("gdname.dat"),
-            QStringLiteral("smphb.mem"), QStringLiteral("smlove.mem"), QStringLiteral("smnear.mem"),
-            QStringLiteral("small.mem"), QStringLiteral("smcg.mem"),   QStringLiteral("smjc.mem"),
-            QStringLiteral("smrc.mem"),  QStringLiteral("smxg.mem")};
+    QStringList names{codeFileName(), sectorFileName(), holderFileName()};
+    for (const AnalysisTable& table : kAnalysisTables)
+        names << QString::fromLatin1(table.fileName);
+    return names;
 }
 
 std::vector<DemoStock> demoStocks(const DemoOptions& options) {

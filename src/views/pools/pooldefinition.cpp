@@ -1,28 +1,29 @@
 #include "views/pools/pooldefinition.h"
 
+#include "platform/analysistables.h"
+
 namespace tamso {
 
 namespace {
 
-PoolDefinition makePool(int tag, const QString& caption, const QString& table,
-                        const QString& fileName, const QString& countTitle) {
+PoolDefinition makePool(int tag, const QString& caption, const AnalysisTable& table,
+                        const QString& countTitle) {
     const QString header = QStringLiteral("排名,股票代码,股票名称,") + countTitle +
                            QStringLiteral(",私募持股占比,私募总投入资金");
-    return {tag, caption, table, fileName, countTitle, header};
+    return {tag,        caption, tableName(table), QString::fromLatin1(table.fileName),
+            countTitle, header};
 }
 
 } // namespace
 
 const std::array<PoolDefinition, 4>& poolDefinitions() {
     static const std::array<PoolDefinition, 4> pools{
-        makePool(1, QStringLiteral("私募持股池"), QStringLiteral("T_smCG"),
-                 QStringLiteral("smcg.mem"), QStringLiteral("总私募个数")),
-        makePool(2, QStringLiteral("私募加仓池"), QStringLiteral("T_smJC"),
-                 QStringLiteral("smjc.mem"), QStringLiteral("加仓私募个数")),
-        makePool(3, QStringLiteral("私募入场池"), QStringLiteral("T_smRC"),
-                 QStringLiteral("smrc.mem"), QStringLiteral("新进私募个数")),
-        makePool(4, QStringLiteral("潜力选股池"), QStringLiteral("T_smXG"),
-                 QStringLiteral("smxg.mem"), QStringLiteral("未盈利私募个数")),
+        makePool(1, QStringLiteral("私募持股池"), kHeldPoolTable, QStringLiteral("总私募个数")),
+        makePool(2, QStringLiteral("私募加仓池"), kAddedPoolTable, QStringLiteral("加仓私募个数")),
+        makePool(3, QStringLiteral("私募入场池"), kEnteredPoolTable,
+                 QStringLiteral("新进私募个数")),
+        makePool(4, QStringLiteral("潜力选股池"), kPotentialPoolTable,
+                 QStringLiteral("未盈利私募个数")),
     };
     return pools;
 }

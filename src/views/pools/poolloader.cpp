@@ -11,10 +11,7 @@ QString poolTableFilePath(const QString& dataDir, const PoolDefinition& pool) {
 }
 
 ViewTableReport loadPoolTables(MemDatabase& db, const QString& dataDir) {
-    std::vector<ViewTableFile> files;
-    for (const PoolDefinition& pool : poolDefinitions())
-        files.push_back({pool.fileName, pool.table});
-    return loadViewTables(db, dataDir, files);
+    return loadViewTables(db, dataDir, kPoolTables);
 }
 
 QString poolMissingMessage(const PoolDefinition& pool, const QString& dataDir) {

@@ -51,11 +51,8 @@ void RankingQueries::prepare() {
 }
 
 ViewTableReport loadRankingTableReport(MemDatabase& db, const QString& dataDir) {
-    std::vector<ViewTableFile> files;
-    for (const RankingTableFile& file : kRankingTableFiles)
-        files.push_back({QString::fromUtf16(file.fileName), QString::fromUtf16(file.tableName)});
     // A damaged file counts as a missing one: the view shows its table's data as absent.
-    return loadViewTables(db, dataDir, files);
+    return loadViewTables(db, dataDir, kRankingTables);
 }
 
 QStringList loadRankingTables(MemDatabase& db, const QString& dataDir) {

@@ -11,18 +11,6 @@ namespace tamso {
 
 class MemDatabase;
 
-// The four table files of the ranking view, in loading order, and the tables they hold.
-struct RankingTableFile {
-    const char16_t* fileName;
-    const char16_t* tableName;
-};
-inline constexpr std::array<RankingTableFile, 4> kRankingTableFiles{{
-    {u"smphb.mem", u"T_smPHB"},
-    {u"smlove.mem", u"T_smLove"},
-    {u"smnear.mem", u"T_smNear"},
-    {u"small.mem", u"T_smAll"},
-}};
-
 // Column counts and header lists of the three grids. The painter picks colours by words in these
 // headers, so they are part of its input.
 inline constexpr int kRankListColumns = 12;
