@@ -1,8 +1,6 @@
 #include "channelpublisher.h"
 #include "data/atomicfile.h"
 
-#include "output.h"
-
 #include "data/datafile.h"
 #include "data/wholefile.h"
 #include "platform/programfiles.h"

@@ -1,7 +1,6 @@
 #include "arguments.h"
 #include "command.h"
 #include "data/atomicfile.h"
-#include "output.h"
 
 #include "platform/signature.h"
 

@@ -2,7 +2,6 @@
 #include "data/atomicfile.h"
 
 #include "demogenerator.h"
-#include "output.h"
 
 #include "data/textcodec.h"
 

@@ -2,7 +2,6 @@
 #include "data/atomicfile.h"
 
 #include "moneyflowdocuments.h"
-#include "output.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 #include "command.h"
 #include "data/atomicfile.h"
 #include "keyfiles.h"
-#include "output.h"
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
