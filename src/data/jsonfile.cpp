@@ -3,7 +3,6 @@
 #include "data/datafile.h"
 #include "data/datalog.h"
 #include "data/jsonbuilder.h"
-#include "data/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,19 +55,10 @@ nlohmann::ordered_json readJsonFile(const QString& fileName, bool inflate, QStri
     const QString name = QDir::toNativeSeparators(fileName);
     nlohmann::ordered_json value;
     try {
-        QByteArray stored = readWholeFile(fileName);
-        unscrambleStream(stored, key);
-        if (inflate) {
-            QByteArray inflated;
-            const InflateResult result = inflateData(stored, inflated);
-            if (!result.ok)
-                qCWarning(lcData).noquote()
-                    << QStringLiteral("JSON file \"%1\" is damaged or has another key (%2)")
-                           .arg(name, result.reason);
-            value = parseJsonBytes(inflated);
-        } else {
-            value = parseJsonBytes(stored);
-        }
+        // Damage and another key are logged by the loader; what inflated is parsed all the same.
+        QByteArray bytes;
+        loadDataFile(bytes, fileName, inflate, key);
+        value = parseJsonBytes(bytes);
     } catch (const std::exception& error) {
         qCWarning(lcData).noquote() << QStringLiteral("JSON file \"%1\" cannot be read: %2")
                                            .arg(name, QString::fromLocal8Bit(error.what()));
