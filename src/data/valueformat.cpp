@@ -1,5 +1,6 @@
 #include "data/valueformat.h"
 
+#include <cfenv>
 #include <cmath>
 #include <optional>
 
@@ -101,6 +102,17 @@ QString monthsText(qint64 months) {
 
 QString stockCountText(qint64 count) {
     return QString::number(count) + QStringLiteral("只");
+}
+
+double roundHalfEven(double value) {
+    // nearbyint follows the current rounding mode; make sure it is to-nearest (ties to even).
+    const int mode = std::fegetround();
+    if (mode == FE_TONEAREST)
+        return std::nearbyint(value);
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(value);
+    std::fesetround(mode);
+    return rounded;
 }
 
 } // namespace tamso

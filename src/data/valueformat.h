@@ -30,6 +30,9 @@ QString percentText(qint32 rate);
 QString amountTextSingle(double amount);
 // Amount object of a painter (unsigned 32-bit): empty for 0, otherwise in 万 or 亿.
 QString amountTextFromObject(qint32 object);
+// Nearest whole number, an exact half to the even one (10.5 -> 10, 11.5 -> 12), whatever the
+// floating-point rounding mode in force.
+double roundHalfEven(double value);
 // Fixed-point text with two decimals ("%.2f").
 QString twoDecimalsText(double value);
 // "N个月"

@@ -45,7 +45,7 @@ int ruledColumnWidth(int col, int currentWidth, int textWidth) {
 
 int barRight(int x0, qint32 object) {
     const qint64 right = qint64(x0) + object;
-    return int(std::clamp<qint64>(right, qint64(x0) + 3, qint64(x0) + 60));
+    return int(std::clamp<qint64>(right, qint64(x0) + 3, qint64(x0) + kAmountBarLength));
 }
 
 BarGeometry amountBarGeometry(const QRect& cell, qint32 object) {

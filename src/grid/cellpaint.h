@@ -56,7 +56,10 @@ QString displayText(QStringView header, const QString& text, int row);
 // Column width rule while painting: column 0 is 40 wide; other columns grow to text width + 8
 // and never narrow here. Returns the width the column should have.
 int ruledColumnWidth(int col, int currentWidth, int textWidth);
-// Right edge of an amount bar: x0 + object, held within x0 + 3 .. x0 + 60 (signed comparison).
+// Longest amount bar the painters draw, in pixels: the length of the largest amount listed.
+inline constexpr int kAmountBarLength = 60;
+// Right edge of an amount bar: x0 + object, held within x0 + 3 .. x0 + kAmountBarLength (signed
+// comparison).
 int barRight(int x0, qint32 object);
 
 // Geometry of the amount bar and its text in a cell whose left/top are given.

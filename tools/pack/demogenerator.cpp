@@ -55,6 +55,10 @@ int ymd(const QDate& date) {
     return date.year() * 10000 + date.month() * 100 + date.day();
 }
 
+QDate dateOfYmd(int ymd) {
+    return QDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
+}
+
 int clampRate(double value) {
     return static_cast<int>(std::clamp(std::lround(value), -2000000000L, 2000000000L));
 }
@@ -102,7 +106,7 @@ int drawRate(DemoRandom& random) {
 
 std::vector<Fund> makeFunds(DemoRandom& random, int count, const std::vector<DemoStock>& stocks) {
     const StockPicker picker(stocks);
-    const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
+    const QDate dataDate = dateOfYmd(kDemoDataTime);
     const QDate earliest(2005, 1, 1);
     const int span = static_cast<int>(earliest.daysTo(QDate(2024, 12, 31)));
     const int maxRecords = std::min(180, static_cast<int>(stocks.size()) / 2);
@@ -228,7 +232,7 @@ void writeReferenceFiles(const QString& folder, const DemoOptions& options,
 }
 
 void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
-    const QDate dataDate(kDemoDataTime / 10000, kDemoDataTime / 100 % 100, kDemoDataTime % 100);
+    const QDate dataDate = dateOfYmd(kDemoDataTime);
     TableFileWriter phb = openTableFileWriter(folder, kFundRankTable);
     TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable);
     TableFileWriter nearTable = openTableFileWriter(folder, kRecentHoldingsTable);
@@ -268,7 +272,7 @@ void writeRankingTables(const QString& folder, const std::vector<Fund>& funds) {
                 love.addRow({smID, qint64(plate), qint64(n)});
         }
         const int n = static_cast<int>(fund.records.size());
-        const QDate first(fund.firstTime / 10000, fund.firstTime / 100 % 100, fund.firstTime % 100);
+        const QDate first = dateOfYmd(fund.firstTime);
         const double years = std::max(0.25, static_cast<double>(first.daysTo(dataDate)) / 365.25);
         const double total = profit / fund.scale; // in hundredths of a percent
         const double growth = 1 + total / 10000;

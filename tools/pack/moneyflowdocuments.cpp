@@ -1,9 +1,10 @@
 #include "moneyflowdocuments.h"
-#include "data/atomicfile.h"
 
 #include "demogenerator.h"
 
+#include "data/atomicfile.h"
 #include "data/textcodec.h"
+#include "data/valueformat.h"
 
 #include <QDir>
 
@@ -19,10 +20,6 @@ namespace {
 // 1 Shanghai A shares (codes 6xxxxx), 2 Shenzhen A shares.
 int marketOf(const DemoStock& stock) {
     return stock.code.startsWith(QLatin1Char('6')) ? 1 : 2;
-}
-
-QString fixed2(double value) {
-    return QString::number(value, 'f', 2);
 }
 
 QString attribute(const char* name, const QString& value) {
@@ -52,16 +49,16 @@ QByteArray stockFlowDocument(const std::vector<DemoStock>& stocks, std::vector<S
         const DemoStock& stock = stocks[static_cast<std::size_t>(flow.stock)];
         xml += QLatin1String("<item") + attribute("exchange", QString::number(marketOf(stock))) +
                attribute("stockcode", stock.code) + attribute("stockname", stock.name) +
-               attribute("updownratio", fixed2(flow.changePercent)) +
+               attribute("updownratio", twoDecimalsText(flow.changePercent)) +
                attribute("inflowfunds", QString::number(flow.inflow, 'f', 0)) +
-               attribute("relativeinflow", fixed2(flow.relativeInflow)) +
-               attribute("inoutvalueratio", fixed2(flow.bidAskRatio)) +
-               attribute("dlnl", fixed2(flow.momentum)) +
-               attribute("zlzpbbh", fixed2(flow.mainShareChange)) +
-               attribute("zlzpbzs", fixed2(flow.mainShareGrowth)) +
-               attribute("peratio", fixed2(flow.priceEarnings)) +
-               attribute("pbratio", fixed2(flow.priceBook)) +
-               attribute("eps", fixed2(flow.earningsPerShare)) + QLatin1String("/>\n");
+               attribute("relativeinflow", twoDecimalsText(flow.relativeInflow)) +
+               attribute("inoutvalueratio", twoDecimalsText(flow.bidAskRatio)) +
+               attribute("dlnl", twoDecimalsText(flow.momentum)) +
+               attribute("zlzpbbh", twoDecimalsText(flow.mainShareChange)) +
+               attribute("zlzpbzs", twoDecimalsText(flow.mainShareGrowth)) +
+               attribute("peratio", twoDecimalsText(flow.priceEarnings)) +
+               attribute("pbratio", twoDecimalsText(flow.priceBook)) +
+               attribute("eps", twoDecimalsText(flow.earningsPerShare)) + QLatin1String("/>\n");
     }
     xml += QLatin1String("</moneyflow>\n");
     const std::optional<QByteArray> gbk = encodeGbk(xml);

@@ -1,5 +1,6 @@
 #include "views/moneyflow/moneyflowstocklist.h"
 
+#include "data/valueformat.h"
 #include "views/moneyflow/jsonmembers.h"
 
 namespace tamso {
@@ -21,10 +22,6 @@ constexpr NumberColumn kNumberColumns[] = {
     {"zlzpbzs", 1},        {"peratio", 1},
     {"pbratio", 1},        {"eps", 1},
 };
-
-QString fixed2(double value) {
-    return QString::asprintf("%.2f", value);
-}
 
 } // namespace
 
@@ -58,7 +55,7 @@ StockList readStockList(const Json& document, int market) {
         row << QString::number(list.rows.size() + 1) << memberText(memberOf(item, "stockcode"))
             << memberText(memberOf(item, "stockname"));
         for (const NumberColumn& column : kNumberColumns)
-            row << fixed2(memberNumber(memberOf(item, column.member)) / column.divisor);
+            row << twoDecimalsText(memberNumber(memberOf(item, column.member)) / column.divisor);
         list.rows.push_back(std::move(row));
     }
     return list;

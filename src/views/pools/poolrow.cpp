@@ -2,6 +2,7 @@
 
 #include "data/referencetables.h"
 #include "data/valueformat.h"
+#include "grid/cellpaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,7 @@ qint32 roundToObject(double value) {
         return 0;
     if (std::isinf(value))
         return 0; // no low bits to keep
-    // nearbyint rounds in the default mode, to nearest with ties to even.
-    const double rounded = std::nearbyint(value);
+    const double rounded = roundHalfEven(value);
     double low = std::fmod(rounded, 4294967296.0);
     if (low < 0)
         low += 4294967296.0;
@@ -28,7 +28,7 @@ QString poolShareText(qint32 smRate) {
 qint32 poolBarLength(double curSum, double maxCapital) {
     if (!(maxCapital > 0))
         return 0;
-    return roundToObject(curSum / maxCapital * kPoolBarLength);
+    return roundToObject(curSum / maxCapital * kAmountBarLength);
 }
 
 QString poolQuarterLabel(qint32 dataTime) {

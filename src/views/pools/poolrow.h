@@ -27,9 +27,6 @@ struct PoolRow {
     qint32 barLength = 0; // column 5 object: bar length in pixels (0..60 for 0 <= CurSum <= M)
 };
 
-// Longest bar of the pool grid, for the largest capital of the listed candidates.
-inline constexpr int kPoolBarLength = 60;
-
 // Rounds to the nearest integer, ties to even, and keeps the low 32 bits of the result (the
 // grid's cell objects are 32-bit). A value that is not a number gives 0.
 qint32 roundToObject(double value);

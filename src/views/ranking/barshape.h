@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/ranking/fundprofile.h"
+
 #include <QWidget>
 
 namespace tamso {
@@ -18,7 +20,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int m_barWidth = 60;
+    int m_barWidth = kProfileBarWidth;
 };
 
 } // namespace tamso

@@ -2,25 +2,14 @@
 
 #include "data/referencetables.h"
 #include "data/valueformat.h"
+#include "grid/cellpaint.h"
 #include "grid/resultgrid.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
 namespace tamso {
-
-double roundHalfEven(double value) {
-    // nearbyint follows the current rounding mode; make sure it is to-nearest (ties to even).
-    const int mode = std::fegetround();
-    if (mode == FE_TONEAREST)
-        return std::nearbyint(value);
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(value);
-    std::fesetround(mode);
-    return rounded;
-}
 
 QString profileTitle(const QString& holderName, const QDate& firstDate, const QDate& today) {
     const qint64 days = firstDate.daysTo(today);
@@ -31,9 +20,7 @@ QString profileTitle(const QString& holderName, const QDate& firstDate, const QD
 }
 
 QString preferenceSectorName(const ReferenceTables& tables, qint32 plateId) {
-    if (plateId < 0)
-        return QStringLiteral("其他板块");
-    return tables.sectorName(plateId).left(6);
+    return sectorText(tables, plateId).left(6);
 }
 
 std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32, qint32>>& records,
@@ -58,7 +45,8 @@ std::vector<PreferenceRow> makePreferenceRows(const std::vector<std::pair<qint32
 
 std::array<ReturnBand, 4> makeReturnBands(const std::array<qint32, 4>& counts) {
     const qint32 largest = *std::max_element(counts.begin(), counts.end());
-    const float scale = largest >= 1 ? 60.0f / static_cast<float>(largest) : 0.0f;
+    const float scale =
+        largest >= 1 ? static_cast<float>(kProfileBarWidth) / static_cast<float>(largest) : 0.0f;
     std::array<ReturnBand, 4> bands;
     for (std::size_t k = 0; k < 4; ++k) {
         bands[k].count = counts[k];
@@ -81,7 +69,7 @@ qint32 holdingAmountObject(double amount) {
 qint32 holdingBarLength(double amount, double largest) {
     if (largest == 0.0 || std::isnan(largest))
         return 1;
-    const double q = std::fabs(amount / largest * kHoldingBarLength);
+    const double q = std::fabs(amount / largest * kAmountBarLength);
     if (!(q >= 1.0))
         return 1;
     // Painters hold the bar to 60 pixels; keep the object well inside 32 bits as well.

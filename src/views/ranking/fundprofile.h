@@ -16,11 +16,6 @@ class ResultGrid;
 
 // Full length of the preference and return bars, in pixels.
 inline constexpr int kProfileBarWidth = 60;
-// Length of the amount bar of a fund's largest holding.
-inline constexpr int kHoldingBarLength = 60;
-
-// Nearest whole number, an exact half to the even one (10.5 -> 10, 11.5 -> 12).
-double roundHalfEven(double value);
 
 // Title line: "操作股票分析  " + first 4 characters of the holder name + "  入市时间：" + the entry
 // date as yyyy年mm月dd日 + "  炒股年限：" + the holding period from the entry date to today.
