@@ -19,6 +19,14 @@ void removeLeftover(const QString& fileName) {
 
 } // namespace
 
+QString updaterWindowTitle() {
+    return QStringLiteral("更新");
+}
+
+QString clientUpdatePath() {
+    return QStringLiteral("Setting/tamso.upd");
+}
+
 QString clientFileName() {
 #ifdef Q_OS_WIN
     return QStringLiteral("tamsolet.exe");

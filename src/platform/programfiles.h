@@ -9,6 +9,14 @@ namespace tamso {
 QString clientFileName();
 QString updaterFileName();
 
+// The title of the updater's window: the client knows the updater still works while a window
+// of exactly this title exists.
+QString updaterWindowTitle();
+
+// Where the update channel delivers a new client, relative to the program folder. The name is
+// the same whatever the client's file is called.
+QString clientUpdatePath();
+
 // fileName with its extension replaced by extension (given without the dot), or extended by it
 // when the name has none: "Download.exe" -> "Download.tmp", "Download" -> "Download.tmp",
 // "/opt/t/tamsolet" -> "/opt/t/tamsolet.tmp". Only the last extension of the file name

@@ -19,10 +19,6 @@ bool startDetached(const QString& program, const QStringList& arguments, qint64*
 
 } // namespace
 
-QString UpdateHandOff::updaterWindowTitle() {
-    return QStringLiteral("更新");
-}
-
 UpdateHandOff::UpdateHandOff(Settings settings, QWidget* dialogParent, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -70,7 +66,7 @@ void UpdateHandOff::watchTick() {
 void UpdateHandOff::installProgramFiles() {
     const QString& program = m_settings.programFile;
     const QDir programDir = QFileInfo(program).absoluteDir();
-    const QString clientUpdate = programDir.filePath(QStringLiteral("Setting/tamso.upd"));
+    const QString clientUpdate = programDir.filePath(clientUpdatePath());
     const ProgramUpdateResult client = installProgramUpdate(program, clientUpdate, m_settings.keys);
     const QString updater = programDir.filePath(updaterFileName());
     const ProgramUpdateResult updaterResult =

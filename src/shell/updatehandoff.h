@@ -52,8 +52,6 @@ public:
     QTimer& watchTimer() const { return *m_timer; }
 
     static constexpr int kWatchInterval = 1000;
-    // The title of the updater's window while it works.
-    static QString updaterWindowTitle();
 
 signals:
     // The user chose to close the program so that the new version starts next time.

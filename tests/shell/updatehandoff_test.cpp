@@ -1,6 +1,7 @@
 // The 数据更新 hand-off: starting the updater, watching it, and installing only signed program
 // files once it is gone.
 #include "../platform/filefixtures.h"
+#include "platform/programfiles.h"
 #include "platform/signature.h"
 #include "shell/updatehandoff.h"
 
@@ -61,9 +62,8 @@ struct Harness {
             updaterWindowOpen = true;
             return true;
         });
-        handOff->setWatch(
-            std::make_unique<UpdaterWatch>(std::make_unique<ScriptedWindows>(&updaterWindowOpen),
-                                           UpdateHandOff::updaterWindowTitle()));
+        handOff->setWatch(std::make_unique<UpdaterWatch>(
+            std::make_unique<ScriptedWindows>(&updaterWindowOpen), updaterWindowTitle()));
         handOff->setMessageSink([this](const QString& text, MessageIcon icon) {
             messages << Message{text, icon};
         });

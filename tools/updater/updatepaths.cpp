@@ -1,5 +1,7 @@
 #include "updater/updatepaths.h"
 
+#include "platform/programfiles.h"
+
 namespace tamso {
 
 namespace {
@@ -14,9 +16,9 @@ bool isNameCharacter(QChar c) {
 } // namespace
 
 const QStringList& programUpdatePaths() {
-    static const QStringList paths = {
-        QStringLiteral("Setting/tamso.upd"), QStringLiteral("Setting/tamso.upd.sig"),
-        QStringLiteral("Setting/Download.upd"), QStringLiteral("Setting/Download.upd.sig")};
+    static const QStringList paths = {clientUpdatePath(), signatureFileFor(clientUpdatePath()),
+                                      QStringLiteral("Setting/Download.upd"),
+                                      QStringLiteral("Setting/Download.upd.sig")};
     return paths;
 }
 

@@ -1,5 +1,6 @@
 #include "updater/updatewindow.h"
 
+#include "platform/programfiles.h"
 #include "updater/byteformat.h"
 #include "updater/outcometext.h"
 #include "updater/updaterlog.h"
@@ -23,7 +24,6 @@ namespace tamso {
 namespace {
 
 // The client finds the updater by this exact title.
-constexpr char16_t kWindowTitle[] = u"更新";
 // Progress bars show per mille, so files beyond 2 GiB fit an int.
 constexpr int kBarRange = 1000;
 
@@ -52,7 +52,7 @@ UpdateWindow::UpdateWindow(const UpdaterArguments& arguments, int closeDelayMs, 
     , m_totalBar(newBar(this))
     , m_bytes(new QLabel(this))
     , m_cancelButton(new QPushButton(QStringLiteral("取消"), this)) {
-    setWindowTitle(QString::fromUtf16(kWindowTitle));
+    setWindowTitle(updaterWindowTitle());
     setObjectName(QStringLiteral("updateWindow"));
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
