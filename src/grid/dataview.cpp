@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -81,15 +80,6 @@ void DataView::runOnEnter(QLineEdit* edit, std::function<void()> action) {
     m_searchEdit = edit;
     m_searchAction = std::move(action);
     edit->installEventFilter(this);
-}
-
-QLabel* DataView::makeLabel(QWidget* parent, const QString& objectName, const QString& text,
-                            QPoint at) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->move(at);
-    label->adjustSize();
-    return label;
 }
 
 bool DataView::eventFilter(QObject* watched, QEvent* event) {

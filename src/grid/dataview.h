@@ -11,7 +11,6 @@
 #include <functional>
 #include <span>
 
-class QLabel;
 class QLineEdit;
 class QTimer;
 
@@ -86,9 +85,6 @@ protected:
     void reportDataErrors(const QStringList& errors);
     // Runs action when Enter or Return is pressed in edit; the key still reaches the edit.
     void runOnEnter(QLineEdit* edit, std::function<void()> action);
-    // A label at a fixed place of a hand-laid-out panel, sized to its text.
-    static QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text,
-                             QPoint at);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
+#include "grid/viewparts.h"
 #include "platform/memdatabase.h"
 #include "platform/programfiles.h"
 #include "platform/serviceaddress.h"
@@ -126,11 +127,7 @@ QToolButton* MainWindow::addToolButton(const char* name, const QString& caption,
 }
 
 void MainWindow::buildToolBar() {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName(QStringLiteral("mainToolBar"));
-    m_toolBar->setProperty("toolBar", true);
-    m_toolBar->setAttribute(Qt::WA_StyledBackground);
-    m_toolBar->setFixedHeight(kToolBarHeight);
+    m_toolBar = makeToolBar(this, QStringLiteral("mainToolBar"), kToolBarHeight);
     auto* bar = new QHBoxLayout(m_toolBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);

@@ -1,10 +1,12 @@
 #include "views/moneyflow/moneyflowview.h"
 
 #include "data/jsonfile.h"
+#include "grid/cjkfont.h"
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 #include "grid/themecolors.h"
 #include "grid/uilog.h"
+#include "grid/viewparts.h"
 #include "platform/httpclient.h"
 #include "views/moneyflow/moneyflowbusydisplay.h"
 #include "views/moneyflow/moneyflowchoice.h"
@@ -36,7 +38,6 @@ namespace tamso {
 
 namespace {
 
-constexpr int kToolBarHeight = 33;
 constexpr int kOptionPanelHeight = 40;
 constexpr int kIndustryPanelHeight = 200;
 constexpr int kSplitterHeight = 10;
@@ -61,17 +62,11 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
           std::make_unique<MoneyFlowDownloader>(*m_client, context.serviceBase, context.dataDir))
     , m_busy(new MoneyFlowBusyDisplay(this)) {
     setObjectName(QStringLiteral("moneyFlowView"));
-    QFont ownFont(QStringLiteral("宋体"));
-    ownFont.setPixelSize(12);
-    setFont(ownFont);
+    setFont(cjkFont(12));
     m_downloader->setBusyHooks([this] { m_busy->begin(); }, [this] { m_busy->end(); });
 
     // Tool bar: the two list buttons and the test button, left to right.
-    auto* toolBar = new QWidget(this);
-    toolBar->setObjectName(QStringLiteral("moneyFlowToolBar"));
-    toolBar->setProperty("toolBar", true);
-    toolBar->setAttribute(Qt::WA_StyledBackground);
-    toolBar->setFixedHeight(kToolBarHeight);
+    auto* toolBar = makeToolBar(this, QStringLiteral("moneyFlowToolBar"), kViewToolBarHeight);
     const struct {
         const char* name;
         QString caption;
@@ -84,7 +79,7 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
         auto* button = new QToolButton(toolBar);
         button->setObjectName(QLatin1String(buttons[i].name));
         button->setText(buttons[i].caption);
-        button->setGeometry(left, 0, buttons[i].width, kToolBarHeight);
+        button->setGeometry(left, 0, buttons[i].width, kViewToolBarHeight);
         left += buttons[i].width;
         if (i < 2) {
             const int kind = i + 1;
@@ -213,8 +208,7 @@ TColor MoneyFlowView::captionColor(int kind) const {
 void MoneyFlowView::setCaptionColor(int kind, TColor color) {
     QToolButton* button = listButton(kind);
     m_captionColors[std::size_t(kind - 1)] = color;
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colorHex(color)));
-    button->repaint();
+    setButtonTextColor(button, color);
 }
 
 int MoneyFlowView::market() const {

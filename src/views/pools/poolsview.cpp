@@ -4,6 +4,7 @@
 #include "grid/resultgrid.h"
 #include "grid/themecolors.h"
 #include "grid/uilog.h"
+#include "grid/viewparts.h"
 #include "platform/memdatabase.h"
 #include "views/pools/poolcandidates.h"
 #include "views/pools/pooldefinition.h"
@@ -23,7 +24,6 @@ namespace tamso {
 
 namespace {
 
-constexpr int kToolBarHeight = 33;
 constexpr int kPoolButtonWidth = 81;
 constexpr int kGridLayoutRows = 20;
 
@@ -33,24 +33,20 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     : DataView(context, parent) {
     setObjectName(QStringLiteral("poolsView"));
 
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName(QStringLiteral("poolsToolBar"));
-    m_toolBar->setProperty("toolBar", true);
-    m_toolBar->setFixedHeight(kToolBarHeight);
-    m_toolBar->setAttribute(Qt::WA_StyledBackground);
+    m_toolBar = makeToolBar(this, QStringLiteral("poolsToolBar"), kViewToolBarHeight);
 
     for (const PoolDefinition& pool : poolDefinitions()) {
         auto* button = new QToolButton(m_toolBar);
         const int tag = pool.tag;
         button->setObjectName(QStringLiteral("poolButton%1").arg(tag));
         button->setText(pool.caption);
-        button->setGeometry(kPoolButtonWidth * (tag - 1), 0, kPoolButtonWidth, kToolBarHeight);
+        button->setGeometry(kPoolButtonWidth * (tag - 1), 0, kPoolButtonWidth, kViewToolBarHeight);
         connect(button, &QToolButton::clicked, this, [this, tag] { choosePool(tag); });
         m_poolButtons[std::size_t(tag - 1)] = button;
     }
 
-    m_searchCaption = makeLabel(m_toolBar, QStringLiteral("searchCaption"),
-                                QStringLiteral("股票名称："), {336, 10});
+    m_searchCaption = makePlacedLabel(m_toolBar, QStringLiteral("searchCaption"),
+                                      QStringLiteral("股票名称："), {336, 10});
 
     m_searchEdit = new QLineEdit(m_toolBar);
     m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
@@ -62,8 +58,8 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_searchButton->setGeometry(488, 4, 41, 25);
     connect(m_searchButton, &QPushButton::clicked, this, &PoolsView::search);
 
-    m_quarterLabel = makeLabel(m_toolBar, QStringLiteral("quarterLabel"),
-                               QStringLiteral("2012年1季度数据统计"), {544, 10});
+    m_quarterLabel = makePlacedLabel(m_toolBar, QStringLiteral("quarterLabel"),
+                                     QStringLiteral("2012年1季度数据统计"), {544, 10});
 
     m_poolGrid = new GridView(this);
     m_poolGrid->setObjectName(QStringLiteral("poolGrid"));
@@ -116,9 +112,7 @@ void PoolsView::choosePool(int tag) {
 }
 
 void PoolsView::setCaptionColor(QToolButton* button, TColor color) {
-    // The view's own style sheet rule wins over the theme's colour for tool-bar buttons.
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colorHex(color)));
-    button->repaint();
+    setButtonTextColor(button, color);
 }
 
 bool PoolsView::fillPool(int tag) {

@@ -5,6 +5,7 @@
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 #include "grid/themecolors.h"
+#include "grid/viewparts.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/limitedsplitter.h"
 
@@ -21,7 +22,6 @@ namespace tamso {
 
 namespace {
 
-constexpr int kSearchBarHeight = 33;
 constexpr int kProfileHeight = 193;
 constexpr int kStatusPanelHeight = 21;
 constexpr int kProfileSplitterWidth = 10;
@@ -30,9 +30,7 @@ constexpr int kLabelRows[4] = {54, 77, 100, 123};
 
 QLabel* makeTintedLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at,
                         const QColor& color) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->move(at);
+    QLabel* label = makePlacedLabel(parent, name, caption, at);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     label->adjustSize();
     return label;
@@ -140,12 +138,7 @@ void RankingView::buildLayout() {
 }
 
 QWidget* RankingView::buildSearchBar() {
-    m_searchBar = new QWidget(this);
-    // Shares the toolbar look of the main window.
-    m_searchBar->setObjectName(QStringLiteral("searchBar"));
-    m_searchBar->setProperty("toolBar", true);
-    m_searchBar->setAttribute(Qt::WA_StyledBackground);
-    m_searchBar->setFixedHeight(kSearchBarHeight);
+    m_searchBar = makeToolBar(this, QStringLiteral("searchBar"), kViewToolBarHeight);
 
     const QColor text = colorFromTColor(theme::kWindowText);
     m_searchCaption = makeTintedLabel(m_searchBar, u"searchCaption"_s, QStringLiteral("私募名称："),

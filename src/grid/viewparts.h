@@ -1,0 +1,27 @@
+#pragma once
+
+#include "grid/themecolors.h"
+
+#include <QPoint>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace tamso {
+
+// Height of the bar at the top of each data view.
+inline constexpr int kViewToolBarHeight = 33;
+
+// A bar for buttons in the theme's tool-bar look (the style sheet selects it by its "toolBar"
+// property), height pixels high.
+QWidget* makeToolBar(QWidget* parent, const QString& objectName, int height);
+
+// A label at a fixed place of a hand-laid-out panel, sized to its text.
+QLabel* makePlacedLabel(QWidget* parent, const QString& objectName, const QString& text, QPoint at);
+
+// Gives a tool button's caption a colour of its own, over the theme's tool-bar colour.
+void setButtonTextColor(QToolButton* button, TColor color);
+
+} // namespace tamso
