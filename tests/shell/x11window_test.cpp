@@ -156,6 +156,13 @@ void X11WindowTest::runChild(const char* check) {
     environment.insert(QString::fromLatin1(kChildVariable), u"1"_qs);
     environment.insert(u"DISPLAY"_qs, server.display());
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+    // Under AddressSanitizer: Mesa's software GL driver, loaded for the real X11 surface and
+    // unloaded again, keeps allocations at exit that LeakSanitizer cannot name by library, so no
+    // suppression reaches them. This child checks what the window system sees; our own code's
+    // leaks are checked by the offscreen window tests.
+    if (environment.contains(u"ASAN_OPTIONS"_qs))
+        environment.insert(u"ASAN_OPTIONS"_qs,
+                           environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
