@@ -15,6 +15,10 @@ std::optional<QUrl> parseServiceBase(const QString& text, QString* error = nullp
 // The two lists of the money-flow service.
 enum class MoneyFlowList { Stocks = 1, Industries = 2 };
 
+// The periods the money-flow service answers for: 0 real time, else the last 1, 5, 10 or 20
+// trading days.
+inline constexpr int kMoneyFlowPeriods[] = {0, 1, 5, 10, 20};
+
 // The address of a money-flow list over period days (0 = real time): the base's scheme, host and
 // port with "/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=" (stocks) or "...&t=hy&d=" (industries) followed
 // by the period in decimal.

@@ -11,13 +11,14 @@
 
 #include <QDir>
 
+#include <span>
 #include <stdexcept>
 
 namespace tamso {
 
 namespace {
 
-int numberArgument(const QString& text, const char* what, std::initializer_list<int> allowed) {
+int numberArgument(const QString& text, const char* what, std::span<const int> allowed) {
     bool ok = false;
     const int value = text.toInt(&ok);
     for (const int each : allowed)
@@ -39,9 +40,11 @@ int runMoneyFlow(const QStringList& arguments) {
     const std::optional<QUrl> base = parseServiceBase(parsed.positional[0], &error);
     if (!base)
         throw UsageError("BASE: " + error.toStdString());
-    const int kind = numberArgument(parsed.positional[1], "KIND", {1, 2});
-    const int period = numberArgument(parsed.positional[2], "PERIOD", {0, 1, 5, 10, 20});
-    const int market = numberArgument(parsed.positional[3], "MARKET", {1, 2});
+    constexpr int kKinds[] = {kStockListKind, kIndustryListKind};
+    constexpr int kMarkets[] = {kShanghaiMarket, kShenzhenMarket};
+    const int kind = numberArgument(parsed.positional[1], "KIND", kKinds);
+    const int period = numberArgument(parsed.positional[2], "PERIOD", kMoneyFlowPeriods);
+    const int market = numberArgument(parsed.positional[3], "MARKET", kMarkets);
     const QString dataDir = parsed.value(QStringLiteral("data"), QStringLiteral("Data"));
 
     HttpClient client;

@@ -5,6 +5,7 @@
 #include "data/atomicfile.h"
 #include "data/textcodec.h"
 #include "data/valueformat.h"
+#include "views/moneyflow/moneyflowchoice.h"
 
 #include <QDir>
 
@@ -19,7 +20,7 @@ namespace {
 
 // 1 Shanghai A shares (codes 6xxxxx), 2 Shenzhen A shares.
 int marketOf(const DemoStock& stock) {
-    return stock.code.startsWith(QLatin1Char('6')) ? 1 : 2;
+    return stock.code.startsWith(QLatin1Char('6')) ? kShanghaiMarket : kShenzhenMarket;
 }
 
 QString attribute(const char* name, const QString& value) {

@@ -2,14 +2,13 @@
 
 #include "demostocks.h"
 
+#include "platform/serviceaddress.h"
+
 #include <QtGlobal>
 
 #include <vector>
 
 namespace tamso {
-
-// The periods of the money-flow lists: 0 real time, else the last 1, 5, 10 or 20 trading days.
-inline constexpr int kMoneyFlowPeriods[] = {0, 1, 5, 10, 20};
 
 // A stock's money flow over one period, as the stock list reports it.
 struct StockFlow {

@@ -1,6 +1,6 @@
 #include "views/moneyflow/moneyflowchoice.h"
 
-#include <array>
+#include <span>
 
 namespace tamso {
 
@@ -9,12 +9,13 @@ int moneyFlowMarket(int marketIndex) {
 }
 
 int moneyFlowPeriod(int modeIndex, int dayIndex) {
-    static constexpr std::array<int, 4> kDays = {1, 5, 10, 20};
+    // The day group lists the periods after real time, in order.
+    const std::span<const int> days = std::span(kMoneyFlowPeriods).subspan(1);
     if (modeIndex == 0)
         return 0;
-    if (dayIndex < 0 || dayIndex >= int(kDays.size()))
+    if (dayIndex < 0 || dayIndex >= int(days.size()))
         return 0;
-    return kDays[std::size_t(dayIndex)];
+    return days[std::size_t(dayIndex)];
 }
 
 QString moneyFlowCopyName(int kind, int period) {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/serviceaddress.h"
+
 #include <QString>
 
 namespace tamso {
 
 // The list kinds of the money-flow service, as the view's list buttons carry them.
-inline constexpr int kStockListKind = 1;
-inline constexpr int kIndustryListKind = 2;
+inline constexpr int kStockListKind = int(MoneyFlowList::Stocks);
+inline constexpr int kIndustryListKind = int(MoneyFlowList::Industries);
 
 // The markets of the stock list: 1 Shanghai A shares, 2 Shenzhen A shares.
 inline constexpr int kShanghaiMarket = 1;
