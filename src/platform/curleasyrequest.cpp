@@ -1,6 +1,7 @@
 #include "platform/curleasyrequest.h"
 
 #include "platform/curlglobal.h"
+#include "platform/webaddress.h"
 
 #include <algorithm>
 #include <new>
@@ -13,10 +14,6 @@ namespace {
 // Only web addresses may be fetched, also through a redirection: a server must not be able to
 // send the client to file:// or another protocol.
 constexpr char kAllowedProtocols[] = "http,https";
-
-bool isWebScheme(const QUrl& url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
 
 HttpError errorOf(CURLcode code) {
     switch (code) {
@@ -44,7 +41,7 @@ bool isFailureStatus(int status) {
 
 CurlEasyRequest::CurlEasyRequest(const QUrl& url, const HttpOptions& options)
     : m_maxBodySize(std::max<qint64>(options.maxBodySize, 0)) {
-    if (!url.isValid() || url.host().isEmpty() || !isWebScheme(url)) {
+    if (!isWebAddress(url)) {
         m_setupError = QStringLiteral("not an http or https address");
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/serviceaddress.h"
 
+#include "platform/webaddress.h"
+
 namespace tamso {
 
 namespace {
@@ -17,7 +19,7 @@ std::optional<QUrl> parseServiceBase(const QString& text, QString* error) {
         setError(error, QStringLiteral("\"%1\" is not a valid address").arg(text));
         return std::nullopt;
     }
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+    if (!isWebScheme(url)) {
         setError(error, QStringLiteral("\"%1\" is not an http or https address").arg(text));
         return std::nullopt;
     }

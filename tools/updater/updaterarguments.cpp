@@ -1,5 +1,7 @@
 #include "updater/updaterarguments.h"
 
+#include "platform/webaddress.h"
+
 namespace tamso {
 
 namespace {
@@ -8,11 +10,6 @@ ParsedUpdaterArguments usageError(const QString& error) {
     ParsedUpdaterArguments parsed;
     parsed.error = error;
     return parsed;
-}
-
-bool isUpdateAddress(const QUrl& url) {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 } // namespace
@@ -62,7 +59,7 @@ ParsedUpdaterArguments parseUpdaterArguments(const QStringList& arguments,
         return usageError(positional.isEmpty() ? QStringLiteral("the update address is missing")
                                                : QStringLiteral("one update address only"));
     const QUrl address(positional.front(), QUrl::StrictMode);
-    if (!isUpdateAddress(address))
+    if (!isWebAddress(address))
         return usageError(
             QStringLiteral("not an http or https address: %1").arg(positional.front()));
     parsed.arguments.updateAddress = address;
