@@ -69,11 +69,8 @@ void DataView::reportDataErrors(const QStringList& errors) {
 }
 
 void DataView::showMessage(const QString& text, MessageIcon icon) {
-    if (m_messageSink) {
-        m_messageSink(text, icon);
-        return;
-    }
-    showMessageBox(m_context.mainWindow != nullptr ? m_context.mainWindow : this, text, icon);
+    tamso::showMessage(m_messageSink, m_context.mainWindow != nullptr ? m_context.mainWindow : this,
+                       text, icon);
 }
 
 void DataView::runOnEnter(QLineEdit* edit, std::function<void()> action) {

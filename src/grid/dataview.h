@@ -53,9 +53,6 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
 class DataView : public QWidget {
     Q_OBJECT
 public:
-    // Receives every message the view shows; the default shows a message box. Tests capture them.
-    using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
-
     DataView(const ViewContext& context, QWidget* parent = nullptr);
     ~DataView() override;
 
@@ -64,6 +61,7 @@ public:
     // no more work. The base stops the deferred first load.
     virtual void stopWork();
 
+    // Receives every message the view shows; the default shows a message box. Tests capture them.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     const ViewContext& context() const { return m_context; }
     QTimer& deferredLoadTimer() const { return *m_deferredLoad; }

@@ -32,4 +32,11 @@ void showErrorBox(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+void showMessage(const MessageSink& sink, QWidget* parent, const QString& text, MessageIcon icon) {
+    if (sink)
+        sink(text, icon);
+    else
+        showMessageBox(parent, text, icon);
+}
+
 } // namespace tamso

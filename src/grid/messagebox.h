@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace tamso {
@@ -11,6 +13,11 @@ namespace tamso {
 enum class MessageIcon { Information, Error, Question };
 
 void showMessageBox(QWidget* parent, const QString& text, MessageIcon icon);
+
+// Where a component's messages go instead of a box when set (tests read them there).
+using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
+// Hands the message to sink when it is set, shows it in a box on parent otherwise.
+void showMessage(const MessageSink& sink, QWidget* parent, const QString& text, MessageIcon icon);
 // Yes/No question; true on Yes.
 bool askQuestion(QWidget* parent, const QString& text);
 

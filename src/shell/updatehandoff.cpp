@@ -33,11 +33,7 @@ UpdateHandOff::UpdateHandOff(Settings settings, QWidget* dialogParent, QObject* 
 UpdateHandOff::~UpdateHandOff() = default;
 
 void UpdateHandOff::showMessage(const QString& text, MessageIcon icon) {
-    if (m_messageSink) {
-        m_messageSink(text, icon);
-        return;
-    }
-    showMessageBox(m_dialogParent, text, icon);
+    tamso::showMessage(m_messageSink, m_dialogParent, text, icon);
 }
 
 void UpdateHandOff::start() {

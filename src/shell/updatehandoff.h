@@ -30,7 +30,6 @@ public:
     // Starts program detached with arguments; fills the process id; false when it did not start.
     using Launcher =
         std::function<bool(const QString& program, const QStringList& arguments, qint64* pid)>;
-    using MessageSink = std::function<void(const QString& text, MessageIcon icon)>;
     using Question = std::function<bool(const QString& text)>;
 
     UpdateHandOff(Settings settings, QWidget* dialogParent, QObject* parent = nullptr);
