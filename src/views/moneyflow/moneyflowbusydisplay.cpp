@@ -11,13 +11,9 @@ MoneyFlowBusyDisplay::MoneyFlowBusyDisplay(QObject* parent)
     : QObject(parent)
     , m_dialog(new ProgressDialog(this))
     , m_timer(new QTimer(this)) {
-    m_dialog->setCaption(QStringLiteral("数据处理进度"));
+    // The dialog's defaults give the caption, the percentage and no close button.
     m_dialog->setLabelText(QStringLiteral("正在获取网络数据..."));
-    m_dialog->setMinimum(0);
     m_dialog->setMaximum(kGaugeMaximum);
-    m_dialog->setValue(0);
-    m_dialog->setPercentVisible(true);
-    m_dialog->setCloseButtonVisible(false);
     m_timer->setInterval(kTickInterval);
     connect(m_timer, &QTimer::timeout, this, &MoneyFlowBusyDisplay::step);
 }

@@ -29,11 +29,8 @@ RankingView::RankingView(const ViewContext& context, QWidget* parent)
 
     m_progress = new ProgressDialog(this);
     m_progress->setObjectName(QStringLiteral("fillProgress"));
-    m_progress->setCaption(QStringLiteral("数据处理进度"));
-    m_progress->setPercentVisible(true);
+    // The dialog's defaults give the caption, the percentage and the 0..100 range.
     m_progress->setCloseButtonVisible(true);
-    m_progress->setMinimum(0);
-    m_progress->setMaximum(100);
     clearProfile();
 }
 
