@@ -27,8 +27,4 @@ int nextBusyGaugeValue(int value, int maximum) {
     return next == maximum - 1 ? 0 : next;
 }
 
-bool acceptIndustryPanelHeight(int height) {
-    return height > kIndustryPanelMinimumHeight;
-}
-
 } // namespace tamso

@@ -31,6 +31,5 @@ int nextBusyGaugeValue(int value, int maximum);
 
 // The industry panel may be dragged to any height above this, never to it or below.
 inline constexpr int kIndustryPanelMinimumHeight = 120;
-bool acceptIndustryPanelHeight(int height);
 
 } // namespace tamso

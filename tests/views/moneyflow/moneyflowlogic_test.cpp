@@ -83,12 +83,6 @@ TEST(MoneyFlowChoice, BusyGaugeClimbsTo48AndWraps) {
     EXPECT_EQ(nextBusyGaugeValue(48, 50), 0);
 }
 
-TEST(MoneyFlowChoice, IndustryPanelHeightAbove120) {
-    EXPECT_FALSE(acceptIndustryPanelHeight(0));
-    EXPECT_FALSE(acceptIndustryPanelHeight(120));
-    EXPECT_TRUE(acceptIndustryPanelHeight(121));
-}
-
 TEST(MoneyFlowStockList, KeepsTheChosenMarketNumberedWithoutGaps) {
     const QString xml = threeItemStockXml();
     const StockList shanghai = readXml(xml, 1);
