@@ -105,4 +105,9 @@ std::vector<CsvRow> readCsvFile(const QString& fileName) {
     }
 }
 
+void failAtCsvLine(const QString& csv, int line, const QString& what) {
+    throw std::runtime_error(csv.toStdString() + " line " + std::to_string(line) + ": " +
+                             what.toStdString());
+}
+
 } // namespace tamso

@@ -20,6 +20,9 @@ struct CsvRow {
 // field, text after a closing quote, or bytes that are not UTF-8.
 std::vector<CsvRow> parseCsv(const QByteArray& utf8);
 
+// Refuses row line of the CSV file csv: throws std::runtime_error "<csv> line <line>: <what>".
+[[noreturn]] void failAtCsvLine(const QString& csv, int line, const QString& what);
+
 // Reads and parses a CSV file. Throws std::runtime_error when it cannot be read or parsed.
 std::vector<CsvRow> readCsvFile(const QString& fileName);
 

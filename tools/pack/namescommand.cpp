@@ -17,10 +17,6 @@ namespace {
 // Far more than any reference table holds; keeps a typing error from allocating gigabytes.
 constexpr int kMaxId = 9999999;
 
-[[noreturn]] void failAt(const QString& csv, int line, const std::string& what) {
-    throw std::runtime_error(csv.toStdString() + " line " + std::to_string(line) + ": " + what);
-}
-
 bool readId(const QString& text, int& id) {
     bool ok = false;
     id = text.trimmed().toInt(&ok);
@@ -44,22 +40,23 @@ int runNames(const QStringList& arguments) {
         if (!readId(row.fields.value(0), id)) {
             if (r == 0)
                 continue; // header row
-            failAt(csv, row.line,
-                   "id \"" + row.fields.value(0).toStdString() + "\" is not a number");
+            failAtCsvLine(csv, row.line,
+                          QStringLiteral("id \"%1\" is not a number").arg(row.fields.value(0)));
         }
         if (row.fields.size() != fieldCount)
-            failAt(csv, row.line,
-                   "expected " + std::to_string(fieldCount) + " fields, found " +
-                       std::to_string(row.fields.size()));
+            failAtCsvLine(csv, row.line,
+                          QStringLiteral("expected %1 fields, found %2")
+                              .arg(fieldCount)
+                              .arg(row.fields.size()));
         if (id < 0 || id > kMaxId)
-            failAt(csv, row.line, "id " + std::to_string(id) + " out of range");
+            failAtCsvLine(csv, row.line, QStringLiteral("id %1 out of range").arg(id));
         if (records.count(id) != 0)
-            failAt(csv, row.line, "id " + std::to_string(id) + " appears twice");
+            failAtCsvLine(csv, row.line, QStringLiteral("id %1 appears twice").arg(id));
         try {
             records[id] = kind == TableKind::Code ? makeCodeRecord(row.fields[1], row.fields[2])
                                                   : makeNameRecord(row.fields[1], recordSize);
         } catch (const std::invalid_argument& error) {
-            failAt(csv, row.line, error.what());
+            failAtCsvLine(csv, row.line, QString::fromUtf8(error.what()));
         }
     }
 

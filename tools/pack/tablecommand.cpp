@@ -13,11 +13,6 @@ namespace tamso {
 
 namespace {
 
-[[noreturn]] void failAt(const QString& csv, int line, const QString& what) {
-    throw std::runtime_error(csv.toStdString() + " line " + std::to_string(line) + ": " +
-                             what.toStdString());
-}
-
 bool parseInteger(const QString& text, qint64& value) {
     bool ok = false;
     value = text.trimmed().toLongLong(&ok, 10);
@@ -106,10 +101,10 @@ int runTable(const QStringList& arguments) {
     const int columnCount = static_cast<int>(rows[0].fields.size());
     for (const CsvRow& row : rows) {
         if (row.fields.size() != columnCount)
-            failAt(csv, row.line,
-                   QStringLiteral("expected %1 fields, found %2")
-                       .arg(columnCount)
-                       .arg(row.fields.size()));
+            failAtCsvLine(csv, row.line,
+                          QStringLiteral("expected %1 fields, found %2")
+                              .arg(columnCount)
+                              .arg(row.fields.size()));
     }
 
     std::vector<TableColumn> columns;
@@ -117,10 +112,10 @@ int runTable(const QStringList& arguments) {
     for (int c = 0; c < columnCount; ++c) {
         const HeaderCell header = parseHeaderCell(rows[0].fields[c]);
         if (header.name.isEmpty())
-            failAt(csv, rows[0].line, QStringLiteral("column %1 has no name").arg(c + 1));
+            failAtCsvLine(csv, rows[0].line, QStringLiteral("column %1 has no name").arg(c + 1));
         if (seen.contains(header.name.toLower()))
-            failAt(csv, rows[0].line,
-                   QStringLiteral("column \"%1\" appears twice").arg(header.name));
+            failAtCsvLine(csv, rows[0].line,
+                          QStringLiteral("column \"%1\" appears twice").arg(header.name));
         seen.insert(header.name.toLower());
         columns.push_back({header.name, header.typed ? header.type : inferType(rows, c)});
     }
@@ -141,16 +136,16 @@ int runTable(const QStringList& arguments) {
             } else if (column.type == ColumnType::Integer) {
                 qint64 integer = 0;
                 if (!parseInteger(text, integer))
-                    failAt(csv, rows[r].line,
-                           QStringLiteral("\"%1\" in column %2 is not an integer")
-                               .arg(text, column.name));
+                    failAtCsvLine(csv, rows[r].line,
+                                  QStringLiteral("\"%1\" in column %2 is not an integer")
+                                      .arg(text, column.name));
                 value = integer;
             } else {
                 double real = 0;
                 if (!parseReal(text, real))
-                    failAt(csv, rows[r].line,
-                           QStringLiteral("\"%1\" in column %2 is not a number")
-                               .arg(text, column.name));
+                    failAtCsvLine(csv, rows[r].line,
+                                  QStringLiteral("\"%1\" in column %2 is not a number")
+                                      .arg(text, column.name));
                 value = real;
             }
         }

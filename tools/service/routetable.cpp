@@ -1,5 +1,7 @@
 #include "routetable.h"
 
+#include "errorpage.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,7 +9,6 @@ namespace tamso::service {
 
 namespace {
 
-constexpr std::string_view kHtml = "text/html; charset=utf-8";
 // The stock lists are GBK XML: the client decodes every reply with code page 936.
 constexpr std::string_view kGbkXml = "text/xml; charset=GBK";
 // The industry lists and the manifest are written in ASCII (non-ASCII escaped), so they read the
@@ -78,7 +79,7 @@ const std::vector<FixedDocument>& fixedDocuments() {
         for (const GoRoute& route : kGoRoutes) {
             const bool xml = route.file.ends_with(".xml");
             const bool json = route.file.ends_with(".json");
-            list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtml});
+            list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtmlContentType});
         }
         list.push_back({"update/manifest.sig", kText});
         return list;

@@ -6,10 +6,6 @@
 
 namespace tamso {
 
-namespace {
-constexpr int kCancelPollMs = 25;
-}
-
 bool waitCancellable(std::chrono::milliseconds duration, const std::atomic_bool& cancel) {
     QElapsedTimer clock;
     clock.start();

@@ -15,8 +15,6 @@ namespace tamso {
 
 namespace {
 
-constexpr int kCancelPollMs = 25;
-
 bool isSuccessStatus(int status) {
     return status >= 200 && status < 300;
 }
