@@ -1,14 +1,13 @@
 // The ranking view on a 20,000-fund demo set (about a million T_smAll records): the whole list
 // fill under its progress dialog, and the profile fill of one selected fund.
 #include "demoset.h"
+#include "widgetbenchmain.h"
 
 #include "data/referencetables.h"
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/rankingview.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -33,14 +32,16 @@ struct RankingBench {
         frame->prepareFirstShow();
     }
 
-    // Lives until main() ends, before the application object goes.
+    // Lives until the benchmarks end, before the application object goes.
     static std::unique_ptr<RankingBench>& holder() {
         static std::unique_ptr<RankingBench> bench;
         return bench;
     }
     static RankingBench& instance() {
-        if (!holder())
+        if (!holder()) {
             holder() = std::make_unique<RankingBench>();
+            runAfterBenchmarks([] { holder().reset(); });
+        }
         return *holder();
     }
 };
@@ -90,14 +91,3 @@ void BM_ProfileModel(benchmark::State& state) {
 BENCHMARK(BM_ProfileModel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RankingBench::holder().reset();
-    return 0;
-}
