@@ -2,6 +2,7 @@
 
 #include "../damagedtablefile.h"
 #include "data/referencetables.h"
+#include "platform/analysistables.h"
 #include "platform/tablefile.h"
 #include "views/pools/pooldefinition.h"
 
@@ -25,13 +26,7 @@ struct PoolFixtureRow {
 // Writes the pool's table file into dir with the fields of the real pool tables.
 inline void writePoolFile(const QString& dir, const PoolDefinition& pool,
                           const std::vector<PoolFixtureRow>& rows) {
-    using CT = ColumnType;
-    TableFileWriter writer(QDir(dir).filePath(pool.fileName), pool.table,
-                           {{QStringLiteral("CodeID"), CT::Integer},
-                            {QStringLiteral("smRate"), CT::Integer},
-                            {QStringLiteral("smCount"), CT::Text},
-                            {QStringLiteral("CurSum"), CT::Real},
-                            {QStringLiteral("DataTime"), CT::Integer}});
+    TableFileWriter writer = openTableFileWriter(dir, kPoolTables[std::size_t(pool.tag - 1)]);
     for (const PoolFixtureRow& row : rows)
         writer.addRow({row.codeId, row.smRate, row.smCount, row.curSum, row.dataTime});
     writer.finish();

@@ -2,6 +2,7 @@
 
 #include "../damagedtablefile.h"
 #include "data/referencetables.h"
+#include "platform/analysistables.h"
 #include "platform/tablefile.h"
 
 #include <QByteArray>
@@ -59,27 +60,12 @@ struct AllFixture {
     qint64 plateId;
 };
 
-inline TableColumn Int(const char* name) {
-    return {QString::fromLatin1(name), ColumnType::Integer};
-}
-inline TableColumn Real(const char* name) {
-    return {QString::fromLatin1(name), ColumnType::Real};
-}
-inline TableColumn Text(const char* name) {
-    return {QString::fromLatin1(name), ColumnType::Text};
-}
-
 inline QString filePath(const QString& dir, const char* name) {
     return QDir(dir).filePath(QString::fromLatin1(name));
 }
 
 inline void writePhbFile(const QString& dir, const std::vector<FundFixture>& funds) {
-    TableFileWriter writer(
-        filePath(dir, "smphb.mem"), QStringLiteral("T_smPHB"),
-        {Int("smID"), Text("smName"), Int("DataTime"), Int("FirstTime"), Int("DriftGainRate"),
-         Int("AvgRate"), Int("TotalRate"), Int("YearRate"), Int("GainRate"), Real("CurSum"),
-         Text("TwoOptCount"), Text("TwoGainCount"), Int("LongTime"), Int("AvgTime"),
-         Int("TwoReturn1"), Int("TwoReturn2"), Int("TwoReturn3"), Int("TwoReturn4")});
+    TableFileWriter writer = openTableFileWriter(dir, kFundRankTable);
     for (const FundFixture& f : funds)
         writer.addRow({f.smID, f.smName, f.dataTime, f.firstTime, f.driftGainRate, f.avgRate,
                        f.totalRate, f.yearRate, f.gainRate, f.curSum, f.twoOptCount, f.twoGainCount,
@@ -89,26 +75,21 @@ inline void writePhbFile(const QString& dir, const std::vector<FundFixture>& fun
 }
 
 inline void writeLoveFile(const QString& dir, const std::vector<LoveFixture>& rows) {
-    TableFileWriter writer(filePath(dir, "smlove.mem"), QStringLiteral("T_smLove"),
-                           {Int("smID"), Int("PlateID"), Int("OptCount")});
+    TableFileWriter writer = openTableFileWriter(dir, kSectorPreferenceTable);
     for (const LoveFixture& r : rows)
         writer.addRow({r.smID, r.plateId, r.optCount});
     writer.finish();
 }
 
 inline void writeNearFile(const QString& dir, const std::vector<NearFixture>& rows) {
-    TableFileWriter writer(filePath(dir, "smnear.mem"), QStringLiteral("T_smNear"),
-                           {Int("smID"), Int("CodeID"), Real("Amount"), Int("OptDirection"),
-                            Int("DriftGainRate"), Int("CompGrailRate")});
+    TableFileWriter writer = openTableFileWriter(dir, kRecentHoldingsTable);
     for (const NearFixture& r : rows)
         writer.addRow({r.smID, r.codeId, r.amount, r.direction, r.driftGainRate, r.compGrailRate});
     writer.finish();
 }
 
 inline void writeAllFile(const QString& dir, const std::vector<AllFixture>& rows) {
-    TableFileWriter writer(filePath(dir, "small.mem"), QStringLiteral("T_smAll"),
-                           {Int("smID"), Int("CodeID"), Real("Amount"), Int("DriftGainRate"),
-                            Int("HoldTime"), Int("PlateID")});
+    TableFileWriter writer = openTableFileWriter(dir, kOperationRecordTable);
     for (const AllFixture& r : rows)
         writer.addRow({r.smID, r.codeId, r.amount, r.driftGainRate, r.holdTime, r.plateId});
     writer.finish();
