@@ -41,17 +41,7 @@ namespace {
 constexpr int kOptionPanelHeight = 40;
 constexpr int kIndustryPanelHeight = 200;
 constexpr int kSplitterHeight = 10;
-constexpr int kGridLayoutRows = 20;
 constexpr QRect kTestTextRect{24, 0, 785, 204}; // over the industry grid
-
-GridView* makeGrid(QWidget* parent, const QString& objectName) {
-    auto* view = new GridView(parent);
-    view->setObjectName(objectName);
-    view->grid().setRowCount(kGridLayoutRows);
-    view->grid().setFixedRows(1);
-    installPoolPainter(*view);
-    return view;
-}
 
 } // namespace
 
@@ -139,7 +129,7 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     m_industryPanel->setMinimumHeight(kIndustryPanelMinimumHeight + 1);
     auto* industryLayout = new QVBoxLayout(m_industryPanel);
     industryLayout->setContentsMargins(0, 0, 0, 0);
-    m_industryGrid = makeGrid(m_industryPanel, QStringLiteral("industryGrid"));
+    m_industryGrid = makePoolStyleGrid(m_industryPanel, QStringLiteral("industryGrid"));
     industryLayout->addWidget(m_industryGrid);
     m_testText = new QPlainTextEdit(m_industryPanel);
     m_testText->setObjectName(QStringLiteral("testText"));
@@ -153,7 +143,7 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     m_stockPanel->setObjectName(QStringLiteral("stockPanel"));
     auto* stockLayout = new QVBoxLayout(m_stockPanel);
     stockLayout->setContentsMargins(0, 0, 0, 0);
-    m_stockGrid = makeGrid(m_stockPanel, QStringLiteral("stockGrid"));
+    m_stockGrid = makePoolStyleGrid(m_stockPanel, QStringLiteral("stockGrid"));
     stockLayout->addWidget(m_stockGrid);
 
     m_splitter->addWidget(m_industryPanel);

@@ -10,8 +10,7 @@ PoolDefinition makePool(int tag, const QString& caption, const AnalysisTable& ta
                         const QString& countTitle) {
     const QString header = QStringLiteral("排名,股票代码,股票名称,") + countTitle +
                            QStringLiteral(",私募持股占比,私募总投入资金");
-    return {tag,        caption, tableName(table), QString::fromLatin1(table.fileName),
-            countTitle, header};
+    return {tag, caption, tableName(table), QString::fromLatin1(table.fileName), header};
 }
 
 } // namespace

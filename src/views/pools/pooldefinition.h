@@ -13,7 +13,6 @@ struct PoolDefinition {
     QString caption;         // button caption
     QString table;           // table name, as recorded in the table file
     QString fileName;        // table file in the data folder
-    QString countTitle;      // title of column 3 (the kind of funds counted)
     QString headerCommaText; // header row of the pool grid
 };
 

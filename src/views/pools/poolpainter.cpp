@@ -1,6 +1,7 @@
 #include "views/pools/poolpainter.h"
 
 #include "grid/gridview.h"
+#include "grid/resultgrid.h"
 #include "views/pools/poolcellrule.h"
 
 namespace tamso {
@@ -20,6 +21,17 @@ void paintPoolCell(ResultGrid& grid, int col, int row, const QRect& rect, CellSt
 
 void installPoolPainter(GridView& view) {
     view.setDrawCell(&paintPoolCell);
+}
+
+GridView* makePoolStyleGrid(QWidget* parent, const QString& objectName) {
+    // Enough rows to fill the grid's area with empty cells until data arrive.
+    constexpr int kEmptyRows = 20;
+    auto* view = new GridView(parent);
+    view->setObjectName(objectName);
+    view->grid().setRowCount(kEmptyRows);
+    view->grid().setFixedRows(1);
+    installPoolPainter(*view);
+    return view;
 }
 
 } // namespace tamso

@@ -3,6 +3,8 @@
 #include "grid/cellpaint.h"
 
 class QPainter;
+class QString;
+class QWidget;
 class QRect;
 
 namespace tamso {
@@ -24,5 +26,9 @@ void paintPoolCell(ResultGrid& grid, int col, int row, const QRect& rect, CellSt
 
 // Makes paintPoolCell the painter of a grid view.
 void installPoolPainter(GridView& view);
+
+// A grid view in the pools' look before its first fill: empty rows under one header row, painted
+// by paintPoolCell.
+GridView* makePoolStyleGrid(QWidget* parent, const QString& objectName);
 
 } // namespace tamso

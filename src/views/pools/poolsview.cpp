@@ -25,7 +25,6 @@ namespace tamso {
 namespace {
 
 constexpr int kPoolButtonWidth = 81;
-constexpr int kGridLayoutRows = 20;
 
 } // namespace
 
@@ -61,15 +60,10 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_quarterLabel = makePlacedLabel(m_toolBar, QStringLiteral("quarterLabel"),
                                      QStringLiteral("2012年1季度数据统计"), {544, 10});
 
-    m_poolGrid = new GridView(this);
-    m_poolGrid->setObjectName(QStringLiteral("poolGrid"));
-    ResultGrid& grid = m_poolGrid->grid();
-    grid.setColCount(kPoolColumnCount);
-    grid.setRowCount(kGridLayoutRows);
-    grid.setFixedRows(1);
+    m_poolGrid = makePoolStyleGrid(this, QStringLiteral("poolGrid"));
+    m_poolGrid->grid().setColCount(kPoolColumnCount);
     m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
-    installPoolPainter(*m_poolGrid);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
