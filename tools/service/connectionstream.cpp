@@ -35,6 +35,14 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
+// The peer's address and port; left as they are when the socket has no peer.
+void peerEndpoint(socket_t socket, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        addressOf(address, ip, port);
+}
+
 } // namespace
 
 ConnectionStream::ConnectionStream(socket_t socket, Limits limits, std::function<bool()> stopping)
@@ -49,12 +57,9 @@ ConnectionStream::ConnectionStream(socket_t socket, Limits limits, std::function
 }
 
 std::string ConnectionStream::peerAddress(socket_t socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
     std::string ip;
     int port = 0;
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        addressOf(address, ip, port);
+    peerEndpoint(socket, ip, port);
     return ip;
 }
 
@@ -153,10 +158,7 @@ bool ConnectionStream::writeAll(const char* data, std::size_t size) {
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        addressOf(address, ip, port);
+    peerEndpoint(m_socket, ip, port);
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
