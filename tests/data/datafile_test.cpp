@@ -204,7 +204,7 @@ protected:
 
 TEST_F(LoadDataFileTest, ReadsFilesWrittenByZlibAndThePlainKeyStream) {
     const QByteArray content = textContent(3000);
-    writeFile(path(QStringLiteral("a.dat")), keyStream(zlibCompress(content), kKey));
+    putFile(path(QStringLiteral("a.dat")), keyStream(zlibCompress(content), kKey));
     QByteArray destination;
     loadDataFile(destination, path(QStringLiteral("a.dat")), true, kKey);
     EXPECT_EQ(destination, content);
@@ -213,14 +213,14 @@ TEST_F(LoadDataFileTest, ReadsFilesWrittenByZlibAndThePlainKeyStream) {
     for (bool compress : {true, false}) {
         for (const QString& key : {kKey, QString()}) {
             SCOPED_TRACE(compress);
-            writeFile(path(QStringLiteral("b.dat")), packDataFile(content, key, compress));
+            putFile(path(QStringLiteral("b.dat")), packDataFile(content, key, compress));
             QByteArray loaded;
             loadDataFile(loaded, path(QStringLiteral("b.dat")), compress, key);
             EXPECT_EQ(loaded, content);
         }
     }
     // An empty key skips the transformation: a plain zlib file loads as it is.
-    writeFile(path(QStringLiteral("c.dat")), zlibCompress(content));
+    putFile(path(QStringLiteral("c.dat")), zlibCompress(content));
     QByteArray plain;
     loadDataFile(plain, path(QStringLiteral("c.dat")), true, QString());
     EXPECT_EQ(plain, content);
@@ -228,7 +228,7 @@ TEST_F(LoadDataFileTest, ReadsFilesWrittenByZlibAndThePlainKeyStream) {
 
 TEST_F(LoadDataFileTest, WithoutInflationReplacesTheDestination) {
     const QByteArray stored = noise(37);
-    writeFile(path(QStringLiteral("raw.dat")), stored);
+    putFile(path(QStringLiteral("raw.dat")), stored);
     QByteArray destination = "old content";
     loadDataFile(destination, path(QStringLiteral("raw.dat")), false, kKey);
     EXPECT_EQ(destination, keyStream(stored, kKey));
@@ -239,7 +239,7 @@ TEST_F(LoadDataFileTest, MissingFileLeavesTheDestinationAndDamageIsSilent) {
     loadDataFile(destination, path(QStringLiteral("missing.dat")), true, kKey);
     EXPECT_EQ(destination, "as it was");
 
-    writeFile(path(QStringLiteral("wrongkey.dat")), packDataFile(noise(5000), kKey, true));
+    putFile(path(QStringLiteral("wrongkey.dat")), packDataFile(noise(5000), kKey, true));
     QByteArray damaged;
     EXPECT_NO_THROW(
         loadDataFile(damaged, path(QStringLiteral("wrongkey.dat")), true, QStringLiteral("k")));

@@ -25,9 +25,9 @@ TEST(DataLog, ReadersThatFallBackToEmptyDataLeaveAWarning) {
     const auto path = [&](const char* name) {
         return QDir(dir.path()).filePath(QLatin1String(name));
     };
-    writeFile(path("wrongkey.dat"), packDataFile(noise(5000), kKey, true));
-    writeFile(path("notjson.json"), "this is no JSON");
-    writeFile(path("number.json"), "123");
+    putFile(path("wrongkey.dat"), packDataFile(noise(5000), kKey, true));
+    putFile(path("notjson.json"), "this is no JSON");
+    putFile(path("number.json"), "123");
 
     const struct {
         const char* what;

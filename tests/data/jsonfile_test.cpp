@@ -29,7 +29,7 @@ class ReadJsonFileTest : public ::testing::Test {
 protected:
     QString file(const QByteArray& bytes) {
         const QString name = QDir(m_dir.path()).filePath(QStringLiteral("f%1.json").arg(++m_count));
-        writeFile(name, bytes);
+        putFile(name, bytes);
         return name;
     }
     QTemporaryDir m_dir;

@@ -109,7 +109,7 @@ TEST(ReadLimits, LoadersTreatAnOversizedFileAsDamaged) {
 TEST(ReadLimits, WholeFileReadsStopOneBytePastTheLimit) {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("f.bin"));
-    writeFile(file, noise(4097));
+    putFile(file, noise(4097));
     EXPECT_EQ(readWholeFile(file, 4097), noise(4097));
     try {
         readWholeFile(file, 4096);

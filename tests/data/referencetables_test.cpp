@@ -91,10 +91,10 @@ TEST(ReferenceTables, LoadsMissingTablesFromScrambledFiles) {
     QTemporaryDir dir;
     const QString key = QStringLiteral("0123456789abcdef");
     const QDir folder(dir.path());
-    writeFile(folder.filePath(QStringLiteral("code.dat")),
-              keyStream(zlibCompress(codeRecord("600000", kPuFaYinHang)), key));
-    writeFile(folder.filePath(QStringLiteral("bkname.dat")),
-              keyStream(zlibCompress(kPingAn + QByteArray(46, '\0')), key));
+    putFile(folder.filePath(QStringLiteral("code.dat")),
+            keyStream(zlibCompress(codeRecord("600000", kPuFaYinHang)), key));
+    putFile(folder.filePath(QStringLiteral("bkname.dat")),
+            keyStream(zlibCompress(kPingAn + QByteArray(46, '\0')), key));
 
     ReferenceTables tables;
     tables.holders.setData(QByteArray("kept") + QByteArray(96, '\0'));
@@ -139,7 +139,7 @@ TEST(ReferenceTables, ADamagedFileKeepsTheRecordsOfTheRequestsBeforeTheFailingOn
     QByteArray stream = zlibCompress(content);
     stream[stream.size() - 1] = static_cast<char>(stream[stream.size() - 1] ^ 0x55);
     const QString key = QStringLiteral("0123456789abcdef");
-    writeFile(QDir(dir.path()).filePath(holderFileName()), keyStream(stream, key));
+    putFile(QDir(dir.path()).filePath(holderFileName()), keyStream(stream, key));
 
     ReferenceTables tables;
     tables.loadMissing(dir.path(), key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../platform/filefixtures.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,13 +12,6 @@
 #include <stdexcept>
 
 namespace tamso::test {
-
-// Writes bytes to a file for a test; fails loudly.
-inline void writeFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write test file");
-}
 
 // zlib stream of content, made with zlib itself rather than the code under test.
 inline QByteArray zlibCompress(const QByteArray& content, int level = Z_BEST_COMPRESSION) {

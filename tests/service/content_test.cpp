@@ -17,6 +17,8 @@
 #include <map>
 #include <set>
 
+using tamso::test::fileBytes;
+
 namespace {
 
 constexpr int kStocks = 300;
@@ -40,7 +42,7 @@ protected:
     static QString data() { return QDir(s_dir->path()).filePath(QStringLiteral("Data")); }
     static QString content() { return QDir(s_dir->path()).filePath(QStringLiteral("content")); }
     static QByteArray file(const std::string& name) {
-        return readFile(QDir(content()).filePath(QString::fromStdString(name)));
+        return fileBytes(QDir(content()).filePath(QString::fromStdString(name)));
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_dir;
@@ -141,7 +143,7 @@ TEST_F(ServiceContent, IsTheSameForTheSameSeed) {
         for (const std::string& name :
              {"moneyflow/gg" + period + ".xml", "moneyflow/hy" + period + ".json"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(readFile(QDir(content).filePath(QString::fromStdString(name))), file(name));
+            EXPECT_EQ(fileBytes(QDir(content).filePath(QString::fromStdString(name))), file(name));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "../platform/filefixtures.h"
 #include "../views/ranking/rankingfixtures.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
@@ -34,6 +35,7 @@
 #include <stdexcept>
 
 using namespace tamso;
+using tamso::test::putFile;
 
 namespace {
 
@@ -114,12 +116,6 @@ void addWindowEndRows() {
     QTest::newRow("close") << WindowEnd::Close;
     QTest::newRow("close to delete") << WindowEnd::CloseToDelete;
     QTest::newRow("delete") << WindowEnd::Delete;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -238,7 +234,7 @@ void MainWindowTest::windowLayout() {
 void MainWindowTest::leftoversAreDeletedAtStart() {
     const QDir dir(m_dir->path());
     for (const char* name : {"tamsolet.tmp", "Download.tmp", "other.tmp"})
-        writeFile(dir.filePath(QString::fromLatin1(name)), "x");
+        putFile(dir.filePath(QString::fromLatin1(name)), "x");
     MainWindow form(settings());
     QVERIFY(!dir.exists(u"tamsolet.tmp"_qs));
     QVERIFY(!dir.exists(u"Download.tmp"_qs));
@@ -371,9 +367,9 @@ void MainWindowTest::statusBarNamesUnreadableFiles() {
 
 void MainWindowTest::startShowsPassportAfterReferenceTables() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(149, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(99, 'h'), kKey, true));
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    putFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(149, 's'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(99, 'h'), kKey, true));
 
     TestHttpServer server("<html><head><title>passport</title></head></html>");
     MainWindow form(settings(server.base()));
@@ -411,9 +407,9 @@ void MainWindowTest::startShowsPassportAfterReferenceTables() {
 
 void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
     QVERIFY(data.mkdir(u"bkname.dat"_qs)); // exists, cannot be read
-    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(200, 'h'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(200, 'h'), kKey, true));
 
     BoxCloser boxes;
     MainWindow form(settings());
@@ -453,9 +449,9 @@ void MainWindowTest::otherViewDuringPassportWait() {
 
 void MainWindowTest::closeReleasesSharedData() {
     const QDir data(settings().dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    putFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
     MainWindow form(settings());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -501,9 +497,9 @@ void MainWindowTest::closeDuringRankingFill() {
     }
     test::writePhbFile(dataDir, funds);
     const QDir data(dataDir);
-    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    putFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
 
     QPointer<MainWindow> form(new MainWindow(settings()));
     const auto release = qScopeGuard([&form] { delete form.data(); });

@@ -1,5 +1,6 @@
 // The main window as the X11 window system sees it: each test runs in a child process of this
 // program on an Xvfb of the test's own (the offscreen platform has no native windows to check).
+#include "../platform/filefixtures.h"
 #include "data/datafile.h"
 #include "grid/messagebox.h"
 #include "grid/progressdialog.h"
@@ -22,17 +23,12 @@
 #include <memory>
 
 using namespace tamso;
+using tamso::test::putFile;
 
 namespace {
 
 constexpr char kChildVariable[] = "TAMSO_X11_CHILD";
 const QString kKey = u"TestKey123456789"_qs;
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Counts the native window changes of one widget after it was first given a native window.
 class WinIdWatch : public QObject {
@@ -78,9 +74,9 @@ void X11WindowChecks::init() {
     const QDir dir(m_dir->path());
     QVERIFY(dir.mkpath(u"Data"_qs));
     const QDir data(dir.filePath(u"Data"_qs));
-    writeFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
-    writeFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
-    writeFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    putFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
 }
 
 MainWindowSettings X11WindowChecks::settings(const QString& serviceUrl) const {

@@ -10,6 +10,9 @@
 
 #include <zlib.h>
 
+using tamso::test::fileBytes;
+using tamso::test::putFile;
+
 namespace {
 
 const QString kKey = QStringLiteral("Abcdefghijklmnop");
@@ -39,7 +42,7 @@ TEST_F(PackCli, ScrambleAndUnscrambleRoundTrip) {
     QByteArray content;
     for (int i = 0; i < 5000; ++i)
         content += "row " + QByteArray::number(i) + "\n";
-    writeFile(path(QStringLiteral("in.txt")), content);
+    putFile(path(QStringLiteral("in.txt")), content);
 
     const QList<QStringList> options = {{QStringLiteral("--key"), kKey},
                                         {},
@@ -52,18 +55,18 @@ TEST_F(PackCli, ScrambleAndUnscrambleRoundTrip) {
                              path(QStringLiteral("s.dat"))} +
                  option);
         ASSERT_EQ(scrambled.exitCode, 0) << scrambled.err.toStdString();
-        EXPECT_NE(readFile(path(QStringLiteral("s.dat"))), content);
+        EXPECT_NE(fileBytes(path(QStringLiteral("s.dat"))), content);
         const PackRun back =
             pack(QStringList{QStringLiteral("unscramble"), path(QStringLiteral("s.dat")),
                              path(QStringLiteral("back.txt"))} +
                  option);
         ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
-        EXPECT_EQ(readFile(path(QStringLiteral("back.txt"))), content);
+        EXPECT_EQ(fileBytes(path(QStringLiteral("back.txt"))), content);
     }
     // --raw with a key only applies the key stream to the bytes.
     pack({QStringLiteral("scramble"), path(QStringLiteral("in.txt")), path(QStringLiteral("r.dat")),
           QStringLiteral("--key"), kKey, QStringLiteral("--raw")});
-    const QByteArray raw = readFile(path(QStringLiteral("r.dat")));
+    const QByteArray raw = fileBytes(path(QStringLiteral("r.dat")));
     ASSERT_EQ(raw.size(), content.size());
     EXPECT_EQ(raw[0], static_cast<char>(content[0] ^ 'A'));
     EXPECT_EQ(raw[64], static_cast<char>(content[64] ^ 'A'));
@@ -72,11 +75,11 @@ TEST_F(PackCli, ScrambleAndUnscrambleRoundTrip) {
 
 TEST_F(PackCli, ReadsAFileItDidNotWrite) {
     const QByteArray json = "{\"name\":\"x\",\"list\":[1,2,3]}";
-    writeFile(path(QStringLiteral("hand.dat")), handMadeDataFile(json, kKey));
+    putFile(path(QStringLiteral("hand.dat")), handMadeDataFile(json, kKey));
     const PackRun back = pack({QStringLiteral("unscramble"), path(QStringLiteral("hand.dat")),
                                path(QStringLiteral("out.json")), QStringLiteral("--key"), kKey});
     ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
-    EXPECT_EQ(readFile(path(QStringLiteral("out.json"))), json);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("out.json"))), json);
 
     const PackRun printed = pack({QStringLiteral("json"), path(QStringLiteral("hand.dat")),
                                   QStringLiteral("--key"), kKey, QStringLiteral("--inflate")});
@@ -85,8 +88,8 @@ TEST_F(PackCli, ReadsAFileItDidNotWrite) {
 }
 
 TEST_F(PackCli, NamesAndLookup) {
-    writeFile(path(QStringLiteral("code.csv")), "CodeID,code,name\r\n0,600000,浦发银行\r\n2,000001,"
-                                                "\"平安\"\r\n\r\n3,\"0000,2\",\"a\"\"b\"\n");
+    putFile(path(QStringLiteral("code.csv")), "CodeID,code,name\r\n0,600000,浦发银行\r\n2,000001,"
+                                              "\"平安\"\r\n\r\n3,\"0000,2\",\"a\"\"b\"\n");
     const PackRun built =
         pack({QStringLiteral("names"), QStringLiteral("code"), path(QStringLiteral("code.csv")),
               path(QStringLiteral("code.dat")), QStringLiteral("--key"), kKey});
@@ -99,7 +102,7 @@ TEST_F(PackCli, NamesAndLookup) {
     EXPECT_EQ(QString::fromUtf8(codes.out),
               QStringLiteral("600000\t浦发银行\n\t\n000001\t平安\n0000,2\ta\"b\n\t\n\t\n"));
 
-    writeFile(path(QStringLiteral("holder.csv")), "0,某某私募基金\n1,\"Fund, Ltd\"\n");
+    putFile(path(QStringLiteral("holder.csv")), "0,某某私募基金\n1,\"Fund, Ltd\"\n");
     ASSERT_EQ(
         pack({QStringLiteral("names"), QStringLiteral("holder"), path(QStringLiteral("holder.csv")),
               path(QStringLiteral("gdname.dat")), QStringLiteral("--key"), kKey})
@@ -134,7 +137,7 @@ TEST_F(PackCli, RejectedNamesNameTheLineAndWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv.toStdString());
-        writeFile(path(QStringLiteral("bad.csv")), c.csv);
+        putFile(path(QStringLiteral("bad.csv")), c.csv);
         const PackRun run =
             pack({QStringLiteral("names"), QLatin1String(c.kind), path(QStringLiteral("bad.csv")),
                   path(QStringLiteral("bad.dat"))});
@@ -146,7 +149,7 @@ TEST_F(PackCli, RejectedNamesNameTheLineAndWriteNothing) {
 }
 
 TEST_F(PackCli, JsonAndXml) {
-    writeFile(path(QStringLiteral("plain.json")), "{\"z\":1,\"a\":[true]} tail");
+    putFile(path(QStringLiteral("plain.json")), "{\"z\":1,\"a\":[true]} tail");
     const PackRun json = pack({QStringLiteral("json"), path(QStringLiteral("plain.json")),
                                QStringLiteral("--key"), QString()});
     EXPECT_EQ(json.exitCode, 0);
@@ -156,9 +159,9 @@ TEST_F(PackCli, JsonAndXml) {
     EXPECT_EQ(missing.out, "{}\n");
 
     // 浦发 in GBK inside a GBK document.
-    writeFile(path(QStringLiteral("doc.xml")),
-              "<?xml version=\"1.0\" encoding=\"gbk\"?><root><item><n>\xC6\xD6\xB7\xA2</n></item>"
-              "<item exchange=\"2\"/><zz>1</zz></root>");
+    putFile(path(QStringLiteral("doc.xml")),
+            "<?xml version=\"1.0\" encoding=\"gbk\"?><root><item><n>\xC6\xD6\xB7\xA2</n></item>"
+            "<item exchange=\"2\"/><zz>1</zz></root>");
     const PackRun xml = pack({QStringLiteral("xml2json"), path(QStringLiteral("doc.xml"))});
     EXPECT_EQ(xml.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(xml.out),
@@ -168,12 +171,11 @@ TEST_F(PackCli, JsonAndXml) {
 TEST_F(PackCli, DeepDocumentsPrintAsEmptyObjects) {
     // 50,000 levels: the readers refuse them, so nothing deep reaches the printer.
     constexpr int kLevels = 50000;
-    writeFile(path(QStringLiteral("deep.json")),
-              QByteArray(kLevels, '[') + QByteArray(kLevels, ']'));
-    writeFile(path(QStringLiteral("deepobject.json")),
-              QByteArray("{\"a\":").repeated(kLevels) + "1" + QByteArray(kLevels, '}'));
-    writeFile(path(QStringLiteral("deep.xml")),
-              QByteArray("<a>").repeated(kLevels) + QByteArray("</a>").repeated(kLevels));
+    putFile(path(QStringLiteral("deep.json")), QByteArray(kLevels, '[') + QByteArray(kLevels, ']'));
+    putFile(path(QStringLiteral("deepobject.json")),
+            QByteArray("{\"a\":").repeated(kLevels) + "1" + QByteArray(kLevels, '}'));
+    putFile(path(QStringLiteral("deep.xml")),
+            QByteArray("<a>").repeated(kLevels) + QByteArray("</a>").repeated(kLevels));
     const QList<QStringList> runs = {
         {QStringLiteral("json"), path(QStringLiteral("deep.json")), QStringLiteral("--key"),
          QString()},
@@ -215,10 +217,10 @@ TEST_F(PackCli, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(PackCli, FailuresExitWithOneAndLeaveNoOutput) {
-    writeFile(path(QStringLiteral("in.txt")), QByteArray(10000, 'x'));
+    putFile(path(QStringLiteral("in.txt")), QByteArray(10000, 'x'));
     pack({QStringLiteral("scramble"), path(QStringLiteral("in.txt")), path(QStringLiteral("s.dat")),
           QStringLiteral("--key"), kKey});
-    writeFile(path(QStringLiteral("existing.txt")), "untouched");
+    putFile(path(QStringLiteral("existing.txt")), "untouched");
 
     const QList<QStringList> failing = {
         {QStringLiteral("scramble"), path(QStringLiteral("missing.txt")),
@@ -248,6 +250,6 @@ TEST_F(PackCli, FailuresExitWithOneAndLeaveNoOutput) {
                                    path(QStringLiteral("existing.txt")), QStringLiteral("--key"),
                                    QStringLiteral("Zbcdefghijklmnop")});
     EXPECT_EQ(wrongKey.exitCode, 1);
-    EXPECT_EQ(readFile(path(QStringLiteral("existing.txt"))), "untouched");
+    EXPECT_EQ(fileBytes(path(QStringLiteral("existing.txt"))), "untouched");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 3); // no temporary left behind
 }

@@ -46,7 +46,7 @@ PackRun pack(const QStringList& arguments) {
     return run;
 }
 
-QByteArray readFile(const QString& fileName) {
+QByteArray fileBytes(const QString& fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -81,7 +81,7 @@ TEST_F(PackMoneyFlowTest, PrintsTheStockGridOfAMarket) {
         QByteArray("2012-03-30 15:00\n") + kHeaderLine +
             "1\t600000\t浦发银行\t1.23\t123.46\t0.50\t2.00\t-3.34\t4.00\t5.00\t6.00\t7.00\t0.13\n"
             "2\t600004\t\t0.00\t-5.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\n");
-    EXPECT_EQ(readFile(copy("110.txt")), threeItemStockDocument());
+    EXPECT_EQ(fileBytes(copy("110.txt")), threeItemStockDocument());
 
     const PackRun shenzhen = run({u"1"_s, u"10"_s, u"2"_s});
     ASSERT_EQ(shenzhen.exitCode, 0);
@@ -124,7 +124,7 @@ TEST_F(PackMoneyFlowTest, FailuresExitWith1AndKeepTheCopy) {
         EXPECT_EQ(result.exitCode, c.exitCode) << c.copyName;
         EXPECT_EQ(result.exitCode == 0, result.err.isEmpty()) << c.copyName;
         EXPECT_TRUE(result.out.isEmpty()) << c.copyName;
-        EXPECT_EQ(readFile(copy(c.copyName)), c.copy) << c.copyName;
+        EXPECT_EQ(fileBytes(copy(c.copyName)), c.copy) << c.copyName;
     }
 }
 

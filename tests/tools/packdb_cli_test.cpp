@@ -22,6 +22,8 @@
 #include <set>
 
 using namespace tamso;
+using tamso::test::fileBytes;
+using tamso::test::putFile;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -43,11 +45,11 @@ protected:
 };
 
 TEST_F(PackDbCli, TableBuildsTypedColumnsAndIndexesThatQueryPrints) {
-    writeFile(path(u"t.csv"_s), "\xEF\xBB\xBF"
-                                "smID:int,CodeID,Amount,smName,Note:text,Rate:real\r\n"
-                                "1,600001,1500.5,\"上海甲,乙\",007,3\r\n"
-                                "2,2,,北京\tX,,\n"
-                                "3,-7,2e3,\"say \"\"hi\"\"\",x,-1.5\n");
+    putFile(path(u"t.csv"_s), "\xEF\xBB\xBF"
+                              "smID:int,CodeID,Amount,smName,Note:text,Rate:real\r\n"
+                              "1,600001,1500.5,\"上海甲,乙\",007,3\r\n"
+                              "2,2,,北京\tX,,\n"
+                              "3,-7,2e3,\"say \"\"hi\"\"\",x,-1.5\n");
     const PackRun run = pack({u"table"_s, path(u"t.csv"_s), path(u"t.mem"_s), u"--name"_s,
                               u"T_smNear"_s, u"--index"_s, u"smID"_s, u"--index=CodeID"_s});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -76,14 +78,14 @@ TEST_F(PackDbCli, TableBuildsTypedColumnsAndIndexesThatQueryPrints) {
 }
 
 TEST_F(PackDbCli, FailuresAreOneLineAndLeaveNoFile) {
-    writeFile(path(u"good.csv"_s), "a:int,b\n1,x\n");
-    writeFile(path(u"ragged.csv"_s), "a,b\n1,2\n3\n");
-    writeFile(path(u"badint.csv"_s), "a:int,b\n1,2\nx1,3\n");
-    writeFile(path(u"quote.csv"_s), "a,b\n\"1,2\n");
-    writeFile(path(u"dup.csv"_s), "a,A:int\n1,2\n");
-    writeFile(path(u"out.mem"_s), "previous");
+    putFile(path(u"good.csv"_s), "a:int,b\n1,x\n");
+    putFile(path(u"ragged.csv"_s), "a,b\n1,2\n3\n");
+    putFile(path(u"badint.csv"_s), "a:int,b\n1,2\nx1,3\n");
+    putFile(path(u"quote.csv"_s), "a,b\n\"1,2\n");
+    putFile(path(u"dup.csv"_s), "a,A:int\n1,2\n");
+    putFile(path(u"out.mem"_s), "previous");
     QDir(m_dir.path()).mkdir(u"data"_s);
-    writeFile(path(u"data/bad.mem"_s), QByteArray(4096, 'x'));
+    putFile(path(u"data/bad.mem"_s), QByteArray(4096, 'x'));
     QDir(m_dir.path()).mkdir(u"ok"_s);
     ASSERT_EQ(
         pack({u"table"_s, path(u"good.csv"_s), path(u"ok/t.mem"_s), u"--name"_s, u"T"_s}).exitCode,
@@ -129,7 +131,7 @@ TEST_F(PackDbCli, FailuresAreOneLineAndLeaveNoFile) {
         EXPECT_TRUE(run.out.isEmpty());
     }
     // The failed runs left the old file and no temporary behind.
-    EXPECT_EQ(readFile(out), "previous");
+    EXPECT_EQ(fileBytes(out), "previous");
     EXPECT_FALSE(QDir(path(u"d"_s)).exists());
     for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_FALSE(name.endsWith(u".tmp"_s)) << name.toStdString();
@@ -157,11 +159,11 @@ TEST_F(PackDbCli, DemoIsDeterministic) {
     }());
     for (const QString& file : kDemoFiles) {
         SCOPED_TRACE(file.toStdString());
-        const QByteArray a = readFile(path(u"a/"_s + file));
+        const QByteArray a = fileBytes(path(u"a/"_s + file));
         EXPECT_FALSE(a.isEmpty());
-        EXPECT_EQ(a, readFile(path(u"b/"_s + file)));
+        EXPECT_EQ(a, fileBytes(path(u"b/"_s + file)));
         if (file != u"bkname.dat"_s) { // the sector list is fixed
-            EXPECT_NE(a, readFile(path(u"c/"_s + file)));
+            EXPECT_NE(a, fileBytes(path(u"c/"_s + file)));
         }
     }
 }
