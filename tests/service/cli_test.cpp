@@ -167,19 +167,21 @@ TEST_F(ServiceCli, LogsRequestsTheLibraryRejectsWithTheClientAddress) {
     ServiceServer server;
     ASSERT_EQ(server.start(m_content.root), QString());
     // Requests the HTTP library refuses to read before any handler sees them.
-    for (const std::string request : {"GET\r\n\r\n", "GET /healthz\r\n\r\n",
-                                      "GET /healthz HTTP/1.1\r\nno colon here\r\n\r\n"}) {
+    for (const std::string& request :
+         {std::string("GET\r\n\r\n"), std::string("GET /healthz HTTP/9.9\r\n\r\n"),
+          "GET /" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"}) {
         TestConnection connection(server.port());
         ASSERT_TRUE(connection.send(request));
         ASSERT_TRUE(connection.readUntilClosed(std::chrono::seconds(5)).has_value());
     }
     server.stop();
     const QString log = QString::fromUtf8(server.process().readAllStandardError());
-    const QRegularExpression rejected(QStringLiteral(R"(^(\S+) - - \[[^]]+\] "[^"]*" 400 \d+$)"),
-                                      QRegularExpression::MultilineOption);
+    const QRegularExpression rejected(
+        QStringLiteral(R"(^(\S+) - - \[[^]]+\] "[^"]*" (400|414) \d+$)"),
+        QRegularExpression::MultilineOption);
     int lines = 0;
     for (auto match = rejected.globalMatch(log); match.hasNext(); ++lines)
-        EXPECT_EQ(match.next().captured(1), QStringLiteral("127.0.0.1")) << log.toStdString();
+        EXPECT_EQ(match.next().captured(1).toStdString(), "127.0.0.1") << log.toStdString();
     EXPECT_EQ(lines, 3) << log.toStdString();
 }
 

@@ -19,14 +19,16 @@ TEST(ConnectionStream, EndsAnAnswerAClientTakesTooSlowlyAtItsDeadline) {
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     ::setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
 
-    // A client that keeps taking a little, so that every single write progresses in time.
+    // A client that keeps taking a little, so that every single write progresses in time; it
+    // gives up after three seconds, which bounds the test when the deadline does not hold.
     std::atomic<bool> done{false};
     std::thread client([&] {
-        char buffer[256];
-        while (!done) {
+        char buffer[4096];
+        const auto giveUp = std::chrono::steady_clock::now() + 3s;
+        while (!done && std::chrono::steady_clock::now() < giveUp) {
             if (::recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT) == 0)
                 break;
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(10ms);
         }
     });
 

@@ -133,15 +133,18 @@ TEST(ContentStore, TakesTheManifestAndItsSignatureFromOnePublication) {
 TEST(ContentStore, ReadsAgainWhenFilesAppearWhileItReads) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    write(dir.path(), QStringLiteral("login.html"), "login");
-    const QString hash = sha256Hex("new file");
+    const std::string first = "update/files/" + sha256Hex("first file").toStdString();
+    const QString second = QStringLiteral("update/files/") + sha256Hex("second file");
+    write(dir.path(), QString::fromStdString(first), "first file");
+    // The second file arrives after the folder was listed.
     int reads = 0;
     const ContentStore store = ContentStore::load(dir.path(), [&](std::string_view file) {
-        if (file == "login.html" && ++reads == 1)
-            write(dir.path(), QStringLiteral("update/files/") + hash, "new file");
+        if (file == first && ++reads == 1)
+            write(dir.path(), second, "second file");
     });
     EXPECT_EQ(reads, 2);
-    EXPECT_NE(store.find("update/files/" + hash.toStdString()), nullptr);
+    EXPECT_NE(store.find(first), nullptr);
+    EXPECT_NE(store.find(second.toStdString()), nullptr);
 }
 
 TEST(ContentStore, RefusesAFolderThatNeverSettlesOrHoldsHalfAPair) {

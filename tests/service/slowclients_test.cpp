@@ -128,12 +128,16 @@ TEST_P(SlowClientsAgainst, LeaveHealthAndMoneyFlowAnsweringWithinASecond) {
         GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh installs it)";
     TestContent content;
     ASSERT_TRUE(content.ok);
-    // tamso-service with its own default time-out and threads.
     std::unique_ptr<TestServer> server;
-    if (GetParam() == ServerKind::Service)
-        server = std::make_unique<ServiceServer>(5000ms, 64);
-    else
+    if (GetParam() == ServerKind::Service) {
+        // tamso-service with its own default time-out and threads. Its request log is not read
+        // here: a full pipe would stall it.
+        auto service = std::make_unique<ServiceServer>(5000ms, 64);
+        service->process().setStandardErrorFile(QProcess::nullDevice());
+        server = std::move(service);
+    } else {
         server = std::make_unique<NginxServer>();
+    }
     ASSERT_EQ(server->start(content.root), QString());
 
     SlowClients slow(server->port(), {"127.0.0.2", "127.0.0.3"}, 200);
