@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,6 +58,12 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
     write(root, QStringLiteral("update/files/") + sha256Hex("whole file"), "whole");
     write(root, QStringLiteral("other.html"), "other");
     QDir(root).mkpath(QStringLiteral("moneyflow/gg0.xml")); // a folder where a file belongs
+    // A pipe where a file belongs: opening it would wait for a writer.
+    ASSERT_EQ(
+        ::mkfifo(
+            QFile::encodeName(QDir(root).filePath(QStringLiteral("moneyflow/gg1.xml"))).constData(),
+            0600),
+        0);
 
     const ContentStore store = ContentStore::load(root);
     EXPECT_EQ(store.size(), 4u);
@@ -74,8 +82,8 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
     EXPECT_EQ(store.find("login.html")->cacheControl, "");
     const std::string cutShort = "update/files/" + sha256Hex("whole file").toStdString();
     for (const std::string& absent :
-         {std::string("moneyflow/gg0.xml"), std::string("help/Main.png"),
-          std::string("help/notes.txt"), std::string("other.html"),
+         {std::string("moneyflow/gg0.xml"), std::string("moneyflow/gg1.xml"),
+          std::string("help/Main.png"), std::string("help/notes.txt"), std::string("other.html"),
           std::string("update/files/short"), std::string("help/index.html"), cutShort})
         EXPECT_EQ(store.find(absent), nullptr) << absent;
 }

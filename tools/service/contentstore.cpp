@@ -133,9 +133,13 @@ public:
 private:
     void add(std::string_view file, std::string_view contentType) {
         const QString path = QDir(m_root).filePath(toQString(file));
-        std::optional<FileStamp> stamp;
+        // Nothing there, or something other than a file (a folder; a pipe, whose opening would
+        // block), is taken as absent and not opened. A file that cannot be opened keeps this
+        // stamp, so that it counts as unchanged the next time.
+        std::optional<FileStamp> stamp = stampAt(path);
         std::string bytes;
-        const QString failure = readFile(path, stamp, bytes);
+        const QString failure =
+            stamp ? readFile(path, stamp, bytes) : QStringLiteral("no such file");
         m_stamps.emplace_back(path, stamp);
         if (m_afterRead)
             m_afterRead(file);
@@ -159,14 +163,14 @@ private:
         m_store.m_entries.insert_or_assign(std::string(file), std::move(entry));
     }
 
-    // Reads the regular file at path into bytes and its stamp, as of the open file; an empty
-    // text on success, else the reason (stamp stays empty when there is no such file).
+    // Reads the regular file at path into bytes and sets its stamp to that of the open file; an
+    // empty text on success, else the reason (stamp then stays as it was when it is not known).
     static QString readFile(const QString& path, std::optional<FileStamp>& stamp,
                             std::string& bytes) {
-        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0)
-            return errno == ENOENT ? QStringLiteral("no such file")
-                                   : QString::fromLocal8Bit(std::strerror(errno));
+            return QString::fromLocal8Bit(std::strerror(errno));
         struct stat status {};
         QString failure;
         if (::fstat(descriptor, &status) != 0) {
