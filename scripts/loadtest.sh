@@ -2,7 +2,8 @@
 # Bounded load test on loopback: tamso-service and nginx (deploy/nginx.conf) serve the same content
 # folder; wrk sends 50 concurrent connections for a fixed time to the 5,000-item stock list and to
 # the passport page on each, one after the other. Prints requests/s, the 99th-percentile latency
-# and the errors of each run. Not part of ctest.
+# and the errors of each run. wrk is one client address, so the service lets it hold all its
+# connections. Not part of ctest.
 # Usage: scripts/loadtest.sh [BUILD_DIR]   (default build/release; tamso-service and tamso-pack
 #        are built there). LOADTEST_DURATION (default 10s) sets the length of each run.
 set -euo pipefail
@@ -44,6 +45,7 @@ items="$(grep -c '<item ' "$work/content/moneyflow/gg0.xml")"
 [ "$items" -eq 5000 ] || { echo "loadtest: the stock list has $items items" >&2; exit 1; }
 
 "$build/tools/service/tamso-service" --root "$work/content" --listen 127.0.0.1:0 \
+  --max-per-client "$connections" \
   >"$work/service.out" 2>"$work/service.log" &
 service_pid=$!
 for _ in $(seq 50); do [ -s "$work/service.out" ] && break; sleep 0.1; done

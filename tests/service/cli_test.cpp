@@ -4,12 +4,19 @@
 #include "testcontent.h"
 #include "testservers.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -154,4 +161,107 @@ TEST_F(ServiceCli, StopsCleanlyOnSigintAndSigterm) {
         EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(server.process().exitCode(), 0);
     }
+}
+
+TEST_F(ServiceCli, LogsRequestsTheLibraryRejectsWithTheClientAddress) {
+    ServiceServer server;
+    ASSERT_EQ(server.start(m_content.root), QString());
+    // Requests the HTTP library refuses to read before any handler sees them.
+    for (const std::string& request :
+         {std::string("GET\r\n\r\n"), std::string("GET /healthz HTTP/9.9\r\n\r\n"),
+          "GET /" + std::string(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+        TestConnection connection(server.port());
+        ASSERT_TRUE(connection.send(request));
+        ASSERT_TRUE(connection.readUntilClosed(std::chrono::seconds(5)).has_value());
+    }
+    server.stop();
+    const QString log = QString::fromUtf8(server.process().readAllStandardError());
+    const QRegularExpression rejected(
+        QStringLiteral(R"(^(\S+) - - \[[^]]+\] "[^"]*" (400|414) \d+$)"),
+        QRegularExpression::MultilineOption);
+    int lines = 0;
+    for (auto match = rejected.globalMatch(log); match.hasNext(); ++lines)
+        EXPECT_EQ(match.next().captured(1).toStdString(), "127.0.0.1") << log.toStdString();
+    EXPECT_EQ(lines, 3) << log.toStdString();
+}
+
+namespace {
+
+// Replaces a file the way a publisher does: written beside it, then renamed over it.
+void publish(const QString& root, const QString& file, const QByteArray& bytes) {
+    const QString path = QDir(root).filePath(file);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path + QStringLiteral(".new"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+}
+
+std::string body(int port, const std::string& target) {
+    const std::optional<HttpAnswer> answer = Exchange(port, Request("GET", target));
+    return answer && answer->status == 200
+               ? answer->body
+               : "(" + std::to_string(answer ? answer->status : 0) + ")";
+}
+
+// Waits up to ten seconds for the service's standard error to contain text; all of it so far.
+QByteArray waitForLog(QProcess& process, QByteArray& seen, const QByteArray& text) {
+    for (int wait = 0; wait < 100 && !seen.contains(text); ++wait) {
+        process.waitForReadyRead(100);
+        seen += process.readAllStandardError();
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
+    ServiceServer server;
+    ASSERT_EQ(server.start(m_content.root), QString());
+    const pid_t pid = static_cast<pid_t>(server.process().processId());
+    const std::string manifest = "/KS/SDA/Go.asp?sn=sm&a=update";
+    const std::string signature = "/KS/SDA/upd/manifest.sig";
+    EXPECT_EQ(body(server.port(), manifest), m_content.bytes("update/manifest.json").toStdString());
+
+    // A new publication: a new file, then the manifest and its signature.
+    const QByteArray file("the bytes of the second publication\n");
+    const std::string hash =
+        QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString();
+    publish(m_content.root, QStringLiteral("update/files/") + QString::fromStdString(hash), file);
+    publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":4}\n");
+    publish(m_content.root, QStringLiteral("update/manifest.sig"), "c2lnbmF0dXJlIDQ=\n");
+    publish(m_content.root, QStringLiteral("moneyflow/gg0.xml"), "<moneyflow/>\n");
+    EXPECT_EQ(body(server.port(), manifest), m_content.bytes("update/manifest.json").toStdString())
+        << "the service read the folder again before it was told to";
+
+    QByteArray log;
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "reloaded");
+    ASSERT_EQ(server.process().state(), QProcess::Running) << log.toStdString();
+    EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n") << log.toStdString();
+    EXPECT_EQ(body(server.port(), signature), "c2lnbmF0dXJlIDQ=\n");
+    EXPECT_EQ(body(server.port(), "/KS/SDA/upd/" + hash), file.toStdString());
+    EXPECT_EQ(body(server.port(), "/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=0"), "<moneyflow/>\n");
+
+    // A publication caught half-way (a manifest without its signature) is not taken: the previous
+    // pair stays, whole.
+    ASSERT_TRUE(
+        QFile::remove(QDir(m_content.root).filePath(QStringLiteral("update/manifest.sig"))));
+    publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":5}\n");
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "reloading the content failed");
+    EXPECT_TRUE(log.contains("update/manifest.sig")) << log.toStdString();
+    EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n");
+    EXPECT_EQ(body(server.port(), signature), "c2lnbmF0dXJlIDQ=\n");
+
+    // So does a folder that cannot be read at all.
+    QTemporaryDir moved;
+    ASSERT_TRUE(QDir().rename(m_content.root, QDir(moved.path()).filePath(QStringLiteral("c"))));
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "is not a readable folder");
+    EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n") << log.toStdString();
+    EXPECT_EQ(server.process().state(), QProcess::Running);
 }

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 using tamso::service::ContentStore;
 
@@ -21,13 +26,26 @@ void write(const QString& root, const QString& file, const QByteArray& bytes) {
     ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Replaces a file the way a publisher does: written beside it, then renamed over it.
+void replace(const QString& root, const QString& file, const QByteArray& bytes) {
+    const QString path = QDir(root).filePath(file);
+    write(root, file + QStringLiteral(".new"), bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+}
+
 } // namespace
 
 TEST(ContentStore, ReadsTheListedFilesOnly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
-    const QString hash = QString(64, QLatin1Char('b'));
+    const QString hash = sha256Hex("file");
     write(root, QStringLiteral("login.html"), "<html>login</html>");
     write(root, QStringLiteral("moneyflow/gg10.xml"), "<x/>");
     write(root, QStringLiteral("help/main.png"), "png");
@@ -36,8 +54,16 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
     write(root, QStringLiteral("update/files/") + hash, "file");
     write(root, QStringLiteral("update/files/") + hash.toUpper(), "upper case");
     write(root, QStringLiteral("update/files/short"), "short");
+    // Named as content-addressed, but not after its bytes: a copy cut short, for instance.
+    write(root, QStringLiteral("update/files/") + sha256Hex("whole file"), "whole");
     write(root, QStringLiteral("other.html"), "other");
     QDir(root).mkpath(QStringLiteral("moneyflow/gg0.xml")); // a folder where a file belongs
+    // A pipe where a file belongs: opening it would wait for a writer.
+    ASSERT_EQ(
+        ::mkfifo(
+            QFile::encodeName(QDir(root).filePath(QStringLiteral("moneyflow/gg1.xml"))).constData(),
+            0600),
+        0);
 
     const ContentStore store = ContentStore::load(root);
     EXPECT_EQ(store.size(), 4u);
@@ -51,8 +77,14 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
     ASSERT_NE(store.find("update/files/" + hash.toStdString()), nullptr);
     EXPECT_EQ(store.find("update/files/" + hash.toStdString())->contentType,
               "application/octet-stream");
-    for (const char* absent : {"moneyflow/gg0.xml", "help/Main.png", "help/notes.txt", "other.html",
-                               "update/files/short", "help/index.html"})
+    EXPECT_EQ(store.find("update/files/" + hash.toStdString())->cacheControl,
+              "public, max-age=31536000, immutable");
+    EXPECT_EQ(store.find("login.html")->cacheControl, "");
+    const std::string cutShort = "update/files/" + sha256Hex("whole file").toStdString();
+    for (const std::string& absent :
+         {std::string("moneyflow/gg0.xml"), std::string("moneyflow/gg1.xml"),
+          std::string("help/Main.png"), std::string("help/notes.txt"), std::string("other.html"),
+          std::string("update/files/short"), std::string("help/index.html"), cutShort})
         EXPECT_EQ(store.find(absent), nullptr) << absent;
 }
 
@@ -81,4 +113,67 @@ TEST(ContentStore, RefusesAMissingFolder) {
     write(dir.path(), QStringLiteral("plain"), "a file");
     EXPECT_THROW(ContentStore::load(QDir(dir.path()).filePath(QStringLiteral("plain"))),
                  std::runtime_error);
+}
+
+TEST(ContentStore, TakesTheManifestAndItsSignatureFromOnePublication) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    write(dir.path(), QStringLiteral("update/manifest.json"), "manifest 1");
+    write(dir.path(), QStringLiteral("update/manifest.sig"), "signature 1");
+    // The next publication lands after the manifest was read and before its signature is.
+    bool published = false;
+    const ContentStore store = ContentStore::load(dir.path(), [&](std::string_view file) {
+        if (file == "update/manifest.json" && !published) {
+            published = true;
+            replace(dir.path(), QStringLiteral("update/manifest.json"), "manifest 2");
+            replace(dir.path(), QStringLiteral("update/manifest.sig"), "signature 2");
+        }
+    });
+    ASSERT_TRUE(published);
+    ASSERT_NE(store.find("update/manifest.json"), nullptr);
+    ASSERT_NE(store.find("update/manifest.sig"), nullptr);
+    EXPECT_EQ(store.find("update/manifest.json")->bytes, "manifest 2");
+    EXPECT_EQ(store.find("update/manifest.sig")->bytes, "signature 2");
+    EXPECT_EQ(store.find("update/manifest.json")->cacheControl, "no-cache");
+    EXPECT_EQ(store.find("update/manifest.sig")->cacheControl, "no-cache");
+}
+
+TEST(ContentStore, ReadsAgainWhenFilesAppearWhileItReads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string first = "update/files/" + sha256Hex("first file").toStdString();
+    const QString second = QStringLiteral("update/files/") + sha256Hex("second file");
+    write(dir.path(), QString::fromStdString(first), "first file");
+    // The second file arrives after the folder was listed.
+    int reads = 0;
+    const ContentStore store = ContentStore::load(dir.path(), [&](std::string_view file) {
+        if (file == first && ++reads == 1)
+            write(dir.path(), second, "second file");
+    });
+    EXPECT_EQ(reads, 2);
+    EXPECT_NE(store.find(first), nullptr);
+    EXPECT_NE(store.find(second.toStdString()), nullptr);
+}
+
+TEST(ContentStore, RefusesAFolderThatNeverSettlesOrHoldsHalfAPair) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    write(dir.path(), QStringLiteral("login.html"), "login");
+    int change = 0;
+    EXPECT_THROW(ContentStore::load(dir.path(),
+                                    [&](std::string_view file) {
+                                        if (file == "login.html")
+                                            replace(dir.path(), QStringLiteral("login.html"),
+                                                    QByteArray::number(++change));
+                                    }),
+                 std::runtime_error);
+    EXPECT_GT(change, 1);
+
+    for (const QString& half :
+         {QStringLiteral("update/manifest.json"), QStringLiteral("update/manifest.sig")}) {
+        QTemporaryDir other;
+        ASSERT_TRUE(other.isValid());
+        write(other.path(), half, "half of a pair");
+        EXPECT_THROW(ContentStore::load(other.path()), std::runtime_error) << half.toStdString();
+    }
 }

@@ -243,6 +243,31 @@ TEST_P(Endpoints, ConditionalGetOfTheUpdateChannelAnswers304) {
     }
 }
 
+TEST_P(Endpoints, TellsCachesToAskForTheManifestAgainAndKeepItsFiles) {
+    struct Case {
+        std::string target;
+        std::string cacheControl;
+    };
+    const std::vector<Case> cases = {
+        {"/KS/SDA/Go.asp?sn=sm&a=update", "no-cache"},
+        {"/KS/SDA/upd/manifest.sig", "no-cache"},
+        {"/KS/SDA/upd/" + s_content->updateFileHash, "public, max-age=31536000, immutable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::optional<HttpAnswer> answer = get(c.target);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->header("cache-control"), c.cacheControl);
+        // A revalidation says the same.
+        const std::optional<HttpAnswer> again =
+            get(c.target, "If-None-Match: " + answer->header("etag") + "\r\n");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 304);
+        EXPECT_EQ(again->header("cache-control"), c.cacheControl);
+    }
+}
+
 TEST_P(Endpoints, RefusesOtherMethodsWith405) {
     for (const std::string method : {"POST", "PUT", "DELETE", "OPTIONS"}) {
         SCOPED_TRACE(method);

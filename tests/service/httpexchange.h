@@ -20,14 +20,22 @@ class TestConnection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TestConnection(int port) {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    // source: the loopback address to connect from ("127.0.0.2"), so that a test can act as
+    // several clients; the system picks one when it is empty.
+    explicit TestConnection(int port, const std::string& source = std::string()) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = m_socket >= 0 && ::connect(m_socket, reinterpret_cast<sockaddr*>(&address),
-                                                 sizeof address) == 0;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        const bool bound = source.empty() ||
+                           (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) == 1 &&
+                            ::bind(m_socket, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0);
+        m_connected =
+            m_socket >= 0 && bound &&
+            ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~TestConnection() {
         if (m_socket >= 0)
@@ -37,6 +45,7 @@ public:
     TestConnection& operator=(const TestConnection&) = delete;
 
     bool connected() const { return m_connected; }
+    int socket() const { return m_socket; }
 
     // False when the bytes could not all be sent (the server may already have closed).
     bool send(std::string_view bytes) {

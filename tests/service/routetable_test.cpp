@@ -97,3 +97,38 @@ TEST(RouteTable, GivesEachFixedDocumentItsType) {
     EXPECT_EQ(helpAssetContentType("a.png"), "image/png");
     EXPECT_EQ(helpAssetContentType("a.css"), "text/css; charset=utf-8");
 }
+
+TEST(RouteTable, TellsCachesWhatMayBeKeptAndWhatMustBeAskedForAgain) {
+    const std::string hash(64, 'a');
+    struct Case {
+        std::string file;
+        std::string cacheControl;
+    };
+    const Case cases[] = {
+        {"update/files/" + hash, "public, max-age=31536000, immutable"},
+        {"update/manifest.json", "no-cache"},
+        {"update/manifest.sig", "no-cache"},
+        {"update/filesx", "no-cache"},
+        {"moneyflow/gg0.xml", ""},
+        {"login.html", ""},
+        {"help/main.png", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cacheControlOf(c.file), c.cacheControl) << c.file;
+}
+
+TEST(RouteTable, PairsTheManifestWithItsSignature) {
+    int pairs = 0;
+    for (const FixedDocument& document : fixedDocuments()) {
+        if (document.file == "update/manifest.json") {
+            EXPECT_EQ(document.pairedWith, "update/manifest.sig");
+            ++pairs;
+        } else if (document.file == "update/manifest.sig") {
+            EXPECT_EQ(document.pairedWith, "update/manifest.json");
+            ++pairs;
+        } else {
+            EXPECT_TRUE(document.pairedWith.empty()) << document.file;
+        }
+    }
+    EXPECT_EQ(pairs, 2);
+}

@@ -8,11 +8,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 // A server under test, started by the test on 127.0.0.1 over a content folder and stopped by it.
 class TestServer {
@@ -41,21 +43,26 @@ inline void endProcess(QProcess& process) {
     }
 }
 
-// The built tamso-service (TAMSO_SERVICE_PATH) on port 0, with a short time-out and few threads.
+// The built tamso-service (TAMSO_SERVICE_PATH) on port 0, with a short time-out and few threads
+// unless told otherwise; extraArguments follow those.
 class ServiceServer final : public TestServer {
 public:
     static constexpr int kThreads = 4;
 
-    explicit ServiceServer(std::chrono::milliseconds timeout = kTimeout)
-        : m_timeout(timeout) {}
+    explicit ServiceServer(std::chrono::milliseconds timeout = kTimeout, int threads = kThreads,
+                           QStringList extraArguments = {})
+        : m_timeout(timeout)
+        , m_threads(threads)
+        , m_extraArguments(std::move(extraArguments)) {}
     ~ServiceServer() override { stop(); }
     QString name() const override { return QStringLiteral("tamso-service"); }
     QString start(const QString& contentRoot) override {
-        m_process.start(QStringLiteral(TAMSO_SERVICE_PATH),
-                        {QStringLiteral("--root"), contentRoot, QStringLiteral("--listen"),
-                         QStringLiteral("127.0.0.1:0"), QStringLiteral("--timeout-ms"),
-                         QString::number(m_timeout.count()), QStringLiteral("--threads"),
-                         QString::number(kThreads)});
+        const QStringList arguments = {
+            QStringLiteral("--root"),       contentRoot,
+            QStringLiteral("--listen"),     QStringLiteral("127.0.0.1:0"),
+            QStringLiteral("--timeout-ms"), QString::number(m_timeout.count()),
+            QStringLiteral("--threads"),    QString::number(m_threads)};
+        m_process.start(QStringLiteral(TAMSO_SERVICE_PATH), arguments + m_extraArguments);
         if (!m_process.waitForStarted(10000))
             return QStringLiteral("tamso-service did not start");
         // The first line of standard output is the address it listens on.
@@ -75,6 +82,8 @@ public:
 
 private:
     std::chrono::milliseconds m_timeout;
+    int m_threads;
+    QStringList m_extraArguments;
     QProcess m_process;
     int m_port = 0;
 };

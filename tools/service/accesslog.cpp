@@ -10,9 +10,7 @@
 
 namespace tamso::service {
 
-namespace {
-
-void appendEscaped(std::string& out, std::string_view text) {
+void appendEscapedLogText(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
@@ -25,7 +23,12 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-} // namespace
+std::string escapeLogText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    appendEscapedLogText(escaped, text);
+    return escaped;
+}
 
 std::string formatAccessLogLine(const AccessRecord& record) {
     std::string line;
@@ -37,11 +40,11 @@ std::string formatAccessLogLine(const AccessRecord& record) {
     if (record.method.empty()) {
         line += '-';
     } else {
-        appendEscaped(line, record.method);
+        appendEscapedLogText(line, record.method);
         line += ' ';
-        appendEscaped(line, record.target);
+        appendEscapedLogText(line, record.target);
         line += ' ';
-        appendEscaped(line, record.version);
+        appendEscapedLogText(line, record.version);
     }
     line += "\" ";
     line += std::to_string(record.status);

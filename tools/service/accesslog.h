@@ -25,6 +25,11 @@ struct AccessRecord {
 // non-ASCII) are written as \xHH.
 std::string formatAccessLogLine(const AccessRecord& record);
 
+// Bytes that could forge log lines or fields (controls, quotes, backslashes, non-ASCII) written
+// as \xHH; the one escaping of everything from a client that reaches a log.
+void appendEscapedLogText(std::string& out, std::string_view text);
+std::string escapeLogText(std::string_view text);
+
 // Writes a line to standard error in one call, so lines of concurrent requests do not mix.
 void writeAccessLogLine(std::string_view line);
 

@@ -18,6 +18,10 @@ namespace {
 // Set while a request is answered when its connection must close afterwards: a request whose
 // body was left unread would otherwise be taken for the next request.
 thread_local bool t_closeAfterAnswer = false;
+// The connection the thread serves and its client's address, which the library leaves out of the
+// requests it rejects.
+thread_local ConnectionStream* t_stream = nullptr;
+thread_local std::string t_peerAddress;
 
 bool hasBody(const httplib::Request& request) {
     return request.has_header("Transfer-Encoding") ||
@@ -34,7 +38,7 @@ std::optional<std::size_t> sentBodyBytes(const httplib::Request& request,
 
 void logAnswer(const httplib::Request& request, const httplib::Response& response) {
     AccessRecord record;
-    record.remoteAddress = request.remote_addr;
+    record.remoteAddress = request.remote_addr.empty() ? t_peerAddress : request.remote_addr;
     record.method = request.method;
     record.target = request.target;
     record.version = request.version;
@@ -57,13 +61,18 @@ void logUnreadable(const std::string& remoteAddress, int status, std::size_t byt
 
 BoundedServer::BoundedServer(Limits limits, RequestHandler handler)
     : m_limits(limits)
-    , m_handler(std::move(handler)) {
-    new_task_queue = [limits] { return new BoundedTaskQueue(limits.threads, limits.maxWaiting); };
+    , m_handler(std::move(handler))
+    , m_clients(limits.maxPerClient) {
+    new_task_queue = [this] {
+        auto* queue = new BoundedTaskQueue(m_limits.threads, m_limits.maxWaiting);
+        m_queue = queue;
+        return queue;
+    };
     set_read_timeout(limits.timeout);
     set_write_timeout(limits.timeout);
     set_keep_alive_max_count(limits.requestsPerConnection);
-    // Announced in the Keep-Alive header; connections idle for the time-out are closed.
-    set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits.timeout).count());
+    // Announced in the Keep-Alive header; connections idle for longer are closed.
+    set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits.idleTimeout).count());
     set_payload_max_length(limits.maxRequestBytes);
     // The library's default adds SO_REUSEPORT, which would let a second server take the same
     // port silently; SO_REUSEADDR alone only allows a restart over closing connections.
@@ -84,17 +93,25 @@ BoundedServer::BoundedServer(Limits limits, RequestHandler handler)
         }
         response.set_content(errorPage(response.status), std::string(kHtmlContentType));
     });
-    set_exception_handler([](const httplib::Request& request, httplib::Response& response,
-                             std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            qCWarning(lcService) << "answering" << request.target.c_str() << "failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcService) << "answering" << request.target.c_str() << "failed";
-        }
-        response.status = 500;
-    });
+    set_exception_handler(
+        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+            // The target, and a message that may quote it, come from the client: escaped as in the
+            // request log, so that they cannot forge log lines.
+            std::string reason = "an unknown exception";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                reason = e.what();
+            } catch (...) {
+            }
+            const std::string address =
+                request.remote_addr.empty() ? t_peerAddress : request.remote_addr;
+            qCWarning(lcService).noquote()
+                << "answering" << QString::fromStdString(escapeLogText(request.target)) << "to"
+                << QString::fromStdString(escapeLogText(address.empty() ? "-" : address))
+                << "failed:" << QString::fromStdString(escapeLogText(reason));
+            response.status = 500;
+        });
     set_logger(logAnswer);
 }
 
@@ -122,41 +139,68 @@ httplib::Server::HandlerResponse BoundedServer::route(const httplib::Request& re
         response.set_header("Connection", "close");
     }
     m_handler(request, response);
+    if (t_stream)
+        t_stream->expectAnswerBytes(sentBodyBytes(request, response).value_or(0));
     return HandlerResponse::Handled;
 }
 
 bool BoundedServer::process_and_close_socket(socket_t socket) {
     bool ok = true;
+    t_peerAddress = ConnectionStream::peerAddress(socket);
     if (BoundedTaskQueue::overflowing()) {
-        refuseBusy(socket);
+        refuseBusy(socket, "all threads were busy");
+    } else if (const ClientLimiter::Admission admission = m_clients.admit(t_peerAddress);
+               !admission) {
+        refuseBusy(socket, "its address held the most connections allowed");
     } else {
-        // stop() closes the listening socket at once, while is_running() stays true until every
-        // connection has ended: waiting connections must notice the former.
-        ConnectionStream stream(socket,
-                                {m_limits.timeout, m_limits.timeout, m_limits.maxRequestBytes},
-                                [this] { return svr_sock_ == INVALID_SOCKET; });
-        for (std::size_t served = 0; served < m_limits.requestsPerConnection; ++served) {
-            if (!stream.waitForRequest(m_limits.timeout))
-                break;
-            stream.beginRequest();
-            t_closeAfterAnswer = false;
-            const bool last =
-                served + 1 == m_limits.requestsPerConnection || svr_sock_ == INVALID_SOCKET;
-            bool closedByClient = false;
-            ok = process_request(stream, last, closedByClient,
-                                 // Whole documents only: ranges would need a 206 answer.
-                                 [](httplib::Request& request) { request.ranges.clear(); });
-            if (!ok && stream.requestTooLarge())
-                answerUnreadable(stream, 414);
-            else if (!ok && stream.requestTimedOut())
-                answerUnreadable(stream, 408);
-            if (!ok || last || closedByClient || t_closeAfterAnswer || stream.requestTooLarge() ||
-                stream.requestTimedOut())
-                break;
-        }
+        ok = serveConnection(socket);
     }
+    t_peerAddress.clear();
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
+    return ok;
+}
+
+bool BoundedServer::serveConnection(socket_t socket) {
+    bool ok = true;
+    // stop() closes the listening socket at once, while is_running() stays true until every
+    // connection has ended: waiting connections must notice the former.
+    ConnectionStream::Limits streamLimits;
+    streamLimits.readTimeout = m_limits.timeout;
+    streamLimits.writeTimeout = m_limits.timeout;
+    streamLimits.maxRequestBytes = m_limits.maxRequestBytes;
+    ConnectionStream stream(socket, streamLimits, [this] { return svr_sock_ == INVALID_SOCKET; });
+    t_stream = &stream;
+    struct ForgetStream {
+        ~ForgetStream() { t_stream = nullptr; }
+    } forgetStream;
+    // An idle connection between requests leaves its thread to one that waits for it.
+    const auto othersWaiting = [this] {
+        const BoundedTaskQueue* queue = m_queue;
+        return queue && queue->hasWaiting();
+    };
+    for (std::size_t served = 0; served < m_limits.requestsPerConnection; ++served) {
+        const bool waited = served == 0
+                                ? stream.waitForRequest(m_limits.timeout)
+                                : stream.waitForRequest(m_limits.idleTimeout, othersWaiting);
+        if (!waited)
+            break;
+        stream.beginRequest();
+        t_closeAfterAnswer = false;
+        const bool last =
+            served + 1 == m_limits.requestsPerConnection || svr_sock_ == INVALID_SOCKET;
+        bool closedByClient = false;
+        ok = process_request(stream, last, closedByClient,
+                             // Whole documents only: ranges would need a 206 answer.
+                             [](httplib::Request& request) { request.ranges.clear(); });
+        if (!ok && stream.requestTooLarge())
+            answerUnreadable(stream, 414);
+        else if (!ok && stream.requestTimedOut())
+            answerUnreadable(stream, 408);
+        if (!ok || last || closedByClient || t_closeAfterAnswer || stream.requestTooLarge() ||
+            stream.requestTimedOut())
+            break;
+    }
     return ok;
 }
 
@@ -168,12 +212,12 @@ void BoundedServer::answerUnreadable(ConnectionStream& stream, int status) const
     logUnreadable(address, status, errorPage(status).size());
 }
 
-void BoundedServer::refuseBusy(socket_t socket) const {
-    // On the accepting thread: never wait for the client.
+void BoundedServer::refuseBusy(socket_t socket, const char* reason) const {
+    // Possibly on the accepting thread: never wait for the client.
     const std::string answer = closingErrorResponse(503);
     if (::send(socket, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
-        qCWarning(lcService) << "could not send 503 to a client while all threads were busy";
-    logUnreadable(ConnectionStream::peerAddress(socket), 503, errorPage(503).size());
+        qCWarning(lcService) << "could not send 503 to a client refused because" << reason;
+    logUnreadable(t_peerAddress, 503, errorPage(503).size());
 }
 
 } // namespace tamso::service

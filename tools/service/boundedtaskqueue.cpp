@@ -22,6 +22,7 @@ void BoundedTaskQueue::enqueue(std::function<void()> job) {
         const std::lock_guard lock(m_mutex);
         if (m_jobs.size() < m_maxWaiting) {
             m_jobs.push_back(std::move(job));
+            m_waiting = m_jobs.size();
             m_wake.notify_one();
             return;
         }
@@ -58,6 +59,7 @@ void BoundedTaskQueue::work() {
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_waiting = m_jobs.size();
         }
         job();
     }

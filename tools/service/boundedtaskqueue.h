@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -26,6 +27,8 @@ public:
 
     // True while an overflowing job runs on the calling thread.
     static bool overflowing();
+    // Whether accepted connections are waiting for a thread.
+    bool hasWaiting() const { return m_waiting.load(std::memory_order_relaxed) > 0; }
 
 private:
     void work();
@@ -34,6 +37,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     std::vector<std::thread> m_threads;
+    std::atomic<std::size_t> m_waiting{0}; // m_jobs.size(), readable without the lock
     std::size_t m_maxWaiting;
     bool m_stopping = false;
 };

@@ -49,7 +49,8 @@ ConnectionStream::ConnectionStream(socket_t socket, Limits limits, std::function
     : m_socket(socket)
     , m_limits(limits)
     , m_stopping(std::move(stopping))
-    , m_deadline(Clock::now() + limits.readTimeout) {
+    , m_deadline(Clock::now() + limits.readTimeout)
+    , m_answerDeadline(m_deadline + limits.writeTimeout) {
     // Answers are written in one piece; waiting for more would only delay them.
     const int on = 1;
     if (::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
@@ -63,9 +64,10 @@ std::string ConnectionStream::peerAddress(socket_t socket) {
     return ip;
 }
 
-bool ConnectionStream::waitUntil(short events, Clock::time_point deadline) const {
+bool ConnectionStream::waitUntil(short events, Clock::time_point deadline,
+                                 const std::function<bool()>& giveWay) const {
     for (;;) {
-        if (m_stopping())
+        if (m_stopping() || (giveWay && giveWay()))
             return false;
         const milliseconds left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds::zero())
@@ -79,15 +81,29 @@ bool ConnectionStream::waitUntil(short events, Clock::time_point deadline) const
     }
 }
 
-bool ConnectionStream::waitForRequest(milliseconds idle) {
-    return m_begin < m_end || (waitUntil(POLLIN, Clock::now() + idle) && fill(Clock::now()));
+bool ConnectionStream::waitForRequest(milliseconds idle, const std::function<bool()>& giveWay) {
+    if (m_begin < m_end)
+        return true;
+    // A request already waiting is served even when the thread is wanted elsewhere.
+    pollfd descriptor{m_socket, POLLIN, 0};
+    return (::poll(&descriptor, 1, 0) > 0 || waitUntil(POLLIN, Clock::now() + idle, giveWay)) &&
+           fill(Clock::now());
 }
 
 void ConnectionStream::beginRequest() {
     m_consumed = 0;
     m_deadline = Clock::now() + m_limits.readTimeout;
+    // Until the answer's size is known (error answers are small): the write time-out.
+    m_answerDeadline = m_deadline + m_limits.writeTimeout;
     m_tooLarge = false;
     m_timedOut = false;
+}
+
+void ConnectionStream::expectAnswerBytes(std::size_t bytes) {
+    const auto transfer = std::chrono::ceil<milliseconds>(std::chrono::duration<double>(
+        static_cast<double>(bytes) /
+        static_cast<double>(std::max<std::size_t>(m_limits.slowestAnswerBytesPerSecond, 1))));
+    m_answerDeadline = std::max(m_answerDeadline, Clock::now() + m_limits.writeTimeout + transfer);
 }
 
 bool ConnectionStream::fill(Clock::time_point deadline) {
@@ -115,7 +131,7 @@ bool ConnectionStream::is_readable() const {
 }
 
 bool ConnectionStream::is_writable() const {
-    return waitUntil(POLLOUT, Clock::now() + m_limits.writeTimeout);
+    return waitUntil(POLLOUT, std::min(Clock::now() + m_limits.writeTimeout, m_answerDeadline));
 }
 
 ssize_t ConnectionStream::read(char* ptr, std::size_t size) {
@@ -134,7 +150,9 @@ ssize_t ConnectionStream::read(char* ptr, std::size_t size) {
 }
 
 ssize_t ConnectionStream::write(const char* ptr, std::size_t size) {
-    const Clock::time_point deadline = Clock::now() + m_limits.writeTimeout;
+    // Each write must progress within the write time-out, and all of them end by the deadline.
+    const Clock::time_point deadline =
+        std::min(Clock::now() + m_limits.writeTimeout, m_answerDeadline);
     for (;;) {
         const ssize_t sent = ::send(m_socket, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0)

@@ -12,9 +12,11 @@ namespace tamso::service {
 
 // The stream of one client connection, as cpp-httplib reads requests from it and writes answers
 // to it, with limits the library's own socket stream lacks: each request must arrive whole
-// within the read time-out (a client that trickles bytes cannot hold a thread longer), the bytes
-// one request may consume are bounded (an endless request line or header block is cut off instead
-// of growing in memory), and every wait ends soon after the server begins to stop.
+// within the read time-out (a client that trickles bytes cannot hold a thread longer), its answer
+// must be taken within an overall deadline (a client that reads a byte now and then cannot
+// either), the bytes one request may consume are bounded (an endless request line or header block
+// is cut off instead of growing in memory), and every wait ends soon after the server begins to
+// stop.
 class ConnectionStream final : public httplib::Stream {
 public:
     using Clock = std::chrono::steady_clock;
@@ -23,6 +25,9 @@ public:
         std::chrono::milliseconds readTimeout{5000};
         std::chrono::milliseconds writeTimeout{5000};
         std::size_t maxRequestBytes = 32 * 1024;
+        // An answer must be taken within the write time-out plus its size at this rate; it is
+        // the slowest transfer the client itself accepts.
+        std::size_t slowestAnswerBytesPerSecond = 4 * 1024;
     };
 
     // stopping tells whether the server is stopping; it is asked while the stream waits.
@@ -32,10 +37,14 @@ public:
     static std::string peerAddress(socket_t socket);
 
     // Waits up to idle for the first byte of the next request. False when the client closed the
-    // connection or sent nothing in time, or when the server is stopping.
-    bool waitForRequest(std::chrono::milliseconds idle);
+    // connection or sent nothing in time, when the server is stopping, or when giveWay (asked
+    // while waiting, if given) says the thread is wanted elsewhere.
+    bool waitForRequest(std::chrono::milliseconds idle,
+                        const std::function<bool()>& giveWay = nullptr);
     // Starts the time limit and byte budget of one request.
     void beginRequest();
+    // The size of the answer about to be written; sets the deadline for taking it.
+    void expectAnswerBytes(std::size_t bytes);
 
     // Why the last read failed, if it did.
     bool requestTooLarge() const { return m_tooLarge; }
@@ -55,7 +64,8 @@ public:
 private:
     // Waits for events on the socket until deadline; false when the deadline passed first, the
     // server is stopping or poll failed.
-    bool waitUntil(short events, Clock::time_point deadline) const;
+    bool waitUntil(short events, Clock::time_point deadline,
+                   const std::function<bool()>& giveWay = nullptr) const;
     // Reads what the socket holds into the buffer, waiting until deadline. False at the end of
     // the stream, on an error, or when the wait failed (then requestTimedOut()).
     bool fill(Clock::time_point deadline);
@@ -67,7 +77,8 @@ private:
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     std::size_t m_consumed = 0;
-    Clock::time_point m_deadline;
+    Clock::time_point m_deadline;       // for the request to arrive whole
+    Clock::time_point m_answerDeadline; // for its answer to be taken
     bool m_tooLarge = false;
     bool m_timedOut = false;
 };

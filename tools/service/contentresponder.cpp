@@ -30,21 +30,23 @@ std::optional<std::string> requestedFile(const httplib::Request& request) {
 
 } // namespace
 
-void answerFromStore(const ContentStore& store, const httplib::Request& request,
-                     httplib::Response& response) {
+void answerFromStore(const std::shared_ptr<const ContentStore>& store,
+                     const httplib::Request& request, httplib::Response& response) {
     if (request.path == kHealthPath) {
         response.status = 200;
         response.set_content("ok\n", "text/plain; charset=utf-8");
         return;
     }
     const std::optional<std::string> file = requestedFile(request);
-    const ContentEntry* entry = file ? store.find(*file) : nullptr;
+    const ContentEntry* entry = file ? store->find(*file) : nullptr;
     if (!entry) {
         response.status = 404;
         return;
     }
     response.set_header("ETag", entry->etag);
     response.set_header("Last-Modified", entry->lastModified);
+    if (!entry->cacheControl.empty())
+        response.set_header("Cache-Control", entry->cacheControl);
     if (isNotModified(*entry, header(request, "If-None-Match"),
                       header(request, "If-Modified-Since"))) {
         response.status = 304;
@@ -55,11 +57,13 @@ void answerFromStore(const ContentStore& store, const httplib::Request& request,
         response.set_content(std::string(), entry->contentType);
         return;
     }
-    // Sent straight from the store, without a copy per request.
+    // Sent straight from the store, without a copy per request; the entry shares the store's
+    // ownership, so a reload during the transfer cannot free it.
+    const std::shared_ptr<const ContentEntry> sent(store, entry);
     response.set_content_provider(
-        entry->bytes.size(), entry->contentType,
-        [entry](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(entry->bytes.data() + offset, length);
+        sent->bytes.size(), sent->contentType,
+        [sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(sent->bytes.data() + offset, length);
         });
 }
 

@@ -4,13 +4,15 @@
 
 #include <httplib.h>
 
+#include <memory>
+
 namespace tamso::service {
 
 // Answers a GET or HEAD from the content store: "/healthz", the documents of "/KS/SDA/Go.asp",
-// the help assets and the update channel, with their content type, ETag and Last-Modified, and
-// "304" for a conditional request that matches. Anything else gets status 404 (the server adds
-// the page). The store must outlive every answer, whose body is read from it as it is sent.
-void answerFromStore(const ContentStore& store, const httplib::Request& request,
-                     httplib::Response& response);
+// the help assets and the update channel, with their content type, ETag, Last-Modified and
+// Cache-Control, and "304" for a conditional request that matches. Anything else gets status 404
+// (the server adds the page). The answer keeps the store alive while its body is sent from it.
+void answerFromStore(const std::shared_ptr<const ContentStore>& store,
+                     const httplib::Request& request, httplib::Response& response);
 
 } // namespace tamso::service

@@ -9,14 +9,56 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace tamso::service {
 
 namespace {
 
+// How often a folder that changes while it is read is read again, and the pause in between.
+constexpr int kReadAttempts = 5;
+constexpr std::chrono::milliseconds kRetryPause{200};
+
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What identifies one version of a file: a replacement (new inode) or a write (size, times)
+// changes it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const struct stat& status) {
+        return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+    bool operator==(const FileStamp& other) const {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+// The stamp of the regular file at path; nothing when there is none.
+std::optional<FileStamp> stampAt(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp::of(status);
 }
 
 // Names in folder (relative to root) that accept says may be served, in name order.
@@ -25,65 +67,165 @@ QStringList acceptedNames(const QString& root, std::string_view folder,
     const QDir dir(QDir(root).filePath(toQString(folder)));
     QStringList names;
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        const QByteArray latin = name.toUtf8();
-        if (accept(std::string_view(latin.constData(), static_cast<std::size_t>(latin.size()))))
+        const QByteArray utf8 = name.toUtf8();
+        if (accept(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
             names.append(name);
     }
     return names;
 }
 
+std::string sha256Hex(const std::string& bytes) {
+    return QCryptographicHash::hash(
+               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
 } // namespace
 
-ContentStore ContentStore::load(const QString& root) {
+// One attempt at reading the folder, with what it saw of each file so that a change during the
+// attempt can be noticed afterwards.
+class ContentStore::Reading {
+public:
+    Reading(const QString& root, const ReadObserver& afterRead)
+        : m_root(root)
+        , m_afterRead(afterRead) {}
+
+    void readAll() {
+        for (const FixedDocument& document : fixedDocuments())
+            add(document.file, document.contentType);
+        m_helpNames = acceptedNames(m_root, kHelpFolder, isHelpAssetName);
+        for (const QString& name : m_helpNames) {
+            const std::string file = std::string(kHelpFolder) + '/' + name.toStdString();
+            add(file, helpAssetContentType(file));
+        }
+        m_updateNames = acceptedNames(m_root, kUpdateFilesFolder, isUpdateFileName);
+        for (const QString& name : m_updateNames) {
+            const std::string file = std::string(kUpdateFilesFolder) + '/' + name.toStdString();
+            add(file, kUpdateFileContentType);
+        }
+    }
+
+    // Whether every file and listing is still as it was read.
+    bool unchanged() const {
+        for (const auto& [path, stamp] : m_stamps) {
+            if (stampAt(path) != stamp)
+                return false;
+        }
+        return acceptedNames(m_root, kHelpFolder, isHelpAssetName) == m_helpNames &&
+               acceptedNames(m_root, kUpdateFilesFolder, isUpdateFileName) == m_updateNames;
+    }
+
+    // Throws when a document is there without its pair.
+    void checkPairs() const {
+        for (const FixedDocument& document : fixedDocuments()) {
+            if (!document.pairedWith.empty() && m_store.find(document.file) &&
+                !m_store.find(document.pairedWith))
+                throw std::runtime_error(
+                    "the content folder holds \"" + std::string(document.file) + "\" without \"" +
+                    std::string(document.pairedWith) + "\"; a publication may be incomplete");
+        }
+    }
+
+    ContentStore take() { return std::move(m_store); }
+
+private:
+    void add(std::string_view file, std::string_view contentType) {
+        const QString path = QDir(m_root).filePath(toQString(file));
+        // Nothing there, or something other than a file (a folder; a pipe, whose opening would
+        // block), is taken as absent and not opened. A file that cannot be opened keeps this
+        // stamp, so that it counts as unchanged the next time.
+        std::optional<FileStamp> stamp = stampAt(path);
+        std::string bytes;
+        const QString failure =
+            stamp ? readFile(path, stamp, bytes) : QStringLiteral("no such file");
+        m_stamps.emplace_back(path, stamp);
+        if (m_afterRead)
+            m_afterRead(file);
+        if (!failure.isEmpty()) {
+            qCWarning(lcService) << "not serving" << path << ":" << failure;
+            return;
+        }
+        ContentEntry entry;
+        const std::string hash = sha256Hex(bytes);
+        if (file.starts_with(kUpdateFilesFolder) && !file.ends_with(hash)) {
+            qCWarning(lcService) << "not serving" << path
+                                 << ": its bytes do not hash to its name (still being written?)";
+            return;
+        }
+        entry.bytes = std::move(bytes);
+        entry.contentType = contentType;
+        entry.cacheControl = cacheControlOf(file);
+        entry.etag = '"' + hash + '"';
+        entry.modified = static_cast<std::time_t>(stamp->modified.tv_sec);
+        entry.lastModified = formatHttpDate(entry.modified);
+        m_store.m_entries.insert_or_assign(std::string(file), std::move(entry));
+    }
+
+    // Reads the regular file at path into bytes and sets its stamp to that of the open file; an
+    // empty text on success, else the reason (stamp then stays as it was when it is not known).
+    static QString readFile(const QString& path, std::optional<FileStamp>& stamp,
+                            std::string& bytes) {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        struct stat status {};
+        QString failure;
+        if (::fstat(descriptor, &status) != 0) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (!S_ISREG(status.st_mode)) {
+            failure = QStringLiteral("not a regular file");
+        } else {
+            stamp = FileStamp::of(status);
+            bytes.resize(static_cast<std::size_t>(status.st_size));
+            std::size_t done = 0;
+            while (failure.isEmpty() && done < bytes.size()) {
+                const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+                if (count > 0)
+                    done += static_cast<std::size_t>(count);
+                else if (count == 0)
+                    failure = QStringLiteral("the file became shorter while it was read");
+                else if (errno != EINTR)
+                    failure = QString::fromLocal8Bit(std::strerror(errno));
+            }
+        }
+        ::close(descriptor);
+        return failure;
+    }
+
+    QString m_root;
+    const ReadObserver& m_afterRead;
+    ContentStore m_store;
+    std::vector<std::pair<QString, std::optional<FileStamp>>> m_stamps;
+    QStringList m_helpNames;
+    QStringList m_updateNames;
+};
+
+ContentStore ContentStore::load(const QString& root, const ReadObserver& afterRead) {
     const QFileInfo rootInfo(root);
     if (!rootInfo.isDir() || !rootInfo.isReadable())
         throw std::runtime_error("the content folder \"" + root.toStdString() +
                                  "\" is not a readable folder");
-    ContentStore store;
-    for (const FixedDocument& document : fixedDocuments())
-        store.add(root, document.file, document.contentType);
-    for (const QString& name : acceptedNames(root, kHelpFolder, isHelpAssetName)) {
-        const std::string file = std::string(kHelpFolder) + '/' + name.toStdString();
-        store.add(root, file, helpAssetContentType(file));
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+        Reading reading(root, afterRead);
+        reading.readAll();
+        if (reading.unchanged()) {
+            reading.checkPairs();
+            return reading.take();
+        }
+        qCInfo(lcService) << "the content folder changed while it was read; reading it again";
+        std::this_thread::sleep_for(kRetryPause);
     }
-    for (const QString& name : acceptedNames(root, kUpdateFilesFolder, isUpdateFileName)) {
-        const std::string file = std::string(kUpdateFilesFolder) + '/' + name.toStdString();
-        store.add(root, file, kUpdateFileContentType);
-    }
-    return store;
+    throw std::runtime_error("the content folder \"" + root.toStdString() +
+                             "\" kept changing over " + std::to_string(kReadAttempts) +
+                             " attempts to read it");
 }
 
 const ContentEntry* ContentStore::find(std::string_view file) const {
     const auto found = m_entries.find(file);
     return found == m_entries.end() ? nullptr : &found->second;
-}
-
-void ContentStore::add(const QString& root, std::string_view file, std::string_view contentType) {
-    const QString path = QDir(root).filePath(toQString(file));
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        qCWarning(lcService) << "not serving" << path << ": no such file";
-        return;
-    }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qCWarning(lcService) << "not serving" << path << ":" << in.errorString();
-        return;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        qCWarning(lcService) << "not serving" << path << ":" << in.errorString();
-        return;
-    }
-    ContentEntry entry;
-    entry.bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    entry.contentType = contentType;
-    entry.etag = '"' +
-                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString() +
-                 '"';
-    entry.modified = static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch());
-    entry.lastModified = formatHttpDate(entry.modified);
-    m_entries.insert_or_assign(std::string(file), std::move(entry));
 }
 
 } // namespace tamso::service

@@ -19,6 +19,9 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 constexpr std::string_view kHelpPrefix = "/KS/SDA/help/";
 constexpr std::string_view kUpdatePrefix = "/KS/SDA/upd/";
 constexpr std::string_view kSignatureName = "manifest.sig";
+constexpr std::string_view kManifestFile = "update/manifest.json";
+constexpr std::string_view kSignatureFile = "update/manifest.sig";
+constexpr std::string_view kUpdateFolderPrefix = "update/";
 
 // One address of "Go.asp": the values of a, t and d (empty where the address has no such key).
 struct GoRoute {
@@ -31,7 +34,7 @@ struct GoRoute {
 constexpr std::array kGoRoutes = {
     GoRoute{"login", "", "", "login.html"},
     GoRoute{"help", "", "", "help/index.html"},
-    GoRoute{"update", "", "", "update/manifest.json"},
+    GoRoute{"update", "", "", kManifestFile},
     GoRoute{"sort", "gg", "0", "moneyflow/gg0.xml"},
     GoRoute{"sort", "gg", "1", "moneyflow/gg1.xml"},
     GoRoute{"sort", "gg", "5", "moneyflow/gg5.xml"},
@@ -79,9 +82,10 @@ const std::vector<FixedDocument>& fixedDocuments() {
         for (const GoRoute& route : kGoRoutes) {
             const bool xml = route.file.ends_with(".xml");
             const bool json = route.file.ends_with(".json");
-            list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtmlContentType});
+            const std::string_view pair = route.file == kManifestFile ? kSignatureFile : "";
+            list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtmlContentType, pair});
         }
-        list.push_back({"update/manifest.sig", kText});
+        list.push_back({kSignatureFile, kText, kManifestFile});
         return list;
     }();
     return documents;
@@ -128,6 +132,15 @@ bool isUpdateFileName(std::string_view name) {
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
+}
+
+std::string_view cacheControlOf(std::string_view file) {
+    if (file.starts_with(kUpdateFilesFolder) && file.size() > kUpdateFilesFolder.size() &&
+        file[kUpdateFilesFolder.size()] == '/')
+        return "public, max-age=31536000, immutable";
+    if (file.starts_with(kUpdateFolderPrefix))
+        return "no-cache";
+    return {};
 }
 
 std::string_view helpAssetContentType(std::string_view name) {

@@ -8,10 +8,12 @@
 namespace tamso::service {
 
 // A document the service answers at a fixed address: its file, relative to the content folder,
-// and the content type it is sent with.
+// the content type it is sent with, and the file it is only served together with (a signed
+// document and its signature), if any.
 struct FixedDocument {
     std::string_view file;
     std::string_view contentType;
+    std::string_view pairedWith = {};
 };
 
 // Every document of the fixed table. With the help assets and update files found at start, these
@@ -39,6 +41,11 @@ bool isUpdateFileName(std::string_view name);
 // The folders, relative to the content folder, whose matching files the store reads at start.
 inline constexpr std::string_view kHelpFolder = "help";
 inline constexpr std::string_view kUpdateFilesFolder = "update/files";
+
+// The Cache-Control value a file is sent with, empty for none: the update channel's
+// content-addressed files never change under their name ("immutable"); its other documents
+// (manifest, signature) change with every publication, so caches must ask each time ("no-cache").
+std::string_view cacheControlOf(std::string_view file);
 
 // Content types of the files found at start (fixed documents carry theirs in the table).
 std::string_view helpAssetContentType(std::string_view name);

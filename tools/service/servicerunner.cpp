@@ -2,7 +2,7 @@
 
 #include "boundedserver.h"
 #include "contentresponder.h"
-#include "contentstore.h"
+#include "livecontent.h"
 #include "servicelog.h"
 
 #include <pthread.h>
@@ -10,18 +10,21 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace tamso::service {
 
 namespace {
 
-// SIGUSR1 only wakes the signal thread when the server ended by itself.
-sigset_t stopSignals() {
+// SIGHUP reloads the content; SIGUSR1 only wakes the signal thread when the server ended by
+// itself.
+sigset_t handledSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     sigaddset(&set, SIGUSR1);
     return set;
 }
@@ -35,14 +38,14 @@ std::string printableAddress(const std::string& host, int port) {
 
 int runService(const ServiceOptions& options) {
     // Blocked before any thread starts, so every thread inherits it and only the signal thread
-    // below takes the stop signals, outside any signal handler.
-    const sigset_t stopSet = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+    // below takes these signals, outside any signal handler.
+    const sigset_t signalSet = handledSignals();
+    pthread_sigmask(SIG_BLOCK, &signalSet, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    ContentStore store;
+    std::unique_ptr<LiveContent> content;
     try {
-        store = ContentStore::load(QString::fromStdString(options.root));
+        content = std::make_unique<LiveContent>(QString::fromStdString(options.root));
     } catch (const std::exception& error) {
         qCCritical(lcService) << error.what();
         return 1;
@@ -50,10 +53,12 @@ int runService(const ServiceOptions& options) {
 
     BoundedServer::Limits limits;
     limits.timeout = options.timeout;
+    limits.idleTimeout = options.idleTimeout;
     limits.threads = options.threads;
+    limits.maxPerClient = options.maxPerClient;
     BoundedServer server(limits,
-                         [&store](const httplib::Request& request, httplib::Response& response) {
-                             answerFromStore(store, request, response);
+                         [&content](const httplib::Request& request, httplib::Response& response) {
+                             answerFromStore(content->current(), request, response);
                          });
     const int port = server.bindAndListen(options.host, options.port);
     if (port <= 0) {
@@ -67,14 +72,16 @@ int runService(const ServiceOptions& options) {
     qCInfo(lcService).noquote() << QStringLiteral(
                                        "serving %1 (%2 files) on http://%3/KS/SDA/Go.asp?sn=sm")
                                        .arg(QString::fromStdString(options.root))
-                                       .arg(store.size())
+                                       .arg(content->current()->size())
                                        .arg(QString::fromStdString(address));
 
     std::atomic<bool> stopped{false};
     std::atomic<bool> listening{true};
     std::thread signalThread([&] {
         int received = 0;
-        sigwait(&stopSet, &received);
+        // A reload runs here, while the other threads go on answering from the content before.
+        while (sigwait(&signalSet, &received) == 0 && received == SIGHUP)
+            content->reload();
         if (received == SIGUSR1)
             return;
         stopped = true;
