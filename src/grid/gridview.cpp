@@ -1,5 +1,6 @@
 #include "grid/gridview.h"
 
+#include "grid/gridactions.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
 
@@ -153,7 +154,9 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     setItemDelegate(new GridCellDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be selected (Shift, Ctrl) for copying; the current row stays the one a
+    // view shows details of.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
@@ -204,6 +207,7 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
     connect(m_grid, &ResultGrid::currentRowChanged, this, &GridView::onCurrentRowChanged);
 
+    installGridExportActions(this);
     onStructureChanged();
 }
 
