@@ -187,6 +187,10 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
         m_syncing = false;
     });
     connect(this, &QAbstractItemView::clicked, this, [this] { emit cellClicked(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowActivated(gridRowOf(index.row()));
+    });
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
     connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
@@ -312,6 +316,12 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid() && receivers(SIGNAL(rowActivated(int))) > 0) {
+        emit rowActivated(gridRowOf(currentIndex().row()));
+        event->accept();
+        return;
+    }
     const int before = m_grid->currentRow();
     QTableView::keyPressEvent(event);
     if (m_grid->currentRow() != before)

@@ -7,6 +7,7 @@
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
 #include "views/ranking/barshape.h"
+#include "views/ranking/fundlocator.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingcolors.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <exception>
 
@@ -152,6 +154,35 @@ void RankingView::fillRankList() {
         m_searchPending = false;
         search();
     }
+    if (self)
+        showPendingFund();
+}
+
+void RankingView::showFundByName(const QString& name) {
+    if (m_stopped)
+        return;
+    m_pendingFund = name;
+    if (m_filling || deferredLoadTimer().isActive())
+        return;
+    if (!m_searchEdit->text().isEmpty()) {
+        m_searchEdit->clear();
+        search(); // its fill shows the fund
+        return;
+    }
+    showPendingFund();
+}
+
+void RankingView::showPendingFund() {
+    if (m_pendingFund.isEmpty() || m_filling || m_searchPending)
+        return;
+    const int row = listRowOfFund(m_listed, context().tables, std::exchange(m_pendingFund, {}));
+    if (row < 1 || row >= rankGrid().rowCount())
+        return;
+    rankGrid().setCurrentRow(row);
+    m_rankList->scrollTo(m_rankList->model()->index(m_rankList->viewRowOf(row), 0),
+                         QAbstractItemView::PositionAtCenter);
+    m_rankList->setFocus();
+    onFundSelected();
 }
 
 ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {

@@ -51,6 +51,10 @@ public:
     // Shows the profile of the fund in the current row of the list.
     void onFundSelected();
     void search();
+    // Makes the fund with this name the current row and shows its profile: a search filter is
+    // cleared first and the row scrolled into view. Before the first fill (or during one) the
+    // fund is shown when the fill ends.
+    Q_INVOKABLE void showFundByName(const QString& name);
     // Whether a splitter drag may give the profile side, or the full-record panel, that size.
     bool acceptsProfileWidth(int newSize) const;
     bool acceptsFullRecordHeight(int newSize) const;
@@ -79,6 +83,7 @@ protected:
 
 private:
     void buildLayout();
+    void showPendingFund();
     // Lists the rows of the open list query under the progress dialog.
     ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
@@ -107,6 +112,7 @@ private:
     std::vector<FundSummary> m_listed;
     bool m_filling = false;
     bool m_searchPending = false;
+    QString m_pendingFund; // shown when the running or coming fill ends
     bool m_rowFailed = false;
     bool m_splittersPlaced = false;
 

@@ -1,4 +1,5 @@
 // The view's controls, placed as the layout gives them (positions in pixels inside their panel).
+#include "views/holders/holdersentry.h"
 #include "views/ranking/rankingview.h"
 
 #include "grid/cjkfont.h"
@@ -216,6 +217,8 @@ QWidget* RankingView::buildHoldingsPanels() {
                                      QStringLiteral("全部作战记录：0只"), "fullRecordGrid",
                                      m_fullRecordCaption, m_fullRecordGrid);
     m_fullRecordPanel = full;
+    openHoldersOnActivation(m_recentHoldingsGrid, context());
+    openHoldersOnActivation(m_fullRecordGrid, context());
 
     m_holdingsSplitter->addWidget(recent);
     m_holdingsSplitter->addWidget(full);
