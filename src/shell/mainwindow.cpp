@@ -10,6 +10,7 @@
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
+#include "views/follow/followmovesdialog.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -186,6 +187,12 @@ void MainWindow::onFirstShow() {
         return;
     }
     m_startTimer->start();
+    // What the followed funds did in the data now loaded, once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        if (m_database)
+            showFollowedMovesAtStart(
+                ViewContext{*m_database, m_tables, m_settings.dataDir, this, {}});
+    });
 }
 
 void MainWindow::openPassportAfterStart() {

@@ -6,11 +6,13 @@
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
+#include "views/follow/followmovesdialog.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/fundlocator.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingcolors.h"
+#include "views/ranking/rankingfollow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +212,7 @@ ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
             const FundRow fundRow = makeFundRow(record, row);
             FundSummary summary = readFundSummary(record);
             writeFundRow(grid, row, fundRow);
+            m_follow->markRow(grid, row);
             m_listed.push_back(std::move(summary));
         } catch (const std::exception& error) {
             qCWarning(lcUi) << "ranking row" << row << "not read:" << error.what();
@@ -256,6 +259,8 @@ QString RankingView::emptyListMessage() {
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "ranking list not counted:" << error.what();
     }
+    if (total > 0 && m_follow->onlyFollowed())
+        return QStringLiteral("没有关注的私募：在列表中选中私募，按 Ctrl+D 或用右键菜单“关注”");
     if (total > 0 && !text.isEmpty())
         return QStringLiteral("没有找到名称含“%1”的私募").arg(text);
     return QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！");
@@ -351,10 +356,11 @@ void RankingView::search() {
     MemQuery& query = m_queries.rankList;
     const QString text = m_searchEdit->text();
     try {
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() || m_follow->onlyFollowed()) {
             // The text is matched as it is typed: a literal, case-sensitive part of the name.
-            query.setFilter([text](const MemRecord& record) {
-                return record.asText(u"smName").contains(text);
+            query.setFilter([text, follow = m_follow](const MemRecord& record) {
+                const QString name = record.asText(u"smName");
+                return name.contains(text) && follow->passes(name);
             });
             query.setFiltered(true);
         } else {

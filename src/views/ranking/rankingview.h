@@ -22,6 +22,7 @@ class BarShape;
 class GridView;
 class LimitedSplitter;
 class ProgressDialog;
+class RankingFollow;
 class ResultGrid;
 
 // The private-fund ranking view (排行榜): the ranking list on the left, the profile of the
@@ -70,6 +71,7 @@ public:
     ResultGrid& rankGrid() const;
     ResultGrid& recentHoldingsGrid() const;
     ResultGrid& fullRecordGrid() const;
+    RankingFollow& follow() const { return *m_follow; }
     ProgressDialog& progressDialog() const { return *m_progress; }
 
     static constexpr int kProfileMinWidth = 120;
@@ -146,6 +148,7 @@ private:
     QLabel* m_fullRecordCaption = nullptr;
     GridView* m_fullRecordGrid = nullptr;
     ProgressDialog* m_progress = nullptr;
+    RankingFollow* m_follow = nullptr;
 };
 
 } // namespace tamso

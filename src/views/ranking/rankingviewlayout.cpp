@@ -1,5 +1,7 @@
 // The view's controls, placed as the layout gives them (positions in pixels inside their panel).
+#include "views/follow/followmovesdialog.h"
 #include "views/holders/holdersentry.h"
+#include "views/ranking/rankingfollow.h"
 #include "views/ranking/rankingview.h"
 
 #include "grid/cjkfont.h"
@@ -111,6 +113,8 @@ void RankingView::buildLayout() {
     m_rankList->setObjectName(QStringLiteral("rankList"));
     m_rankList->setUserColumnSizing(true);
     stack(m_listPanel)->addWidget(m_rankList);
+    m_follow = new RankingFollow(context(), m_rankList, m_searchBar, sharedFollowStore(),
+                                 [this] { search(); });
 
     m_profileSide = new QWidget(m_profileSplitter);
     m_profileSide->setObjectName(QStringLiteral("profileSide"));
