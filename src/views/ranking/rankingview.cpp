@@ -1,5 +1,6 @@
 #include "views/ranking/rankingview.h"
 
+#include "data/referencetables.h"
 #include "data/valueformat.h"
 #include "grid/gridview.h"
 #include "grid/progressdialog.h"
@@ -8,6 +9,7 @@
 #include "grid/uilog.h"
 #include "views/follow/followmovesdialog.h"
 #include "views/ranking/barshape.h"
+#include "views/ranking/fundhistory.h"
 #include "views/ranking/fundlocator.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/limitedsplitter.h"
@@ -185,6 +187,19 @@ void RankingView::showPendingFund() {
                          QAbstractItemView::PositionAtCenter);
     m_rankList->setFocus();
     onFundSelected();
+}
+
+void RankingView::showFundHistory() {
+    const int row = rankGrid().currentRow();
+    if (row < 1 || row > static_cast<int>(m_listed.size()))
+        return;
+    const qint32 smID = m_listed[std::size_t(row - 1)].smID;
+    if (!m_historyWindow)
+        m_historyWindow = new FundHistoryWindow(context(), this);
+    m_historyWindow->setWindowFlag(Qt::Window);
+    m_historyWindow->showFund(smID, context().tables.holderName(smID));
+    m_historyWindow->show();
+    m_historyWindow->raise();
 }
 
 ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {

@@ -23,6 +23,7 @@ class GridView;
 class LimitedSplitter;
 class ProgressDialog;
 class RankingFollow;
+class FundHistoryWindow;
 class ResultGrid;
 
 // The private-fund ranking view (排行榜): the ranking list on the left, the profile of the
@@ -86,6 +87,8 @@ protected:
 private:
     void buildLayout();
     void showPendingFund();
+    // Opens the history chart of the fund in the current row.
+    void showFundHistory();
     // Lists the rows of the open list query under the progress dialog.
     ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
@@ -149,6 +152,8 @@ private:
     GridView* m_fullRecordGrid = nullptr;
     ProgressDialog* m_progress = nullptr;
     RankingFollow* m_follow = nullptr;
+    QPushButton* m_historyButton = nullptr;
+    FundHistoryWindow* m_historyWindow = nullptr;
 };
 
 } // namespace tamso

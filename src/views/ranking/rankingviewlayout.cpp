@@ -202,6 +202,11 @@ QWidget* RankingView::buildProfilePanel() {
                                            QStringLiteral("平均投资回报率："), {272, 149}, white);
     m_totalReturnLabel = makeTintedLabel(panel, u"totalReturnLabel"_s,
                                          QStringLiteral("最高投资回报率："), {272, 168}, white);
+    m_historyButton = new QPushButton(QStringLiteral("历史走势"), panel);
+    m_historyButton->setObjectName(QStringLiteral("fundHistoryButton"));
+    m_historyButton->setGeometry(170, 155, 64, 22);
+    m_historyButton->setStyleSheet(QStringLiteral("padding: 0px;"));
+    connect(m_historyButton, &QPushButton::clicked, this, &RankingView::showFundHistory);
     return panel;
 }
 

@@ -8,6 +8,7 @@
 #include "views/holders/holdersentry.h"
 #include "views/holders/stockholders.h"
 #include "views/holders/stocklookup.h"
+#include "views/ranking/fundhistory.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void stockOfAListRow();
     void reportPeriodTexts();
     void chartHoverText();
+    void fundHistoryPerPeriod();
 };
 
 namespace {
@@ -206,6 +208,28 @@ void HoldersLogicTest::chartHoverText() {
     QCOMPARE(periodChartSlotAt(110, 10, 100, 4), -1);
     QCOMPARE(periodChartSlotAt(9, 10, 100, 4), -1);
     QCOMPARE(periodChartSlotAt(50, 10, 100, 0), -1);
+}
+
+void HoldersLogicTest::fundHistoryPerPeriod() {
+    QTemporaryDir dir;
+    TableFileWriter writer = openTableFileWriter(dir.path(), kHoldingPeriodTable);
+    // Written out of order and with another fund between: read back by period, this fund only.
+    writer.addRow({qint64(7), qint64(20120630), 2500000.0, qint64(3)});
+    writer.addRow({qint64(8), qint64(20120331), 99.0, qint64(9)});
+    writer.addRow({qint64(7), qint64(20120331), 1000000.0, qint64(1)});
+    writer.finish();
+    MemDatabase db(QStringLiteral("fundhistorytest"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, readFundHistory(db, 7)); // table not loaded
+    const std::array tables = {kHoldingPeriodTable};
+    loadViewTables(db, dir.path(), tables);
+    const std::vector<PeriodChartPoint> points = readFundHistory(db, 7);
+    QCOMPARE(points.size(), std::size_t(2));
+    QCOMPARE(points[0].reportDate, 20120331);
+    QCOMPARE(points[0].amount, 1000000.0);
+    QCOMPARE(points[0].count, 1);
+    QCOMPARE(points[1].reportDate, 20120630);
+    QCOMPARE(points[1].count, 3);
+    QVERIFY(readFundHistory(db, 5).empty());
 }
 
 QTEST_MAIN(HoldersLogicTest)
