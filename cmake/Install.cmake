@@ -16,9 +16,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION share/icons/hicolor/scalable/apps)
     # The entry names the program directory, known only at install time.
     install(CODE "
-        set(PROGRAM_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+        set(DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/tamsolet\")
+        set(DESKTOP_PATH_LINE \"Path=\${CMAKE_INSTALL_PREFIX}\")
         configure_file(\"${PROJECT_SOURCE_DIR}/resources/desktop/tamsolet.desktop.in\"
-                       \"\${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\" @ONLY)
+                       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\" @ONLY)
         message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\")
     ")
 endif()
