@@ -4,7 +4,7 @@
 # With --fuzz it installs only what the fuzz preset adds: clang and its libFuzzer runtime.
 # With --package it installs only what building and checking the Debian package adds
 # (scripts/check-package.sh): dpkg-shlibdeps, lintian, desktop-file-validate, appstreamcli and
-# systemd-analyze.
+# systemd-analyze, and debootstrap for its --chroot mode.
 set -euo pipefail
 
 packages=(
@@ -20,7 +20,7 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "--package" ]; then
-  packages=(dpkg-dev lintian desktop-file-utils appstream systemd)
+  packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap)
 fi
 
 missing=()
