@@ -50,8 +50,8 @@ arch=$(dpkg --print-architecture)
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 
 step "lintian"
-# Errors fail the check; warnings are printed for the release notes to answer.
-lintian --info --fail-on error "$deb" || fail "lintian reported errors"
+# Errors and warnings fail the check; the informational tags are listed for the log.
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian reported errors or warnings"
 
 work=$(mktemp -d)
 root="$work/root"
