@@ -200,7 +200,11 @@ wait "$service_pid" 2>/dev/null || true
 service_pid=
 
 step "desktop-file-validate"
-desktop-file-validate "$root/usr/share/applications/tamsolet.desktop" || fail "desktop-file-validate"
+# Its hints and warnings count too: a clean entry gives no output.
+if ! report=$(desktop-file-validate "$root/usr/share/applications/tamsolet.desktop" 2>&1) ||
+  [ -n "$report" ]; then
+  fail "desktop-file-validate: $report"
+fi
 
 step "appstreamcli validate"
 for metainfo in "$root"/usr/share/metainfo/*.metainfo.xml; do
