@@ -1,6 +1,10 @@
 #pragma once
 
+#include "../platform/filefixtures.h"
 #include "update/signature.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace tamso::test {
 
@@ -14,6 +18,12 @@ inline const SigningKeyPair& trustedKeyPair() {
 inline const SigningKeyPair& strangerKeyPair() {
     static const SigningKeyPair pair = generateSigningKeyPair();
     return pair;
+}
+
+// Writes the detached signature of the file's current bytes to fileName + ".sig".
+inline void signFile(const QString& fileName, const QByteArray& secretKey) {
+    putFile(fileName + QStringLiteral(".sig"),
+            encodeKeyText(signDetached(fileBytes(fileName), secretKey)));
 }
 
 } // namespace tamso::test
