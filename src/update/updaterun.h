@@ -28,15 +28,18 @@ enum class UpdateStatus {
 
 enum class UpdateProblem {
     None,
-    Busy,                // another update of the same program directory is running
-    Interrupted,         // an earlier interrupted update could not be undone
-    ManifestUnavailable, // the manifest or its signature could not be fetched
-    ManifestSignature,   // the manifest's signature is missing, damaged or not trusted
-    ManifestInvalid,     // the signed manifest breaks the format
-    ManifestOutdated,    // older than the manifest applied last
-    FileUnavailable,     // a file could not be fetched
-    FileMismatch,        // a file's size or SHA-256 differs from the manifest
-    LocalFiles,          // staging or moving files in the program directory failed
+    Busy,                 // another update of the same program directory is running
+    Interrupted,          // an earlier interrupted update could not be undone
+    ManifestUnavailable,  // the manifest or its signature could not be fetched
+    ManifestSignature,    // the manifest's signature is missing, damaged or not trusted
+    ManifestInvalid,      // the signed manifest breaks the format
+    ManifestOutdated,     // older than the manifest applied last
+    ManifestReplayed,     // the version applied last, but other bytes than the manifest applied
+    VersionRecordDamaged, // Setting/update.version cannot be trusted: refuse until it is removed
+    FileUnavailable,      // a file could not be fetched
+    FileMismatch,         // a file's size or SHA-256 differs from the manifest
+    LocalFiles,           // staging or moving files in the program directory failed
+    SymbolicLink,         // a link where the update keeps its own files: never followed
     Cancelled,
 };
 
@@ -74,10 +77,12 @@ UpdateObserver observerFor(UpdateListener& listener);
 //  1. takes the update lock (Data/.update-lock) and undoes an interrupted earlier update;
 //  2. fetches the manifest and "upd/manifest.sig", verifies the signature over the manifest's
 //     exact bytes under keys, checks the manifest, and refuses a version lower than the one
-//     recorded in Setting/update.version;
+//     recorded in Setting/update.version, the same version with other bytes, and any manifest
+//     while that record is damaged;
 //  3. fetches only the files whose local copy differs, each checked against its size and
 //     SHA-256 into a staging folder;
-//  4. moves them all into place at once (UpdateTransaction) and records the version.
+//  4. moves them all into place at once (UpdateTransaction) and records the version and the
+//     manifest's SHA-256.
 // Anything short of step 4 completing leaves every file of the program directory as it was.
 UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
                         const std::atomic_bool& cancel, const UpdateObserver& observer = {});
