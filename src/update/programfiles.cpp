@@ -30,9 +30,11 @@ void settleReplacement(const QString& target, Qt::CaseSensitivity sensitivity) {
     const QFileInfo targetInfo(target);
     const QDir dir = targetInfo.absoluteDir();
     const QString incoming = incomingFileFor(target);
-    if (QFileInfo(incoming).isFile()) {
+    const QFileInfo incomingInfo(incoming);
+    if (incomingInfo.isFile() || incomingInfo.isSymLink()) {
         // The new file is complete once it has its name: it was written under another one first.
-        if (!targetInfo.exists()) {
+        // A link there was not made by an update and is never installed.
+        if (!targetInfo.exists() && !incomingInfo.isSymLink()) {
             if (moveFile(incoming, target))
                 qCInfo(lcPlatform) << "finished replacing" << target;
         } else {

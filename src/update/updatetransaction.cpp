@@ -247,6 +247,15 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
                        << it.value() + QStringLiteral("/old");
         destinationFolders << QDir(m_programDir).filePath(it.key());
     }
+    for (const QString& folder : std::as_const(m_stagingFolders)) {
+        // Ours when made; a link put there since would move files in from anywhere.
+        const QString link = linkInStagingFolder(folder);
+        if (!link.isEmpty()) {
+            *error = linkRefusal(link);
+            qCWarning(lcUpdater).noquote() << *error;
+            return CommitResult::RolledBack;
+        }
+    }
     if (!syncFolders(stagingFolders)) {
         *error = QStringLiteral("cannot flush the staged files to disk");
         qCWarning(lcUpdater).noquote() << *error;
