@@ -126,6 +126,16 @@ def tablefile_seeds():
     write("tablefile", "notsqlite.db", b"SQLite format 3\x00" + b"\x00" * 84)
 
 
+def versionrecord_seeds():
+    digest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+    write("versionrecord", "record.txt", "12\n" + digest + "\n")
+    write("versionrecord", "versiononly.txt", "7\n")
+    write("versionrecord", "largest.txt", "9223372036854775807\n")
+    write("versionrecord", "overflow.txt", "9223372036854775808\n" + digest + "\n")
+    write("versionrecord", "upperhex.txt", "12\n" + digest.upper() + "\n")
+    write("versionrecord", "crlf.txt", "12\r\n" + digest + "\r\n")
+
+
 if __name__ == "__main__":
     xml_seeds()
     json_seeds()
@@ -133,3 +143,4 @@ if __name__ == "__main__":
     nametable_seeds()
     commatext_seeds()
     tablefile_seeds()
+    versionrecord_seeds()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/updatefetcher.h"
+#include "update/updatefetcher.h"
 
 #include <QUrl>
 
