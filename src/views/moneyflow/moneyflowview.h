@@ -32,8 +32,8 @@ class MoneyFlowDownloader;
 // day fetches the current list again (a click on the choice already made fetches nothing; a list
 // button fetches its list on every press). While a download runs (a local event loop) the
 // controls that start one are disabled and the busy dialog's 取消 ends it: the list shown before
-// stays, and so does the choice it was fetched for. A failed download empties the stock grid and
-// says why where the update time stands.
+// stays, and so does the choice it was fetched for. A failed download says why where the update
+// time stands (a failed stock list also empties the stock grid).
 class MoneyFlowView : public DataView {
     Q_OBJECT
 public:
@@ -82,7 +82,6 @@ private:
         int market = 0;
         int mode = 0;
         int day = 0;
-        bool operator==(const Choice&) const = default;
     };
 
     QGroupBox* makeRadioGroup(QWidget* parent, const QString& objectName, const QStringList& items,
