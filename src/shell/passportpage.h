@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebEngineNewWindowRequest;
 class QWebEngineView;
 
 namespace tamso {
@@ -16,6 +17,8 @@ public:
 
     QWebEngineView* browser() const { return m_browser; }
 
+    // Loads address, the service's page; its host is the one whose new-window requests stay in
+    // this view.
     void navigate(const QUrl& address);
     // Lets the event loop run until the page has loaded or failed (the browser then shows its own
     // error page), until abortWait() or until the application quits. Other handlers run meanwhile;
@@ -32,8 +35,10 @@ signals:
 
 private:
     void onLoadFinished(bool ok);
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
 
     QWebEngineView* m_browser;
+    QString m_serviceHost;
     bool m_documentLoaded = false;
 };
 
