@@ -162,10 +162,14 @@ TEST(UpdaterWatch, RunsWhileItsWindowIsListedOrItsProcessLives) {
         qint64 pid;
         bool running;
     } cases[] = {
-        {true, alive, true}, {false, alive, true}, // the window not yet (or never) listed: the
-                                                   // process still works
-        {true, 0, true}, // the window belongs to a process the client did not start
-        {false, 0, false},   {std::nullopt, alive, true}, {std::nullopt, 0, false},
+        {true, alive, true},
+        // The window not yet (or never) listed: still at work.
+        {false, alive, true},
+        // The window belongs to a process the client did not start.
+        {true, 0, true},
+        {false, 0, false},
+        {std::nullopt, alive, true},
+        {std::nullopt, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "window " << (c.windowListed ? int(*c.windowListed) : -1)
