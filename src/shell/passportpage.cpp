@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -83,8 +84,16 @@ void PassportPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
         m_browser->load(address);
         return;
     case NewWindowTarget::SystemBrowser:
-        if (!QDesktopServices::openUrl(address))
+        if (!QDesktopServices::openUrl(address)) {
             qCWarning(lcUi) << "passport page: no browser took" << address.toDisplayString();
+            // Told after the browser's request has returned, so the box's wait runs outside it.
+            QTimer::singleShot(0, this, [this, address] {
+                showMessage(m_messageSink, this,
+                            QStringLiteral("无法打开网页，请在浏览器中打开：\n%1")
+                                .arg(address.toDisplayString()),
+                            MessageIcon::Information);
+            });
+        }
         return;
     case NewWindowTarget::Nowhere:
         qCWarning(lcUi) << "passport page: new window for" << address.toDisplayString()

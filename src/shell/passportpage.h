@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/messagebox.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ public:
     // Stops the browser's navigation (at close) and ends a wait.
     void stop();
     bool documentLoaded() const { return m_documentLoaded; }
+    // Receives the view's messages instead of a box (tests).
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
 
 signals:
     void waitEnded();
@@ -39,6 +43,7 @@ private:
 
     QWebEngineView* m_browser;
     QString m_serviceHost;
+    MessageSink m_messageSink;
     bool m_documentLoaded = false;
 };
 

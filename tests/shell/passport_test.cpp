@@ -37,6 +37,7 @@ private slots:
     void newWindowTargets();
     void newWindowRequestsOpenInThePageOrTheBrowser_data();
     void newWindowRequestsOpenInThePageOrTheBrowser();
+    void newWindowWithoutBrowserShowsTheAddress();
 };
 
 void PassportTest::addressTable() {
@@ -183,6 +184,25 @@ void PassportTest::newWindowRequestsOpenInThePageOrTheBrowser() {
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(frame.browser()->url(), login);
     }
+}
+
+void PassportTest::newWindowWithoutBrowserShowsTheAddress() {
+    TestHttpServer server(kPage);
+    // A handler whose slot does not exist: no browser takes the address.
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(u"http"_qs, &browser, "missing");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"http"_qs); });
+    PassportPage frame;
+    QStringList messages;
+    frame.setMessageSink([&](const QString& text, MessageIcon) { messages << text; });
+    frame.resize(400, 300);
+    frame.show();
+    frame.navigate(QUrl(server.base() + u"&a=login"_qs));
+    QVERIFY(frame.waitForDocument());
+    frame.browser()->page()->runJavaScript(u"window.open('http://other.example/page')"_qs);
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(u"无法打开网页"_qs));
+    QVERIFY(messages.first().contains(u"http://other.example/page"_qs));
 }
 
 int main(int argc, char** argv) {
