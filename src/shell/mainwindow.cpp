@@ -185,6 +185,11 @@ void MainWindow::onFirstShow() {
         QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
         return;
     }
+    // Read in full this time: an earlier failure no longer holds.
+    if (!m_referenceError.isEmpty()) {
+        m_referenceError.clear();
+        showDataErrors();
+    }
     m_startTimer->start();
 }
 
