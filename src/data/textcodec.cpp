@@ -31,4 +31,15 @@ std::optional<QByteArray> encodeGbk(QStringView text) {
     return bytes;
 }
 
+GbkEncoder::GbkEncoder()
+    : m_encoder("GBK", QStringConverter::Flag::Stateless) {}
+
+std::optional<QByteArray> GbkEncoder::encode(QStringView text) {
+    m_encoder.resetState();
+    QByteArray bytes = m_encoder.encode(text);
+    if (!m_encoder.isValid() || m_encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace tamso

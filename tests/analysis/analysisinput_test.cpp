@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tamso {
 namespace {
 
@@ -168,6 +170,34 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(report.used(RawFile::Prices), 18);
     // 000003 still has its close of 20250630 for the second quarter.
     EXPECT_EQ(result.records.size(), 5u);
+}
+
+// Rows in any order give the same result: series split over the file are put together and sorted.
+TEST(AnalysisInput, RowOrderDoesNotMatter) {
+    RawFixture ordered;
+    RawFixture shuffled;
+    for (const char* name : {"prices.csv", "index.csv", "holders.csv"}) {
+        const QString file = QString::fromLatin1(name);
+        QList<QByteArray> lines = shuffled.read(file).split('\n');
+        const QByteArray header = lines.takeFirst();
+        lines.removeAll(QByteArray());
+        std::reverse(lines.begin(), lines.end());
+        std::rotate(lines.begin(), lines.begin() + 3, lines.end());
+        shuffled.write(file, header + '\n' + lines.join('\n') + '\n');
+    }
+    InputReport a;
+    InputReport b;
+    const AnalysisResult first = analyzeRawFolder(ordered.folder(), {kAsOf}, a);
+    const AnalysisResult second = analyzeRawFolder(shuffled.folder(), {kAsOf}, b);
+    ASSERT_EQ(first.records.size(), second.records.size());
+    for (std::size_t i = 0; i < first.records.size(); ++i) {
+        EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
+        EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+    }
+    ASSERT_EQ(first.ranking.size(), second.ranking.size());
+    for (std::size_t i = 0; i < first.ranking.size(); ++i)
+        EXPECT_EQ(first.ranking[i].totalRate, second.ranking[i].totalRate);
+    EXPECT_EQ(b.used(RawFile::Prices), 19);
 }
 
 } // namespace
