@@ -172,6 +172,17 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(result.records.size(), 5u);
 }
 
+// A name GBK cannot write costs its own row only, not the rows after it.
+TEST(AnalysisInput, OneUnwritableNameSkipsOneStock) {
+    RawFixture raw;
+    raw.replace(QStringLiteral("stocks.csv"), "600001,甲银行,", "600001,甲银行\xF0\x9F\x98\x80,");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("text not representable in GBK"), 1);
+    EXPECT_EQ(report.used(RawFile::Stocks), 2);
+    EXPECT_EQ(result.codeRecords.size(), 2 * 16);
+}
+
 // Rows in any order give the same result: series split over the file are put together and sorted.
 TEST(AnalysisInput, RowOrderDoesNotMatter) {
     RawFixture ordered;
