@@ -136,6 +136,20 @@ def versionrecord_seeds():
     write("versionrecord", "crlf.txt", "12\r\n" + digest + "\r\n")
 
 
+def rawcsv_seeds():
+    write("rawcsv", "holders.csv",
+          "代码,报告期,公告日,股东名称,股东性质,持股数,占流通股比例,增减\n"
+          "600001,20250331,20250420,甲投资管理有限公司-甲一号私募证券投资基金,私募基金,1000,1.00,新进\n"
+          "600001,20250515,20250520,\"丁投资有限公司－丁一号\",,3000,3.00,\n")
+    write("rawcsv", "prices-bom-crlf.csv",
+          b"\xef\xbb\xbf" + "代码,日期,收盘,复权因子\r\n600001,20250102,10.5,1.000000\r\n"
+          "600001,20250230,x,1\r\n".encode("utf-8"))
+    write("rawcsv", "quotes.csv",
+          'a,"quoted, with ""quotes""\nand a line break",c\n\n"unclosed,d\n')
+    write("rawcsv", "gbk.csv", "代码,名称\n600001,甲\n".encode("gbk"))
+    write("rawcsv", "afterquote.csv", 'x,"a"b\n')
+
+
 if __name__ == "__main__":
     xml_seeds()
     json_seeds()
@@ -144,3 +158,4 @@ if __name__ == "__main__":
     commatext_seeds()
     tablefile_seeds()
     versionrecord_seeds()
+    rawcsv_seeds()

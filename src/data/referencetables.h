@@ -47,4 +47,11 @@ QString codeRecordName(const QByteArray& record);
 QByteArray makeCodeRecord(const QString& code, const QString& name);
 QByteArray makeNameRecord(const QString& name, int recordSize);
 
+// Writers from GBK bytes, for long lists: the stock name (8 bytes) and the name (recordSize
+// bytes) are cut to their field at a character boundary. code must be 6 ASCII bytes.
+QByteArray makeCodeRecordFromGbk(QByteArrayView code, QByteArrayView gbkName);
+QByteArray makeNameRecordFromGbk(QByteArrayView gbkName, int recordSize);
+// The longest start of GBK bytes of at most size bytes that ends at a character boundary.
+QByteArrayView cutGbk(QByteArrayView bytes, int size);
+
 } // namespace tamso

@@ -28,6 +28,8 @@ TableFileWriter openTableFileWriter(const QString& folder, const AnalysisTable& 
     TableFileWriter writer(tableFilePath(folder, table), tableName(table), tableColumns(table));
     if (table.lookupColumn != nullptr)
         writer.addIndex(QString::fromLatin1(table.lookupColumn));
+    if (table.secondLookupColumn != nullptr)
+        writer.addIndex(QString::fromLatin1(table.secondLookupColumn));
     return writer;
 }
 

@@ -24,7 +24,8 @@ struct AnalysisTable {
     const char* fileName; // in the data folder
     const char* tableName;
     std::span<const AnalysisColumn> columns;
-    const char* lookupColumn; // indexed in the files we write; nullptr when none
+    const char* lookupColumn;                 // indexed in the files we write; nullptr when none
+    const char* secondLookupColumn = nullptr; // a second indexed column
 };
 
 namespace analysis_columns {
@@ -51,6 +52,11 @@ inline constexpr AnalysisColumn kStockPool[] = {{"CodeID", Integer},
                                                 {"smCount", Text},
                                                 {"CurSum", Real},
                                                 {"DataTime", Integer}};
+inline constexpr AnalysisColumn kHoldingHistory[] = {{"smID", Integer},       {"CodeID", Integer},
+                                                     {"ReportDate", Integer}, {"Shares", Real},
+                                                     {"Value", Real},         {"Change", Integer}};
+inline constexpr AnalysisColumn kHoldingPeriod[] = {
+    {"smID", Integer}, {"ReportDate", Integer}, {"CurSum", Real}, {"StockCount", Integer}};
 
 } // namespace analysis_columns
 
@@ -74,6 +80,13 @@ inline constexpr AnalysisTable kEnteredPoolTable{"smrc.mem", "T_smRC", analysis_
 inline constexpr AnalysisTable kPotentialPoolTable{"smxg.mem", "T_smXG",
                                                    analysis_columns::kStockPool, nullptr};
 
+// Each manager's disclosed holdings period by period, and its per-period totals (Change: 1 new,
+// 2 added, 3 unchanged, 4 reduced, 5 left the list).
+inline constexpr AnalysisTable kHoldingHistoryTable{
+    "smhist.mem", "T_smHist", analysis_columns::kHoldingHistory, "smID", "CodeID"};
+inline constexpr AnalysisTable kHoldingPeriodTable{"smperiod.mem", "T_smPeriod",
+                                                   analysis_columns::kHoldingPeriod, "smID"};
+
 inline constexpr std::array<AnalysisTable, 4> kRankingTables = {
     kFundRankTable, kSectorPreferenceTable, kRecentHoldingsTable, kOperationRecordTable};
 inline constexpr std::array<AnalysisTable, 4> kPoolTables = {
@@ -81,6 +94,9 @@ inline constexpr std::array<AnalysisTable, 4> kPoolTables = {
 inline constexpr std::array<AnalysisTable, 8> kAnalysisTables = {
     kFundRankTable, kSectorPreferenceTable, kRecentHoldingsTable, kOperationRecordTable,
     kHeldPoolTable, kAddedPoolTable,        kEnteredPoolTable,    kPotentialPoolTable};
+// Tables of the holding history, for the views that chart it.
+inline constexpr std::array<AnalysisTable, 2> kHistoryTables = {kHoldingHistoryTable,
+                                                                kHoldingPeriodTable};
 
 QString tableName(const AnalysisTable& table);
 // The path of the table's file in folder.

@@ -147,3 +147,23 @@ TEST(ReferenceTables, ADamagedFileKeepsTheRecordsOfTheRequestsBeforeTheFailingOn
     EXPECT_EQ(tables.holderName(162), QStringLiteral("私募162"));
     EXPECT_EQ(tables.holderName(163), QString());
 }
+
+namespace {
+
+// Records written from GBK bytes cut long names at a character boundary, never inside one.
+TEST(ReferenceRecordsFromGbk, CutAtCharacterBoundaries) {
+    const QByteArray name = QByteArray::fromHex("d2d2bfc6bcbcb9c9b7dd"); // 乙科技股份, 10 bytes
+    EXPECT_EQ(cutGbk(name, 8).toByteArray(), name.left(8));
+    EXPECT_EQ(cutGbk(name, 7).toByteArray(), name.left(6));
+    EXPECT_EQ(cutGbk("AB\xd2\xd2", 3).toByteArray(), QByteArray("AB"));
+    const QByteArray code = makeCodeRecordFromGbk("600002", name);
+    ASSERT_EQ(code.size(), kCodeRecordSize);
+    EXPECT_EQ(codeRecordCode(code), u"600002");
+    EXPECT_EQ(codeRecordName(code), u"乙科技股");
+    EXPECT_EQ(code, makeCodeRecord(QStringLiteral("600002"), QStringLiteral("乙科技股")));
+    const QByteArray sector = makeNameRecordFromGbk(name, kSectorRecordSize);
+    EXPECT_EQ(sector, makeNameRecord(QStringLiteral("乙科技股份"), kSectorRecordSize));
+    EXPECT_THROW(makeCodeRecordFromGbk("60002", name), std::invalid_argument);
+}
+
+} // namespace

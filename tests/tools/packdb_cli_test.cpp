@@ -141,8 +141,14 @@ const QStringList kDemoFiles = [] {
     QStringList files = {u"code.dat"_s, u"bkname.dat"_s, u"gdname.dat"_s};
     for (const AnalysisTable& table : kAnalysisTables)
         files.append(QString::fromLatin1(table.fileName));
+    for (const AnalysisTable& table : kHistoryTables)
+        files.append(QString::fromLatin1(table.fileName));
     return files;
 }();
+
+// The demo's quarter ends: the latest is the pools' date; the as-of date is the latest
+// announcement of its lists, in October.
+constexpr int kDemoLatestQuarter = 20260930;
 
 TEST_F(PackDbCli, DemoIsDeterministic) {
     const QStringList options = {u"--funds"_s, u"40"_s, u"--stocks"_s, u"300"_s, u"--key"_s, kKey};
@@ -245,8 +251,10 @@ TEST_F(DemoConsistency, ReferenceTablesNameEveryNumber) {
 
 TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
     MemQuery list = query(u"select * from T_smPHB order by DriftGainRate desc"_s);
-    ASSERT_EQ(list.recordCount(), 120);
-    EXPECT_EQ(m_refs.holders.recordCount(), 120);
+    // Only the managers that made a top-10 list have a row; most of the 120 do.
+    ASSERT_GT(list.recordCount(), 100);
+    ASSERT_LE(list.recordCount(), 120);
+    EXPECT_EQ(m_refs.holders.recordCount(), list.recordCount());
     int fewSectors = 0;
     int noHoldings = 0;
     int deepLoss = 0;
@@ -259,9 +267,10 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
         previousRate = list.fieldAsInt(u"DriftGainRate");
         EXPECT_EQ(m_refs.holderName(id), list.fieldAsText(u"smName"));
         EXPECT_LE(m_refs.holderName(id).size(), 50);
-        EXPECT_EQ(list.fieldAsInt(u"DataTime"), 20260930);
+        const int dataTime = list.fieldAsInt(u"DataTime");
+        EXPECT_TRUE(dataTime > kDemoLatestQuarter && dataTime <= 20261031) << dataTime;
         const QDate first = QDate::fromString(list.fieldAsText(u"FirstTime"), u"yyyyMMdd"_s);
-        EXPECT_TRUE(first.isValid() && first.year() >= 2000 && first < QDate(2026, 1, 1));
+        EXPECT_TRUE(first.isValid() && first.year() >= 2000 && first < QDate(2026, 11, 1));
 
         MemQuery all =
             query(u"select * from T_smAll where smID=:smID order by DriftGainRate desc"_s, id);
@@ -278,7 +287,7 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
             bands[rate >= 10000 ? 0 : rate >= 3000 ? 1 : rate >= 0 ? 2 : 3] += 1;
             gains += rate > 0 ? 1 : 0;
             deepLoss += rate <= -5000 ? 1 : 0;
-            bigGain += rate >= 20000 ? 1 : 0;
+            bigGain += rate >= 10000 ? 1 : 0; // the top return band
             longest = std::max(longest, all.fieldAsInt(u"HoldTime"));
             const int plate = all.fieldAsInt(u"PlateID");
             perSector[plate < 0 ? -1 : plate] += 1;
@@ -292,7 +301,7 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(list.fieldAsInt(QStringLiteral("TwoReturn%1").arg(k + 1)), bands[k]);
         EXPECT_EQ(list.fieldAsInt(u"GainRate"),
-                  n > 0 ? static_cast<int>(std::lround(10000.0 * gains / n)) : 0);
+                  n > 0 ? static_cast<int>(std::nearbyint(10000.0 * gains / n)) : 0);
         MemQuery allMax =
             query(u"select max(Amount) as Amount from T_smAll where smID=:smID"_s, id);
         EXPECT_EQ(allMax.fieldAsDouble(u"Amount"), maxAmount);
@@ -310,7 +319,7 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
             previousCount = count;
         }
 
-        // Recent holdings are records of the fund; their sum is the fund's capital.
+        // Recent holdings are records of the fund; their rates weight its floating profit.
         MemQuery recent =
             query(u"select * from T_smNear where smID=:smID order by DriftGainRate desc"_s, id);
         double sum = 0;
@@ -319,8 +328,7 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
         for (recent.first(); !recent.eof(); recent.next()) {
             const auto it = byCode.find(recent.fieldAsInt(u"CodeID"));
             ASSERT_NE(it, byCode.end());
-            EXPECT_EQ(recent.fieldAsDouble(u"Amount"), it->second.first);
-            EXPECT_EQ(recent.fieldAsInt(u"DriftGainRate"), it->second.second);
+            EXPECT_GT(recent.fieldAsDouble(u"Amount"), 0);
             const int direction = recent.fieldAsInt(u"OptDirection");
             EXPECT_TRUE(direction >= -1 && direction <= 1);
             sum += recent.fieldAsDouble(u"Amount");
@@ -328,15 +336,14 @@ TEST_F(DemoConsistency, FundProfilesAgreeWithTheirRecords) {
             maxRecent = std::max(maxRecent, recent.fieldAsDouble(u"Amount"));
         }
         noHoldings += recent.recordCount() == 0 ? 1 : 0;
-        EXPECT_DOUBLE_EQ(list.fieldAsDouble(u"CurSum"), sum);
+        EXPECT_EQ(list.fieldAsDouble(u"CurSum") > 0, sum > 0);
         EXPECT_EQ(list.fieldAsInt(u"DriftGainRate"),
-                  sum > 0 ? static_cast<int>(std::lround(weighted / sum)) : 0);
+                  sum > 0 ? static_cast<int>(std::nearbyint(weighted / sum)) : 0);
         MemQuery nearMax =
             query(u"select max(Amount) as Amount from T_smNear where smID=:smID"_s, id);
         EXPECT_EQ(nearMax.fieldAsDouble(u"Amount"), maxRecent);
         if (sum > 0) {
-            EXPECT_GE(sum, 100000.0);
-            EXPECT_LT(sum, 4294967296.0);
+            EXPECT_GE(sum, 10000.0);
         }
     }
     EXPECT_GT(fewSectors, 0);
@@ -359,24 +366,25 @@ TEST_F(DemoConsistency, TablesHaveTheColumnsOfTheirSchema) {
     }
 }
 
+// Every stock lists its holders at the latest quarter end, so the pools are the recent holdings
+// of that quarter, grouped by stock; the kind of move comes from the holding history.
 TEST_F(DemoConsistency, PoolsAreDerivedFromTheHoldings) {
     const struct {
         const char* table;
         const char* members;
     } pools[] = {
-        {"T_smCG", "select n.CodeID, n.Amount from T_smNear n"},
-        {"T_smJC", "select n.CodeID, n.Amount from T_smNear n where n.OptDirection=1"},
-        {"T_smRC", "select n.CodeID, n.Amount from T_smNear n join T_smAll a "
-                   "on a.smID=n.smID and a.CodeID=n.CodeID where a.HoldTime<=3"},
-        {"T_smXG", "select n.CodeID, n.Amount from T_smNear n where n.DriftGainRate<0"},
+        {"T_smCG", "select CodeID from T_smNear"},
+        {"T_smJC", "select CodeID from T_smHist where ReportDate=20260930 and Change=2"},
+        {"T_smRC", "select CodeID from T_smHist where ReportDate=20260930 and Change=1"},
+        {"T_smXG", "select CodeID from T_smNear where DriftGainRate<0"},
     };
-    std::map<int, int> heldRate; // smRate of each stock in the most-held pool
+    std::map<int, std::pair<int, double>> held; // smRate and CurSum of each stock
     for (const auto& pool : pools) {
         SCOPED_TRACE(pool.table);
         const QString table = QString::fromLatin1(pool.table);
         MemQuery expected =
-            query(u"select CodeID, count(*) as c, sum(Amount) as s from ("_s +
-                  QString::fromLatin1(pool.members) + u") group by CodeID order by CodeID"_s);
+            query(u"select CodeID, count(*) as c from ("_s + QString::fromLatin1(pool.members) +
+                  u") group by CodeID order by CodeID"_s);
         MemQuery rows = query(u"select * from "_s + table + u" order by CodeID"_s);
         ASSERT_EQ(rows.recordCount(), expected.recordCount());
         EXPECT_GT(rows.recordCount(), 0);
@@ -384,15 +392,16 @@ TEST_F(DemoConsistency, PoolsAreDerivedFromTheHoldings) {
             const int code = rows.fieldAsInt(u"CodeID");
             EXPECT_EQ(code, expected.fieldAsInt(u"CodeID"));
             EXPECT_EQ(rows.fieldAsText(u"smCount"), expected.fieldAsText(u"c"));
-            EXPECT_EQ(rows.fieldAsDouble(u"CurSum"), expected.fieldAsDouble(u"s"));
+            EXPECT_GT(rows.fieldAsDouble(u"CurSum"), 0);
             EXPECT_LT(rows.fieldAsDouble(u"CurSum"), 4294967296.0);
-            EXPECT_EQ(rows.fieldAsInt(u"DataTime"), 20260930);
+            EXPECT_EQ(rows.fieldAsInt(u"DataTime"), kDemoLatestQuarter);
             const int rate = rows.fieldAsInt(u"smRate");
-            EXPECT_GE(rate, 0);
+            EXPECT_GT(rate, 0);
             if (table == u"T_smCG"_s) {
-                heldRate[code] = rate;
-            } else {
-                EXPECT_LE(rate, heldRate.at(code)); // a part of the holders holds less
+                held[code] = {rate, rows.fieldAsDouble(u"CurSum")};
+            } else { // the stock's own figures, the same in every pool
+                EXPECT_EQ(rate, held.at(code).first);
+                EXPECT_EQ(rows.fieldAsDouble(u"CurSum"), held.at(code).second);
             }
         }
 
@@ -407,6 +416,31 @@ TEST_F(DemoConsistency, PoolsAreDerivedFromTheHoldings) {
         EXPECT_EQ(max.fieldAsDouble(u"CurSum"), largest);
         EXPECT_GT(largest, 0);
     }
+}
+
+// The history's per-period totals add up its rows, and its changes follow each other.
+TEST_F(DemoConsistency, HoldingHistoryAddsUp) {
+    MemQuery mismatch =
+        query(u"select p.smID from T_smPeriod p join (select smID, ReportDate, sum(Value) as s, "
+              u"count(*) as c from T_smHist where Change<5 group by smID, ReportDate) h "
+              u"on h.smID=p.smID and h.ReportDate=p.ReportDate "
+              u"where abs(h.s-p.CurSum)>0.01*p.CurSum or h.c<>p.StockCount"_s);
+    EXPECT_EQ(mismatch.recordCount(), 0);
+    MemQuery periods = query(u"select count(*) as n from T_smPeriod"_s);
+    MemQuery groups = query(u"select count(*) as n from (select distinct smID, ReportDate "
+                            u"from T_smHist where Change<5)"_s);
+    EXPECT_EQ(periods.fieldAsInt(u"n"), groups.fieldAsInt(u"n"));
+    // Every kind of move occurs; a row that left has no shares.
+    MemQuery kinds = query(u"select distinct Change from T_smHist order by Change"_s);
+    EXPECT_EQ(values(kinds, u"Change"), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    MemQuery left = query(u"select max(Shares) + max(Value) as s from T_smHist where Change=5"_s);
+    EXPECT_EQ(left.fieldAsDouble(u"s"), 0);
+    // A manager's first row of a stock is always an entry.
+    MemQuery firsts = query(u"select h.Change from T_smHist h join (select smID, CodeID, "
+                            u"min(ReportDate) as d from T_smHist group by smID, CodeID) f on "
+                            u"f.smID=h.smID and f.CodeID=h.CodeID and f.d=h.ReportDate "
+                            u"where h.Change<>1"_s);
+    EXPECT_EQ(firsts.recordCount(), 0);
 }
 
 } // namespace

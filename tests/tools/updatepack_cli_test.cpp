@@ -190,7 +190,7 @@ TEST_F(UpdatePackCli, TheDemoPublishesItsDataFilesAsASignedChannel) {
         written << QStringLiteral("Data/") + name;
     published.sort();
     EXPECT_EQ(published, written) << "every demo data file, and only those";
-    EXPECT_EQ(written.size(), 11);
+    EXPECT_EQ(written.size(), 13); // three name files, eight view tables, two history tables
 
     const QString programDir = path(QStringLiteral("program"));
     putFile(programDir + QStringLiteral("/Setting/update.pub"), fileBytes(m_public));

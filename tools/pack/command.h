@@ -35,6 +35,7 @@ int runXml2Json(const QStringList& arguments);
 int runTable(const QStringList& arguments);
 int runQuery(const QStringList& arguments);
 int runDemo(const QStringList& arguments);
+int runAnalyze(const QStringList& arguments);
 int runKeygen(const QStringList& arguments);
 int runSign(const QStringList& arguments);
 int runVerify(const QStringList& arguments);

@@ -43,11 +43,22 @@ const std::vector<Command>& allCommands() {
          "DIR SQL\n"
          "    load every *.mem file of DIR and print the result of SQL, tab-separated",
          runQuery},
+        {"analyze",
+         "RAW DATA [--as-of YYYYMMDD] [--key K]\n"
+         "    compute the reference files and the table files from the raw files of RAW "
+         "(stocks.csv,\n"
+         "    prices.csv, bonus.csv, index.csv, holders.csv; see docs/analysis.md) into DATA, "
+         "all or\n"
+         "    nothing; the as-of date defaults to the latest announcement",
+         runAnalyze},
         {"demo",
-         "DIR [--funds N] [--stocks N] [--seed S] [--key K]\n"
+         "DIR [--funds N] [--stocks N] [--years N] [--seed S] [--raw RAWDIR] [--key K]\n"
          "    [--service CONTENT [--flow-items N] [--update-key PRIVATE]]\n"
-         "    write a consistent demo data set (reference files and the eight table files) "
-         "into DIR;\n"
+         "    simulate a market of N private-fund managers and N stocks over N years (default "
+         "300, 3000, 4),\n"
+         "    write its raw files (into RAWDIR when given) and analyse them into DIR: reference "
+         "files,\n"
+         "    the eight table files and the two history tables;\n"
          "    with --service also the content folder of tamso-service: passport and help pages "
          "and the\n"
          "    money-flow lists of the same stocks (N largest inflows per stock list, default "

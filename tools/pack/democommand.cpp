@@ -55,17 +55,22 @@ void publishDemoChannel(const QString& dataDir, const QString& content, const QB
 } // namespace
 
 int runDemo(const QStringList& arguments) {
-    const Arguments parsed =
-        parseArguments(arguments,
-                       {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
-                        QStringLiteral("key"), QStringLiteral("service"),
-                        QStringLiteral("flow-items"), QStringLiteral("update-key")},
-                       {}, 1, 1);
+    const Arguments parsed = parseArguments(
+        arguments,
+        {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
+         QStringLiteral("years"), QStringLiteral("raw"), QStringLiteral("key"),
+         QStringLiteral("service"), QStringLiteral("flow-items"), QStringLiteral("update-key")},
+        {}, 1, 1);
     DemoOptions options;
     options.funds =
         static_cast<int>(numberOption(parsed, "funds", options.funds, 1, kDemoMaxFunds));
     options.stocks = static_cast<int>(
         numberOption(parsed, "stocks", options.stocks, kDemoMinStocks, kDemoMaxStocks));
+    options.years =
+        static_cast<int>(numberOption(parsed, "years", options.years, 1, kDemoMaxYears));
+    options.rawFolder = parsed.value(QStringLiteral("raw"), QString());
+    if (parsed.has(QStringLiteral("raw")) && options.rawFolder.isEmpty())
+        throw UsageError("--raw needs a folder");
     options.seed = static_cast<quint64>(
         numberOption(parsed, "seed", 1, 0, std::numeric_limits<qint64>::max()));
     options.key = keyOption(parsed);

@@ -1,0 +1,467 @@
+#include "analysis/analysisengine.h"
+
+#include "analysis/marketprices.h"
+#include "analysis/rates.h"
+#include "analysis/rawfields.h"
+
+#include "data/referencetables.h"
+#include "data/textcodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+namespace tamso {
+
+namespace {
+
+// Keeps the rows visible at the as-of date whose stock has a price by the report date, one of
+// each set of rows equal in every field, ordered by stock and period.
+std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& report) {
+    std::vector<HolderRow> rows = std::move(market.holders);
+    std::size_t visible = 0;
+    for (const HolderRow& row : rows) {
+        const char* reason = nullptr;
+        if (row.announced > asOf)
+            reason = "announced after the as-of date";
+        else if (!isQuarterEnd(row.period))
+            reason = "report date not a quarter end";
+        else if (row.period > asOf)
+            reason = "report date after the as-of date";
+        else if (!StockPrices(market.prices.series(static_cast<std::size_t>(row.stock)), {})
+                      .hasPrice(row.period))
+            reason = "no price by the report date";
+        if (reason != nullptr)
+            report.skip(RawFile::Holders, row.line, reason);
+        else
+            rows[visible++] = row;
+    }
+    rows.resize(visible);
+    const auto key = [](const HolderRow& r) {
+        return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
+    };
+    std::sort(rows.begin(), rows.end(), [&](const HolderRow& a, const HolderRow& b) {
+        return key(a) < key(b) || (key(a) == key(b) && a.line < b.line);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && key(rows[i]) == key(rows[kept - 1])) {
+            report.skip(RawFile::Holders, rows[i].line, "duplicate row");
+            continue;
+        }
+        rows[kept++] = rows[i];
+    }
+    rows.resize(kept);
+    return rows;
+}
+
+// Numbers of the used managers (smID) by their GBK bytes; -1 for managers without a used row.
+std::vector<int> managerIds(const RawMarket& market, const std::vector<HolderRow>& rows,
+                            std::vector<int>& ordered) {
+    std::vector<char> used(market.managers.size(), 0);
+    for (const HolderRow& row : rows) {
+        if (market.isPrivate(row))
+            used[static_cast<std::size_t>(
+                market.holderNames[static_cast<std::size_t>(row.holder)].manager)] = 1;
+    }
+    std::vector<std::pair<QByteArray, int>> names;
+    for (std::size_t m = 0; m < used.size(); ++m) {
+        if (used[m])
+            names.emplace_back(market.managersGbk[m], int(m));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<int> ids(market.managers.size(), -1);
+    ordered.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ids[static_cast<std::size_t>(names[i].second)] = static_cast<int>(i);
+        ordered.push_back(names[i].second);
+    }
+    return ids;
+}
+
+// One manager's holding of the stock being analysed, over its disclosed periods.
+struct Position {
+    double units = 0;         // U at the previous disclosed period (0: absent there)
+    double bought = 0;        // B
+    double invested = 0;      // M
+    double buyReturnCost = 0; // Σ buys ΔU × AP  (= IP)
+    double buyIndexCost = 0;  // Σ buys ΔU × AI
+    double proceeds = 0;      // RP
+    int appearances = 0;
+    HoldingChange lastChange = HoldingChange::Unchanged;
+    bool present = false; // at the period being walked
+    double currentUnits = 0;
+    double currentShares = 0;
+};
+
+// A manager's totals for the ranking table.
+struct ManagerTotals {
+    int firstTime = 0;
+    double nearAmount = 0;
+    double nearWeighted = 0;
+    double nearValue = 0;
+    qint64 rateSum = 0;
+    double returned = 0; // Σ (RP + VP)
+    double invested = 0; // Σ IP
+    int records = 0;
+    int gains = 0;
+    int longTime = 0;
+    qint64 holdSum = 0;
+    std::array<int, 4> bands{};
+};
+
+int returnBand(int rate) {
+    return rate >= 10000 ? 0 : rate >= 3000 ? 1 : rate >= 0 ? 2 : 3;
+}
+
+class Analysis {
+public:
+    Analysis(RawMarket& market, int asOf, InputReport& report)
+        : m_market(market)
+        , m_asOf(asOf)
+        , m_report(report)
+        , m_index(market.index.series(0)) {}
+
+    AnalysisResult run() {
+        AnalysisResult result;
+        result.asOf = m_asOf;
+        m_rows = visibleRows(m_market, m_asOf, m_report);
+        if (m_rows.empty())
+            throw AnalysisInputError("holders.csv has no usable row as of " +
+                                     std::to_string(m_asOf));
+        m_report.countUsed(RawFile::Holders, static_cast<qint64>(m_rows.size()));
+        std::vector<int> ordered;
+        m_smIds = managerIds(m_market, m_rows, ordered);
+        m_totals.assign(ordered.size(), ManagerTotals{});
+        m_latestPeriod = 0;
+        for (const HolderRow& row : m_rows) {
+            m_latestPeriod = std::max(m_latestPeriod, row.period);
+            if (!m_market.isPrivate(row))
+                continue;
+            ManagerTotals& totals = m_totals[static_cast<std::size_t>(smIdOf(row))];
+            if (totals.firstTime == 0 || row.announced < totals.firstTime)
+                totals.firstTime = row.announced;
+        }
+        m_plates = plateIds(result);
+        m_slot.assign(ordered.size(), -1);
+
+        int stocks = 0;
+        for (std::size_t begin = 0; begin < m_rows.size();) {
+            std::size_t end = begin;
+            while (end < m_rows.size() && m_rows[end].stock == m_rows[begin].stock)
+                ++end;
+            analyseStock(begin, end, result);
+            ++stocks;
+            begin = end;
+        }
+        finishManagers(ordered, result);
+        writeReferences(result, ordered);
+        sortRows(result);
+        m_report.managers = static_cast<int>(ordered.size());
+        m_report.stocks = stocks;
+        m_report.records = static_cast<int>(result.records.size());
+        m_report.asOf = m_asOf;
+        return result;
+    }
+
+private:
+    int smIdOf(const HolderRow& row) const {
+        return m_smIds[static_cast<std::size_t>(
+            m_market.holderNames[static_cast<std::size_t>(row.holder)].manager)];
+    }
+
+    // PlateID of each stock: its sector's number among the sectors by GBK bytes; -1 without one.
+    std::vector<int> plateIds(AnalysisResult& result) const {
+        std::vector<QByteArray> sectors;
+        for (const RawStock& stock : m_market.stocks) {
+            if (!stock.gbkSector.isEmpty())
+                sectors.push_back(stock.gbkSector);
+        }
+        std::sort(sectors.begin(), sectors.end());
+        sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+        for (const QByteArray& sector : sectors)
+            result.sectorRecords += makeNameRecordFromGbk(sector, kSectorRecordSize);
+        std::vector<int> plates;
+        plates.reserve(m_market.stocks.size());
+        for (const RawStock& stock : m_market.stocks) {
+            const auto found = std::lower_bound(sectors.begin(), sectors.end(), stock.gbkSector);
+            plates.push_back(stock.gbkSector.isEmpty() ? -1
+                                                       : static_cast<int>(found - sectors.begin()));
+        }
+        return plates;
+    }
+
+    Position& position(int smID) {
+        int& slot = m_slot[static_cast<std::size_t>(smID)];
+        if (slot < 0) {
+            slot = static_cast<int>(m_positions.size());
+            m_positions.emplace_back();
+            m_touched.push_back(smID);
+        }
+        return m_positions[static_cast<std::size_t>(slot)];
+    }
+
+    void analyseStock(std::size_t begin, std::size_t end, AnalysisResult& result) {
+        const int stock = m_rows[begin].stock;
+        const StockPrices prices(m_market.prices.series(static_cast<std::size_t>(stock)),
+                                 m_market.bonus[static_cast<std::size_t>(stock)]);
+        m_positions.clear();
+        m_touched.clear();
+        int lastPeriod = 0;
+        double lastPercent = 0;
+        for (std::size_t first = begin; first < end;) {
+            const int period = m_rows[first].period;
+            std::size_t last = first;
+            double percent = 0;
+            const double factor = prices.shareFactor(period);
+            for (Position& p : m_positions)
+                p.present = false;
+            for (; last < end && m_rows[last].period == period; ++last) {
+                const HolderRow& row = m_rows[last];
+                if (!m_market.isPrivate(row))
+                    continue;
+                Position& p = position(smIdOf(row));
+                if (!p.present) {
+                    p.present = true;
+                    p.currentUnits = 0;
+                    p.currentShares = 0;
+                }
+                p.currentUnits += row.shares / factor;
+                p.currentShares += row.shares;
+                percent += row.percent;
+            }
+            walkPeriod(stock, period, prices, factor, result);
+            lastPeriod = period;
+            lastPercent = percent;
+            first = last;
+        }
+        finishStock(stock, lastPeriod, lastPercent, prices, result);
+        for (const int smID : m_touched)
+            m_slot[static_cast<std::size_t>(smID)] = -1;
+    }
+
+    // Moves every position of the stock from the previous disclosed period to period.
+    void walkPeriod(int stock, int period, const StockPrices& prices, double factor,
+                    AnalysisResult& result) {
+        const double epsilon = 1.5 / factor;
+        double meanQ = 0;
+        double meanP = 0;
+        prices.quarterMeans(period, meanQ, meanP);
+        const double meanI = m_index.quarterMean(period);
+        const double close = prices.close(period);
+        for (std::size_t i = 0; i < m_positions.size(); ++i) {
+            Position& p = m_positions[i];
+            const int smID = m_touched[i];
+            const double now = p.present ? p.currentUnits : 0;
+            if (!p.present && p.units == 0)
+                continue;
+            double change = now - p.units;
+            HoldingChange kind = HoldingChange::Unchanged;
+            if (p.units == 0) {
+                kind = HoldingChange::New;
+            } else if (!p.present) {
+                kind = HoldingChange::Left;
+            } else if (change > epsilon) {
+                kind = HoldingChange::Added;
+            } else if (change < -epsilon) {
+                kind = HoldingChange::Reduced;
+            } else {
+                change = 0;
+            }
+            if (kind == HoldingChange::New || kind == HoldingChange::Added) {
+                p.bought += change;
+                p.invested += change * meanQ;
+                p.buyReturnCost += change * meanP;
+                p.buyIndexCost += change * meanI;
+            } else if (kind == HoldingChange::Reduced || kind == HoldingChange::Left) {
+                p.proceeds += -change * meanP;
+            }
+            p.lastChange = kind;
+            if (p.present)
+                ++p.appearances;
+            result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
+                                      p.present ? p.currentShares * close : 0, kind});
+            p.units = now;
+        }
+    }
+
+    void finishStock(int stock, int lastPeriod, double lastPercent, const StockPrices& prices,
+                     AnalysisResult& result) {
+        const double returnPrice = prices.returnPrice(m_asOf);
+        const double moneyPrice = prices.moneyPrice(m_asOf);
+        const double indexClose = m_index.close(m_asOf);
+        std::array<int, kPoolCount> counts{};
+        double poolSum = 0;
+        for (std::size_t i = 0; i < m_positions.size(); ++i) {
+            const Position& p = m_positions[i];
+            const int smID = m_touched[i];
+            ManagerTotals& totals = m_totals[static_cast<std::size_t>(smID)];
+            const double units = p.present ? p.units : 0; // N
+            const double value = units * returnPrice;     // VP
+            const int rate = rateOf((p.proceeds + value) / p.buyReturnCost - 1);
+            const int holdTime = 3 * p.appearances;
+            const int plate = m_plates[static_cast<std::size_t>(stock)];
+            result.records.push_back({smID, stock, p.invested, rate, holdTime, plate});
+            totals.records += 1;
+            totals.rateSum += rate;
+            totals.gains += rate > 0 ? 1 : 0;
+            totals.returned += p.proceeds + value;
+            totals.invested += p.buyReturnCost;
+            totals.longTime = std::max(totals.longTime, holdTime);
+            totals.holdSum += holdTime;
+            totals.bands[static_cast<std::size_t>(returnBand(rate))] += 1;
+            if (units <= 0)
+                continue;
+            const double returnCost = p.buyReturnCost / p.bought; // CP
+            const double moneyCost = p.invested / p.bought;       // CQ
+            const double indexCost = p.buyIndexCost / p.bought;   // CI
+            const int nearRate = rateOf(returnPrice / returnCost - 1);
+            const int direction =
+                p.lastChange == HoldingChange::New || p.lastChange == HoldingChange::Added ? 1
+                : p.lastChange == HoldingChange::Reduced                                   ? -1
+                                                                                           : 0;
+            const double amount = units * moneyCost;
+            result.recentHoldings.push_back({smID, stock, amount, direction, nearRate,
+                                             nearRate - rateOf(indexClose / indexCost - 1)});
+            totals.nearAmount += amount;
+            totals.nearWeighted += amount * nearRate;
+            totals.nearValue += units * moneyPrice;
+            counts[0] += 1;
+            counts[1] += p.lastChange == HoldingChange::Added ? 1 : 0;
+            counts[2] += p.lastChange == HoldingChange::New ? 1 : 0;
+            counts[3] += nearRate < 0 ? 1 : 0;
+            poolSum += units * moneyPrice;
+        }
+        if (lastPeriod != m_latestPeriod)
+            return;
+        for (int pool = 0; pool < kPoolCount; ++pool) {
+            if (counts[static_cast<std::size_t>(pool)] > 0)
+                result.pools[static_cast<std::size_t>(pool)].push_back(
+                    {stock, roundHalfEven(lastPercent * 100),
+                     counts[static_cast<std::size_t>(pool)], poolSum, lastPeriod});
+        }
+    }
+
+    void finishManagers(const std::vector<int>& ordered, AnalysisResult& result) const {
+        const int asOfDay = dayNumber(m_asOf);
+        for (std::size_t smID = 0; smID < ordered.size(); ++smID) {
+            const ManagerTotals& t = m_totals[smID];
+            FundRankRow row;
+            row.smID = static_cast<int>(smID);
+            row.smName = m_market.managers[static_cast<std::size_t>(ordered[smID])];
+            row.dataTime = m_asOf;
+            row.firstTime = t.firstTime;
+            row.driftGainRate = t.nearAmount > 0 ? roundHalfEven(t.nearWeighted / t.nearAmount) : 0;
+            row.avgRate =
+                t.records > 0 ? roundHalfEven(static_cast<double>(t.rateSum) / t.records) : 0;
+            row.totalRate = rateOf(t.returned / t.invested - 1);
+            const int days = asOfDay - dayNumber(t.firstTime);
+            const double growth = 1 + row.totalRate / 10000.0;
+            row.yearRate = days < 365 ? row.totalRate
+                                      : rateOf(std::pow(std::max(growth, 0.0), 365.25 / days) - 1);
+            row.twoOptCount = t.records;
+            row.twoGainCount = t.gains;
+            row.gainRate = t.records > 0 ? rateOf(static_cast<double>(t.gains) / t.records) : 0;
+            row.curSum = t.nearValue;
+            row.longTime = t.longTime;
+            row.avgTime =
+                t.records > 0 ? roundHalfEven(static_cast<double>(t.holdSum) / t.records) : 0;
+            row.twoReturn = t.bands;
+            result.ranking.push_back(row);
+        }
+    }
+
+    void writeReferences(AnalysisResult& result, const std::vector<int>& ordered) const {
+        result.codeRecords.reserve(static_cast<qsizetype>(m_market.stocks.size()) *
+                                   kCodeRecordSize);
+        char code[7];
+        for (const RawStock& stock : m_market.stocks) {
+            std::snprintf(code, sizeof code, "%06d", stock.code);
+            result.codeRecords += makeCodeRecordFromGbk(QByteArrayView(code, 6), stock.gbkName);
+        }
+        for (const int manager : ordered)
+            result.holderRecords += makeNameRecordFromGbk(
+                m_market.managersGbk[static_cast<std::size_t>(manager)], kHolderRecordSize);
+    }
+
+    static void sortRows(AnalysisResult& result) {
+        const auto byFundAndStock = [](const auto& a, const auto& b) {
+            return std::tie(a.smID, a.codeID) < std::tie(b.smID, b.codeID);
+        };
+        std::stable_sort(result.records.begin(), result.records.end(), byFundAndStock);
+        std::stable_sort(result.recentHoldings.begin(), result.recentHoldings.end(),
+                         byFundAndStock);
+        std::stable_sort(result.history.begin(), result.history.end(),
+                         [](const HoldingHistoryRow& a, const HoldingHistoryRow& b) {
+                             return std::tie(a.smID, a.codeID, a.reportDate) <
+                                    std::tie(b.smID, b.codeID, b.reportDate);
+                         });
+        // Sector preference and the per-period sums follow from the sorted rows.
+        std::vector<std::pair<int, int>> plates;
+        plates.reserve(result.records.size());
+        for (const OperationRecordRow& record : result.records)
+            plates.emplace_back(record.smID, record.plateID);
+        std::sort(plates.begin(), plates.end());
+        for (const auto& [smID, plate] : plates) {
+            if (!result.preferences.empty() && result.preferences.back().smID == smID &&
+                result.preferences.back().plateID == plate)
+                result.preferences.back().optCount += 1;
+            else
+                result.preferences.push_back({smID, plate, 1});
+        }
+        std::vector<std::tuple<int, int, double>> values; // smID, ReportDate, Value
+        for (const HoldingHistoryRow& row : result.history) {
+            if (row.change != HoldingChange::Left)
+                values.emplace_back(row.smID, row.reportDate, row.value);
+        }
+        std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<0>(a), std::get<1>(a)) <
+                   std::tie(std::get<0>(b), std::get<1>(b));
+        });
+        for (const auto& [smID, date, value] : values) {
+            if (!result.periods.empty() && result.periods.back().smID == smID &&
+                result.periods.back().reportDate == date) {
+                result.periods.back().curSum += value;
+                result.periods.back().stockCount += 1;
+            } else {
+                result.periods.push_back({smID, date, value, 1});
+            }
+        }
+    }
+
+    RawMarket& m_market;
+    int m_asOf;
+    InputReport& m_report;
+    IndexPrices m_index;
+    std::vector<HolderRow> m_rows;
+    std::vector<int> m_smIds;            // by manager index
+    std::vector<ManagerTotals> m_totals; // by smID
+    std::vector<int> m_plates;           // by stock
+    int m_latestPeriod = 0;
+    // Positions of the stock being analysed; m_slot maps smID to its place, -1 when none.
+    std::vector<int> m_slot;
+    std::vector<Position> m_positions;
+    std::vector<int> m_touched; // smID of each position
+};
+
+} // namespace
+
+AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options,
+                             InputReport& report) {
+    int asOf = options.asOf;
+    if (asOf == 0) {
+        for (const HolderRow& row : market.holders)
+            asOf = std::max(asOf, row.announced);
+        if (asOf == 0)
+            throw AnalysisInputError("holders.csv has no usable row");
+    }
+    return Analysis(market, asOf, report).run();
+}
+
+AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,
+                                InputReport& report) {
+    return analyzeMarket(readRawMarket(folder, report), options, report);
+}
+
+} // namespace tamso

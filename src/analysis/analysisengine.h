@@ -1,0 +1,24 @@
+#pragma once
+
+#include "analysis/analysisresult.h"
+#include "analysis/inputreport.h"
+#include "analysis/rawmarket.h"
+
+#include <QString>
+
+namespace tamso {
+
+struct AnalysisOptions {
+    int asOf = 0; // yyyymmdd; 0: the latest 公告日 of holders.csv
+};
+
+// Computes every table from the raw market (see docs/analysis.md for the formulas). Rows the
+// formulas cannot use are skipped and counted in report. Throws AnalysisInputError when no
+// holder row is usable.
+AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options, InputReport& report);
+
+// Reads the raw files of folder and analyses them.
+AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,
+                                InputReport& report);
+
+} // namespace tamso

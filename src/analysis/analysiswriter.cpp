@@ -1,0 +1,161 @@
+#include "analysis/analysiswriter.h"
+
+#include "analysis/analysislog.h"
+
+#include "data/atomicfile.h"
+#include "data/datafile.h"
+#include "data/referencetables.h"
+#include "platform/analysistables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tamso {
+
+namespace {
+
+void writeRanking(const QString& folder, const AnalysisResult& result) {
+    TableFileWriter table = openTableFileWriter(folder, kFundRankTable);
+    for (const FundRankRow& r : result.ranking) {
+        table.addRow({qint64(r.smID), r.smName, qint64(r.dataTime), qint64(r.firstTime),
+                      qint64(r.driftGainRate), qint64(r.avgRate), qint64(r.totalRate),
+                      qint64(r.yearRate), qint64(r.gainRate), r.curSum,
+                      QString::number(r.twoOptCount), QString::number(r.twoGainCount),
+                      qint64(r.longTime), qint64(r.avgTime), qint64(r.twoReturn[0]),
+                      qint64(r.twoReturn[1]), qint64(r.twoReturn[2]), qint64(r.twoReturn[3])});
+    }
+    table.finish();
+}
+
+void writeTables(const QString& folder, const AnalysisResult& result) {
+    writeRanking(folder, result);
+    TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable);
+    for (const SectorPreferenceRow& r : result.preferences)
+        love.addRow({qint64(r.smID), qint64(r.plateID), qint64(r.optCount)});
+    love.finish();
+
+    // One row vector, reused: these tables can hold millions of rows.
+    std::vector<TableValue> row(6);
+    TableFileWriter recent = openTableFileWriter(folder, kRecentHoldingsTable);
+    for (const RecentHoldingRow& r : result.recentHoldings) {
+        row = {qint64(r.smID),         qint64(r.codeID),        r.amount,
+               qint64(r.optDirection), qint64(r.driftGainRate), qint64(r.compGrailRate)};
+        recent.addRow(row);
+    }
+    recent.finish();
+    TableFileWriter all = openTableFileWriter(folder, kOperationRecordTable);
+    for (const OperationRecordRow& r : result.records) {
+        row = {qint64(r.smID),          qint64(r.codeID),   r.amount,
+               qint64(r.driftGainRate), qint64(r.holdTime), qint64(r.plateID)};
+        all.addRow(row);
+    }
+    all.finish();
+    for (int pool = 0; pool < kPoolCount; ++pool) {
+        TableFileWriter table =
+            openTableFileWriter(folder, kPoolTables[static_cast<std::size_t>(pool)]);
+        for (const PoolRow& r : result.pools[static_cast<std::size_t>(pool)])
+            table.addRow({qint64(r.codeID), qint64(r.smRate), QString::number(r.smCount), r.curSum,
+                          qint64(r.dataTime)});
+        table.finish();
+    }
+    TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable);
+    for (const HoldingHistoryRow& r : result.history) {
+        row = {qint64(r.smID), qint64(r.codeID), qint64(r.reportDate),
+               r.shares,       r.value,          qint64(static_cast<int>(r.change))};
+        history.addRow(row);
+    }
+    history.finish();
+    TableFileWriter periods = openTableFileWriter(folder, kHoldingPeriodTable);
+    for (const HoldingPeriodRow& r : result.periods)
+        periods.addRow({qint64(r.smID), qint64(r.reportDate), r.curSum, qint64(r.stockCount)});
+    periods.finish();
+}
+
+void writeReferenceFiles(const QString& folder, const AnalysisResult& result, QStringView key) {
+    const QDir dir(folder);
+    writeFileAtomically(dir.filePath(codeFileName()), packDataFile(result.codeRecords, key, true));
+    writeFileAtomically(dir.filePath(sectorFileName()),
+                        packDataFile(result.sectorRecords, key, true));
+    writeFileAtomically(dir.filePath(holderFileName()),
+                        packDataFile(result.holderRecords, key, true));
+}
+
+// Moves the staged files into the data folder; on a failure puts back what was moved.
+class FileSwap {
+public:
+    FileSwap(QString staging, QString target)
+        : m_staging(std::move(staging))
+        , m_target(std::move(target))
+        , m_aside(QDir(m_staging).filePath(QStringLiteral("previous"))) {}
+
+    void run(const QStringList& names) {
+        if (!QDir().mkpath(m_aside))
+            throw std::runtime_error("cannot create " + m_aside.toStdString());
+        for (const QString& name : names) {
+            const QString target = QDir(m_target).filePath(name);
+            const QString aside = QDir(m_aside).filePath(name);
+            if (QFile::exists(target)) {
+                if (!QFile::rename(target, aside))
+                    fail(target);
+                m_movedAside.append(name);
+            }
+            if (!QFile::rename(QDir(m_staging).filePath(name), target))
+                fail(target);
+            m_placed.append(name);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(const QString& target) {
+        for (const QString& name : m_placed)
+            QFile::remove(QDir(m_target).filePath(name));
+        for (const QString& name : m_movedAside) {
+            if (!QFile::rename(QDir(m_aside).filePath(name), QDir(m_target).filePath(name)))
+                qCWarning(lcAnalysis) << "could not put back" << name << "in" << m_target;
+        }
+        throw std::runtime_error(target.toStdString() + " cannot be replaced");
+    }
+
+    QString m_staging;
+    QString m_target;
+    QString m_aside;
+    QStringList m_movedAside;
+    QStringList m_placed;
+};
+
+} // namespace
+
+QStringList analysisFileNames() {
+    QStringList names{codeFileName(), sectorFileName(), holderFileName()};
+    for (const AnalysisTable& table : kAnalysisTables)
+        names << QString::fromLatin1(table.fileName);
+    for (const AnalysisTable& table : kHistoryTables)
+        names << QString::fromLatin1(table.fileName);
+    return names;
+}
+
+void writeAnalysis(const QString& dataFolder, const AnalysisResult& result, QStringView key) {
+    const bool created = !QDir(dataFolder).exists();
+    if (created && !QDir().mkpath(dataFolder))
+        throw std::runtime_error("cannot create the folder \"" + dataFolder.toStdString() + "\"");
+    try {
+        QTemporaryDir staging(QDir(dataFolder).filePath(QStringLiteral(".analysis-XXXXXX")));
+        if (!staging.isValid())
+            throw std::runtime_error("cannot create a temporary folder in \"" +
+                                     dataFolder.toStdString() + "\"");
+        writeReferenceFiles(staging.path(), result, key);
+        writeTables(staging.path(), result);
+        FileSwap(staging.path(), dataFolder).run(analysisFileNames());
+    } catch (...) {
+        if (created)
+            QDir(dataFolder).removeRecursively();
+        throw;
+    }
+}
+
+} // namespace tamso

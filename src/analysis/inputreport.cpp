@@ -1,0 +1,56 @@
+#include "analysis/inputreport.h"
+
+namespace tamso {
+
+const char* rawFileName(RawFile file) {
+    static constexpr const char* kNames[] = {"stocks.csv", "prices.csv", "bonus.csv", "index.csv",
+                                             "holders.csv"};
+    return kNames[static_cast<int>(file)];
+}
+
+void InputReport::skip(RawFile file, qint64 line, const char* reason) {
+    Reason& entry = m_skips[reason];
+    ++entry.count;
+    if (entry.examples.size() < kExamplesPerReason)
+        entry.examples.append(
+            QStringLiteral("%1:%2").arg(QLatin1String(rawFileName(file))).arg(line));
+}
+
+qint64 InputReport::skipped(const std::string& reason) const {
+    const auto found = m_skips.find(reason);
+    return found == m_skips.end() ? 0 : found->second.count;
+}
+
+qint64 InputReport::skippedTotal() const {
+    qint64 total = 0;
+    for (const auto& [reason, entry] : m_skips)
+        total += entry.count;
+    return total;
+}
+
+QStringList InputReport::summaryLines() const {
+    QStringList lines;
+    for (int i = 0; i < kRawFileCount; ++i) {
+        lines.append(QStringLiteral("%1: %2 rows read, %3 used")
+                         .arg(QLatin1String(rawFileName(static_cast<RawFile>(i))))
+                         .arg(m_read[static_cast<std::size_t>(i)])
+                         .arg(m_used[static_cast<std::size_t>(i)]));
+    }
+    lines.append(QStringLiteral("rows skipped: %1").arg(skippedTotal()));
+    for (const auto& [reason, entry] : m_skips) {
+        lines.append(
+            QStringLiteral("  %1: %2 (%3%4)")
+                .arg(QString::fromUtf8(reason))
+                .arg(entry.count)
+                .arg(entry.examples.join(QStringLiteral(", ")))
+                .arg(entry.count > entry.examples.size() ? QStringLiteral(", ...") : QString()));
+    }
+    lines.append(QStringLiteral("as of %1: %2 managers, %3 stocks, %4 records")
+                     .arg(asOf)
+                     .arg(managers)
+                     .arg(stocks)
+                     .arg(records));
+    return lines;
+}
+
+} // namespace tamso

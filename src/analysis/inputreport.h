@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <string>
+
+namespace tamso {
+
+// The raw input files, in the order they are read.
+enum class RawFile { Stocks, Prices, Bonus, Index, Holders };
+inline constexpr int kRawFileCount = 5;
+
+// The file name of a raw input file ("stocks.csv", ...).
+const char* rawFileName(RawFile file);
+
+// What the engine made of its input: rows read and used per file, rows skipped by reason with the
+// first few places, and the size of the result.
+class InputReport {
+public:
+    static constexpr int kExamplesPerReason = 3;
+
+    void countRead(RawFile file, qint64 rows = 1) { m_read[index(file)] += rows; }
+    void countUsed(RawFile file, qint64 rows = 1) { m_used[index(file)] += rows; }
+    // One row of file, at line, skipped for reason (a short fixed text).
+    void skip(RawFile file, qint64 line, const char* reason);
+
+    qint64 read(RawFile file) const { return m_read[index(file)]; }
+    qint64 used(RawFile file) const { return m_used[index(file)]; }
+    // Rows skipped for reason, over all files.
+    qint64 skipped(const std::string& reason) const;
+    qint64 skippedTotal() const;
+
+    int managers = 0;
+    int stocks = 0;
+    int records = 0;
+    int asOf = 0;
+
+    // The summary tamso-pack prints, one fact a line.
+    QStringList summaryLines() const;
+
+private:
+    static std::size_t index(RawFile file) { return static_cast<std::size_t>(file); }
+
+    struct Reason {
+        qint64 count = 0;
+        QStringList examples;
+    };
+    std::array<qint64, kRawFileCount> m_read{};
+    std::array<qint64, kRawFileCount> m_used{};
+    std::map<std::string, Reason> m_skips;
+};
+
+} // namespace tamso

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tamso {
+
+// Rounds half to even (the default rounding mode) and clamps to 32 bits; NaN gives 0.
+inline int roundHalfEven(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::nearbyint(value);
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<int>(rounded);
+}
+
+// A ratio as a rate in hundredths of a percent: x × 10000, rounded half to even.
+inline int rateOf(double x) {
+    return roundHalfEven(x * 10000.0);
+}
+
+} // namespace tamso

@@ -1,0 +1,127 @@
+#include "analysis/rawfields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace tamso {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool leapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+std::optional<double> parseNumber(std::string_view text) {
+    text = trimField(text);
+    if (text.empty())
+        return std::nullopt;
+    // The common form, digits with an optional point, is read exactly: an integer below 2^53
+    // divided by a power of ten is one correctly rounded division.
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative)
+        i = 1;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    bool simple = i < text.size();
+    for (; i < text.size() && simple; ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (mantissa != 0 || point)
+                ++digits;
+            if (point)
+                ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple && digits <= 15 && decimals <= 22 &&
+        !(point && text.size() == std::size_t(negative) + 1)) {
+        double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+        return negative ? -value : value;
+    }
+    double value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseYmd(std::string_view text) {
+    text = trimField(text);
+    if (text.size() != 8)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    const int year = value / 10000;
+    const int month = value / 100 % 100;
+    const int day = value % 100;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseStockCode(std::string_view text) {
+    text = trimField(text);
+    if (text.size() != 6)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int dayNumber(int ymd) {
+    // Days from civil (H. Hinnant's algorithm).
+    int year = ymd / 10000;
+    const int month = ymd / 100 % 100;
+    const int day = ymd % 100;
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yoe = year - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isQuarterEnd(int ymd) {
+    const int monthDay = ymd % 10000;
+    return monthDay == 331 || monthDay == 630 || monthDay == 930 || monthDay == 1231;
+}
+
+int quarterStart(int ymd) {
+    const int month = ymd / 100 % 100;
+    return ymd / 10000 * 10000 + ((month - 1) / 3 * 3 + 1) * 100 + 1;
+}
+
+} // namespace tamso

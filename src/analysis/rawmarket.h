@@ -1,0 +1,120 @@
+#pragma once
+
+#include "analysis/inputreport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tamso {
+
+// Input the engine cannot use at all (a missing file or column, a file that is not UTF-8 CSV, no
+// usable row). The message names the file.
+class AnalysisInputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RawStock {
+    int code = 0;         // the six digits as a number
+    QString name;         // 名称
+    QString sector;       // 行业, may be empty
+    QByteArray gbkName;   // the name in GBK, whole
+    QByteArray gbkSector; // the sector in GBK
+};
+
+// Daily closes of one stock or the index, by ascending date, one per day.
+struct PriceSeries {
+    std::span<const int> dates; // yyyymmdd
+    std::span<const double> closes;
+    std::span<const double> factors; // cumulative back-adjustment factor; empty for the index
+};
+
+// The daily closes of many series in three flat arrays (20 bytes a day, no allocation per
+// series); series i is the slice [begin[i], end[i]).
+struct PriceTable {
+    std::vector<int> dates;
+    std::vector<double> closes;
+    std::vector<double> factors; // empty when the series have none
+    std::vector<std::size_t> begin;
+    std::vector<std::size_t> end;
+
+    PriceSeries series(std::size_t i) const {
+        const std::size_t b = begin[i];
+        const std::size_t n = end[i] - b;
+        return {std::span(dates).subspan(b, n), std::span(closes).subspan(b, n),
+                factors.empty() ? std::span<const double>() : std::span(factors).subspan(b, n)};
+    }
+    std::size_t rows() const {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < begin.size(); ++i)
+            total += end[i] - begin[i];
+        return total;
+    }
+};
+
+struct BonusEvent {
+    int date = 0;     // 除权日
+    double per10 = 0; // 每10股送转
+};
+
+// A good row of holders.csv. Fields are numbers into RawMarket's lists.
+struct HolderRow {
+    int stock = 0; // index into RawMarket::stocks
+    int period = 0;
+    int announced = 0;
+    int holder = 0; // index into RawMarket::holderNames
+    int nature = 0; // index into RawMarket::natures
+    int line = 0;
+    double shares = 0;
+    double percent = 0;
+};
+
+struct HolderName {
+    std::string text;
+    // The manager the name stands for when a row of it is a private fund's: an index into
+    // RawMarket::managers; kNoManager when the text before the dash is empty, kNotGbk when the
+    // manager's name cannot be written in GBK, kNotYet until a private row needed it.
+    int manager = -3;
+    bool saysPrivate = false; // holds "私募"
+};
+inline constexpr int kNoManager = -1;
+inline constexpr int kNotGbk = -2;
+inline constexpr int kNotYet = -3;
+
+struct HolderNature {
+    std::string text;
+    bool isPrivate = false; // "私募基金"
+    bool isEmpty = false;
+};
+
+// The raw files as read: every good row, nothing computed yet.
+struct RawMarket {
+    std::vector<RawStock> stocks;               // ordered by code; the index is the CodeID
+    PriceTable prices;                          // one series per stock
+    std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
+    PriceTable index;                           // one series
+    std::vector<HolderRow> holders;
+    std::vector<HolderName> holderNames;
+    std::vector<HolderNature> natures;
+    std::vector<QString> managers;       // manager names, in the order first met
+    std::vector<QByteArray> managersGbk; // the same in GBK
+
+    // Whether the row is a private fund's.
+    bool isPrivate(const HolderRow& row) const {
+        const HolderNature& nature = natures[static_cast<std::size_t>(row.nature)];
+        return nature.isPrivate ||
+               (nature.isEmpty && holderNames[static_cast<std::size_t>(row.holder)].saysPrivate);
+    }
+};
+
+// Reads the raw files of folder. Bad rows are skipped and counted in report. Throws
+// AnalysisInputError when a required file or column is missing, a file is not UTF-8 CSV, or
+// stocks.csv, prices.csv or index.csv has no good row.
+RawMarket readRawMarket(const QString& folder, InputReport& report);
+
+} // namespace tamso

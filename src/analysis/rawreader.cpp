@@ -1,0 +1,600 @@
+#include "analysis/csvstream.h"
+#include "analysis/rawfields.h"
+#include "analysis/rawmarket.h"
+
+#include "data/textcodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace tamso {
+
+namespace {
+
+constexpr int kCodeCount = 1000000;
+
+// Hash and equality that look std::string keys up by std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
+
+// The columns of one file, found by name in its header row.
+class RawCsv {
+public:
+    RawCsv(const QString& folder, RawFile file, bool optional)
+        : m_file(file) {
+        const QString path = QDir(folder).filePath(QLatin1String(rawFileName(file)));
+        if (!QFileInfo(path).isFile()) {
+            if (optional)
+                return;
+            fail("is missing");
+        }
+        try {
+            m_csv.emplace(path, QString::fromLatin1(rawFileName(file)));
+            m_hasHeader = m_csv->next();
+        } catch (const CsvError& error) {
+            throw AnalysisInputError(error.what());
+        }
+        if (!m_hasHeader) {
+            if (optional)
+                return;
+            fail("is empty: it needs a header row");
+        }
+        for (int i = 0; i < m_csv->fieldCount(); ++i) {
+            if (!validUtf8(m_csv->field(i)))
+                fail("is not UTF-8 text (a GBK file? save it as UTF-8)");
+        }
+    }
+
+    bool present() const { return m_hasHeader; }
+    RawFile file() const { return m_file; }
+
+    // The position of the column named name; throws when there is none.
+    int column(std::u8string_view name) const {
+        const std::string_view wanted(reinterpret_cast<const char*>(name.data()), name.size());
+        for (int i = 0; i < m_csv->fieldCount(); ++i) {
+            if (trimField(m_csv->field(i)) == wanted)
+                return i;
+        }
+        fail("has no column \"" + std::string(wanted) + "\"");
+    }
+
+    bool next() {
+        try {
+            return m_csv->next();
+        } catch (const CsvError& error) {
+            throw AnalysisInputError(error.what());
+        }
+    }
+    std::string_view field(int i) const { return trimField(m_csv->field(i)); }
+    qint64 line() const { return m_csv->line(); }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw AnalysisInputError(std::string(rawFileName(m_file)) + " " + what);
+    }
+
+private:
+    RawFile m_file;
+    std::optional<CsvStream> m_csv;
+    bool m_hasHeader = false;
+};
+
+// Checks one row's fields in turn; the first bad one names the reason the row is skipped.
+class RowCheck {
+public:
+    RowCheck(const RawCsv& csv, InputReport& report)
+        : m_csv(csv)
+        , m_report(report) {}
+
+    bool ok() const { return m_reason == nullptr; }
+    void reject(const char* reason) {
+        if (m_reason == nullptr)
+            m_reason = reason;
+    }
+    // Counts the row as skipped when a check failed; true when it is good.
+    bool finish() {
+        if (m_reason == nullptr)
+            return true;
+        m_report.skip(m_csv.file(), m_csv.line(), m_reason);
+        return false;
+    }
+
+    std::string_view text(int column) {
+        const std::string_view value = m_csv.field(column);
+        if (ok() && !validUtf8(value))
+            reject("text not UTF-8");
+        return value;
+    }
+    std::string_view required(int column) {
+        const std::string_view value = text(column);
+        if (ok() && value.empty())
+            reject("required field empty");
+        return value;
+    }
+    double number(int column) {
+        if (!ok())
+            return 0;
+        const std::string_view value = m_csv.field(column);
+        if (value.empty()) {
+            reject("required field empty");
+            return 0;
+        }
+        const std::optional<double> parsed = parseNumber(value);
+        if (!parsed)
+            reject("not a number");
+        return parsed.value_or(0);
+    }
+    int date(int column) {
+        if (!ok())
+            return 0;
+        const std::string_view value = m_csv.field(column);
+        if (value.empty()) {
+            reject("required field empty");
+            return 0;
+        }
+        const std::optional<int> parsed = parseYmd(value);
+        if (!parsed)
+            reject("not a date that exists (YYYYMMDD)");
+        return parsed.value_or(0);
+    }
+    // The stock's index, or -1.
+    int stock(int column, const std::vector<int>& codeIndex) {
+        if (!ok())
+            return -1;
+        const std::string_view value = m_csv.field(column);
+        const std::optional<int> code = parseStockCode(value);
+        if (!code) {
+            reject(value.empty() ? "required field empty" : "not a six-digit stock code");
+            return -1;
+        }
+        const int index = codeIndex[static_cast<std::size_t>(*code)];
+        if (index < 0)
+            reject("unknown stock code");
+        return index;
+    }
+
+private:
+    const RawCsv& m_csv;
+    InputReport& m_report;
+    const char* m_reason = nullptr;
+};
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// stocks.csv: one stock per code. Rows repeating a code with other values are all dropped.
+std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
+    RawCsv csv(folder, RawFile::Stocks, false);
+    const int code = csv.column(u8"代码");
+    const int name = csv.column(u8"名称");
+    const int sector = csv.column(u8"行业");
+    struct Row {
+        RawStock stock;
+        qint64 line;
+    };
+    std::vector<Row> rows;
+    GbkEncoder gbk;
+    while (csv.next()) {
+        report.countRead(RawFile::Stocks);
+        RowCheck check(csv, report);
+        const std::string_view codeText = check.required(code);
+        const std::optional<int> number = parseStockCode(codeText);
+        if (check.ok() && !number)
+            check.reject("not a six-digit stock code");
+        RawStock stock;
+        stock.code = number.value_or(0);
+        stock.name = fromUtf8(check.required(name));
+        stock.sector = fromUtf8(check.text(sector));
+        if (check.ok()) {
+            const std::optional<QByteArray> gbkName = gbk.encode(stock.name);
+            const std::optional<QByteArray> gbkSector = gbk.encode(stock.sector);
+            if (!gbkName || !gbkSector) {
+                check.reject("text not representable in GBK");
+            } else {
+                stock.gbkName = *gbkName;
+                stock.gbkSector = *gbkSector;
+            }
+        }
+        if (check.finish())
+            rows.push_back({std::move(stock), csv.line()});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.stock.code < b.stock.code; });
+    std::vector<RawStock> stocks;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        bool conflict = false;
+        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code) {
+            conflict = conflict || rows[j].stock.name != rows[i].stock.name ||
+                       rows[j].stock.sector != rows[i].stock.sector;
+            ++j;
+        }
+        for (std::size_t k = i + 1; k < j; ++k)
+            report.skip(RawFile::Stocks, rows[k].line,
+                        conflict ? "conflicting rows" : "duplicate row");
+        if (conflict)
+            report.skip(RawFile::Stocks, rows[i].line, "conflicting rows");
+        else
+            stocks.push_back(std::move(rows[i].stock));
+        i = j;
+    }
+    report.countUsed(RawFile::Stocks, static_cast<qint64>(stocks.size()));
+    if (stocks.empty())
+        csv.fail("has no usable row");
+    return stocks;
+}
+
+// A stretch of rows of one series, as they came in the file.
+struct SeriesRun {
+    std::size_t series;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Adds row (the next one of the table) of series to the runs.
+void addToRuns(std::vector<SeriesRun>& runs, std::size_t series, std::size_t row) {
+    if (!runs.empty() && runs.back().series == series)
+        runs.back().end = row + 1;
+    else
+        runs.push_back({series, row, row + 1});
+}
+
+// Puts the rows of each series together (copied only when a series came in more than one run),
+// sorts each series by date, keeps one row of rows repeated exactly and drops every row of a day
+// given two different prices.
+void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
+                 RawFile file, InputReport& report) {
+    const bool withFactors = !table.factors.empty();
+    std::vector<std::size_t> count(seriesCount, 0);
+    std::vector<int> runCount(seriesCount, 0);
+    for (const SeriesRun& run : runs) {
+        count[run.series] += run.end - run.begin;
+        runCount[run.series] += 1;
+    }
+    table.begin.assign(seriesCount, 0);
+    table.end.assign(seriesCount, 0);
+    if (std::all_of(runCount.begin(), runCount.end(), [](int n) { return n <= 1; })) {
+        for (const SeriesRun& run : runs) {
+            table.begin[run.series] = run.begin;
+            table.end[run.series] = run.end;
+        }
+    } else {
+        std::size_t offset = 0;
+        for (std::size_t s = 0; s < seriesCount; ++s) {
+            table.begin[s] = offset;
+            table.end[s] = offset;
+            offset += count[s];
+        }
+        PriceTable grouped;
+        grouped.dates.resize(offset);
+        grouped.closes.resize(offset);
+        if (withFactors)
+            grouped.factors.resize(offset);
+        for (const SeriesRun& run : runs) {
+            const auto from = static_cast<std::ptrdiff_t>(run.begin);
+            const auto to = static_cast<std::ptrdiff_t>(run.end);
+            const auto at = static_cast<std::ptrdiff_t>(table.end[run.series]);
+            std::copy(table.dates.begin() + from, table.dates.begin() + to,
+                      grouped.dates.begin() + at);
+            std::copy(table.closes.begin() + from, table.closes.begin() + to,
+                      grouped.closes.begin() + at);
+            if (withFactors)
+                std::copy(table.factors.begin() + from, table.factors.begin() + to,
+                          grouped.factors.begin() + at);
+            table.end[run.series] += run.end - run.begin;
+        }
+        table.dates = std::move(grouped.dates);
+        table.closes = std::move(grouped.closes);
+        table.factors = std::move(grouped.factors);
+    }
+
+    std::vector<std::size_t> order;
+    std::vector<int> dates;
+    std::vector<double> closes;
+    std::vector<double> factors;
+    for (std::size_t s = 0; s < seriesCount; ++s) {
+        const std::size_t b = table.begin[s];
+        const std::size_t e = table.end[s];
+        bool ordered = true;
+        for (std::size_t i = b + 1; i < e && ordered; ++i)
+            ordered = table.dates[i - 1] < table.dates[i];
+        if (ordered)
+            continue;
+        order.resize(e - b);
+        std::iota(order.begin(), order.end(), b);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return table.dates[x] < table.dates[y];
+        });
+        dates.clear();
+        closes.clear();
+        factors.clear();
+        for (std::size_t i = 0; i < order.size();) {
+            const std::size_t head = order[i];
+            std::size_t j = i + 1;
+            bool conflict = false;
+            while (j < order.size() && table.dates[order[j]] == table.dates[head]) {
+                const std::size_t other = order[j];
+                conflict = conflict || table.closes[other] != table.closes[head] ||
+                           (withFactors && table.factors[other] != table.factors[head]);
+                ++j;
+            }
+            for (std::size_t k = i + 1; k < j; ++k)
+                report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
+            if (conflict) {
+                report.skip(file, 0, "conflicting rows");
+            } else {
+                dates.push_back(table.dates[head]);
+                closes.push_back(table.closes[head]);
+                if (withFactors)
+                    factors.push_back(table.factors[head]);
+            }
+            i = j;
+        }
+        std::copy(dates.begin(), dates.end(), table.dates.begin() + static_cast<std::ptrdiff_t>(b));
+        std::copy(closes.begin(), closes.end(),
+                  table.closes.begin() + static_cast<std::ptrdiff_t>(b));
+        if (withFactors)
+            std::copy(factors.begin(), factors.end(),
+                      table.factors.begin() + static_cast<std::ptrdiff_t>(b));
+        table.end[s] = b + dates.size();
+    }
+}
+
+// Rows a file of this size holds at most, for reserving: its rows are at least minRowBytes long.
+std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBytes) {
+    const qint64 size = QFileInfo(QDir(folder).filePath(QLatin1String(rawFileName(file)))).size();
+    return static_cast<std::size_t>(std::max<qint64>(size, 0)) / minRowBytes + 1;
+}
+
+void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+                InputReport& report) {
+    RawCsv csv(folder, RawFile::Prices, false);
+    const int code = csv.column(u8"代码");
+    const int date = csv.column(u8"日期");
+    const int close = csv.column(u8"收盘");
+    const int factor = csv.column(u8"复权因子");
+    PriceTable& table = market.prices;
+    std::vector<SeriesRun> runs;
+    // Reserving the most the file can hold costs address space, not memory: only the pages the
+    // rows fill are ever touched, and no array is copied as it grows.
+    const std::size_t most = rowsAtMost(folder, RawFile::Prices, 16);
+    table.dates.reserve(most);
+    table.closes.reserve(most);
+    table.factors.reserve(most);
+    qint64 read = 0;
+    while (csv.next()) {
+        ++read;
+        RowCheck check(csv, report);
+        const int stock = check.stock(code, codeIndex);
+        const int day = check.date(date);
+        const double closeValue = check.number(close);
+        const double factorValue = check.number(factor);
+        if (check.ok() && (closeValue <= 0 || factorValue <= 0))
+            check.reject("price or factor not positive");
+        if (!check.finish())
+            continue;
+        addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
+        table.dates.push_back(day);
+        table.closes.push_back(closeValue);
+        table.factors.push_back(factorValue);
+    }
+    report.countRead(RawFile::Prices, read);
+    settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
+    const auto used = static_cast<qint64>(table.rows());
+    report.countUsed(RawFile::Prices, used);
+    if (used == 0)
+        csv.fail("has no usable row");
+}
+
+void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
+    RawCsv csv(folder, RawFile::Index, false);
+    const int date = csv.column(u8"日期");
+    const int close = csv.column(u8"收盘");
+    std::vector<SeriesRun> runs;
+    while (csv.next()) {
+        report.countRead(RawFile::Index);
+        RowCheck check(csv, report);
+        const int day = check.date(date);
+        const double value = check.number(close);
+        if (check.ok() && value <= 0)
+            check.reject("price or factor not positive");
+        if (!check.finish())
+            continue;
+        addToRuns(runs, 0, market.index.dates.size());
+        market.index.dates.push_back(day);
+        market.index.closes.push_back(value);
+    }
+    settleTable(market.index, runs, 1, RawFile::Index, report);
+    const auto used = static_cast<qint64>(market.index.rows());
+    report.countUsed(RawFile::Index, used);
+    if (used == 0)
+        csv.fail("has no usable row");
+}
+
+void readBonus(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+               InputReport& report) {
+    market.bonus.assign(market.stocks.size(), {});
+    RawCsv csv(folder, RawFile::Bonus, true);
+    if (!csv.present())
+        return;
+    const int code = csv.column(u8"代码");
+    const int date = csv.column(u8"除权日");
+    const int per10 = csv.column(u8"每10股送转");
+    struct Row {
+        int stock;
+        BonusEvent event;
+        qint64 line;
+    };
+    std::vector<Row> rows;
+    while (csv.next()) {
+        report.countRead(RawFile::Bonus);
+        RowCheck check(csv, report);
+        const int stock = check.stock(code, codeIndex);
+        const int day = check.date(date);
+        const double value = check.number(per10);
+        if (check.ok() && value < 0)
+            check.reject("negative bonus");
+        if (check.finish())
+            rows.push_back({stock, {day, value}, csv.line()});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.stock, a.event.date, a.event.per10) <
+               std::tie(b.stock, b.event.date, b.event.per10);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && rows[i].stock == rows[i - 1].stock &&
+            rows[i].event.date == rows[i - 1].event.date &&
+            rows[i].event.per10 == rows[i - 1].event.per10) {
+            report.skip(RawFile::Bonus, rows[i].line, "duplicate row");
+            continue;
+        }
+        market.bonus[static_cast<std::size_t>(rows[i].stock)].push_back(rows[i].event);
+        report.countUsed(RawFile::Bonus);
+    }
+}
+
+// Interns holder names and natures; works out each name's manager once.
+class HolderNames {
+public:
+    explicit HolderNames(RawMarket& market)
+        : m_market(market) {}
+
+    int name(std::string_view text) {
+        const auto found = m_names.find(text);
+        if (found != m_names.end())
+            return found->second;
+        HolderName entry;
+        entry.text = std::string(text);
+        entry.saysPrivate =
+            text.find(reinterpret_cast<const char*>(u8"私募")) != std::string_view::npos;
+        const int index = static_cast<int>(m_market.holderNames.size());
+        m_market.holderNames.push_back(std::move(entry));
+        m_names.emplace(std::string(text), index);
+        return index;
+    }
+
+    // The manager of a private fund's name, worked out the first time one is needed.
+    int manager(int name) {
+        HolderName& entry = m_market.holderNames[static_cast<std::size_t>(name)];
+        if (entry.manager != kNotYet)
+            return entry.manager;
+        const QString whole = fromUtf8(entry.text);
+        qsizetype dash = -1;
+        for (qsizetype i = 0; i < whole.size() && dash < 0; ++i) {
+            if (whole[i] == u'-' || whole[i] == QChar(0xFF0D))
+                dash = i;
+        }
+        const QString manager = (dash < 0 ? whole : whole.left(dash)).trimmed();
+        entry.manager = manager.isEmpty() ? kNoManager : managerIndex(manager);
+        return entry.manager;
+    }
+
+    int nature(std::string_view text) {
+        const auto found = m_natures.find(text);
+        if (found != m_natures.end())
+            return found->second;
+        const int index = static_cast<int>(m_market.natures.size());
+        m_market.natures.push_back(
+            {std::string(text), text == std::string_view("私募基金"), text.empty()});
+        m_natures.emplace(std::string(text), index);
+        return index;
+    }
+
+private:
+    int managerIndex(const QString& manager) {
+        const auto found = m_managers.find(manager);
+        if (found != m_managers.end())
+            return found->second;
+        const std::optional<QByteArray> bytes = m_gbk.encode(manager);
+        int index = kNotGbk;
+        if (bytes) {
+            index = static_cast<int>(m_market.managers.size());
+            m_market.managers.push_back(manager);
+            m_market.managersGbk.push_back(*bytes);
+        }
+        m_managers.emplace(manager, index);
+        return index;
+    }
+
+    RawMarket& m_market;
+    TextIndex m_names;
+    TextIndex m_natures;
+    std::unordered_map<QString, int> m_managers;
+    GbkEncoder m_gbk;
+};
+
+void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+                 InputReport& report) {
+    RawCsv csv(folder, RawFile::Holders, false);
+    const int code = csv.column(u8"代码");
+    const int period = csv.column(u8"报告期");
+    const int announced = csv.column(u8"公告日");
+    const int name = csv.column(u8"股东名称");
+    const int nature = csv.column(u8"股东性质");
+    const int shares = csv.column(u8"持股数");
+    const int percent = csv.column(u8"占流通股比例");
+    HolderNames names(market);
+    market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
+    while (csv.next()) {
+        report.countRead(RawFile::Holders);
+        RowCheck check(csv, report);
+        HolderRow row;
+        row.stock = check.stock(code, codeIndex);
+        row.period = check.date(period);
+        row.announced = check.date(announced);
+        const std::string_view nameText = check.required(name);
+        const std::string_view natureText = check.text(nature);
+        row.shares = check.number(shares);
+        row.percent = check.number(percent);
+        if (check.ok() && row.shares <= 0)
+            check.reject("shares not positive");
+        if (check.ok() && row.percent < 0)
+            check.reject("negative percent");
+        if (check.ok()) {
+            row.holder = names.name(nameText);
+            row.nature = names.nature(natureText);
+            if (market.isPrivate(row)) {
+                const int manager = names.manager(row.holder);
+                if (manager == kNoManager)
+                    check.reject("no manager name before the dash");
+                else if (manager == kNotGbk)
+                    check.reject("text not representable in GBK");
+            }
+        }
+        if (!check.finish())
+            continue;
+        row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
+        market.holders.push_back(row);
+    }
+}
+
+} // namespace
+
+RawMarket readRawMarket(const QString& folder, InputReport& report) {
+    if (!QFileInfo(folder).isDir())
+        throw AnalysisInputError("the raw folder \"" + folder.toStdString() + "\" does not exist");
+    RawMarket market;
+    market.stocks = readStocks(folder, report);
+    std::vector<int> codeIndex(kCodeCount, -1);
+    for (std::size_t i = 0; i < market.stocks.size(); ++i)
+        codeIndex[static_cast<std::size_t>(market.stocks[i].code)] = static_cast<int>(i);
+    readBonus(folder, market, codeIndex, report);
+    readIndex(folder, market, report);
+    readHolders(folder, market, codeIndex, report);
+    readPrices(folder, market, codeIndex, report);
+    return market;
+}
+
+} // namespace tamso

@@ -1,0 +1,263 @@
+// The engine on the hand-made raw set of docs/analysis.md's worked example: every table value was
+// computed by hand there; the arithmetic is in that document.
+#include "rawfixture.h"
+
+#include "analysis/analysisengine.h"
+#include "data/referencetables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tamso {
+namespace {
+
+using test::RawFixture;
+
+constexpr int kAsOf = 20251031;
+// CodeID: 000003 → 0, 600001 → 1, 600002 → 2. smID: 甲投资管理有限公司 → 0, 乙资产管理有限公司 → 1.
+// PlateID: 半导体 → 0, 银行 → 1.
+
+class HandMadeMarket : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RawFixture raw;
+        s_report = new InputReport;
+        s_result = new AnalysisResult(analyzeRawFolder(raw.folder(), {kAsOf}, *s_report));
+    }
+    static void TearDownTestSuite() {
+        delete s_result;
+        delete s_report;
+    }
+    static const AnalysisResult& result() { return *s_result; }
+    static const InputReport& report() { return *s_report; }
+
+private:
+    static AnalysisResult* s_result;
+    static InputReport* s_report;
+};
+
+AnalysisResult* HandMadeMarket::s_result = nullptr;
+InputReport* HandMadeMarket::s_report = nullptr;
+
+TEST_F(HandMadeMarket, RankingOfEachManager) {
+    ASSERT_EQ(result().ranking.size(), 2u);
+    const struct {
+        const char16_t* name;
+        int drift, avg, total, year, gain;
+        double curSum;
+        int opt, gains, longTime, avgTime;
+        std::array<int, 4> bands;
+    } expected[] = {
+        {u"甲投资管理有限公司", 884, 1027, 886, 886, 6667, 37300, 3, 2, 9, 5, {0, 0, 2, 1}},
+        {u"乙资产管理有限公司", 5500, 3526, 4653, 4653, 10000, 31015.5, 2, 2, 9, 8, {0, 1, 1, 0}},
+    };
+    for (int id = 0; id < 2; ++id) {
+        SCOPED_TRACE(id);
+        const FundRankRow& row = result().ranking[static_cast<std::size_t>(id)];
+        const auto& e = expected[id];
+        EXPECT_EQ(row.smID, id);
+        EXPECT_EQ(row.smName, QString::fromUtf16(e.name));
+        EXPECT_EQ(row.dataTime, kAsOf);
+        EXPECT_EQ(row.firstTime, 20250420);
+        EXPECT_EQ(row.driftGainRate, e.drift);
+        EXPECT_EQ(row.avgRate, e.avg);
+        EXPECT_EQ(row.totalRate, e.total);
+        EXPECT_EQ(row.yearRate, e.year);
+        EXPECT_EQ(row.gainRate, e.gain);
+        EXPECT_NEAR(row.curSum, e.curSum, 1e-6);
+        EXPECT_EQ(row.twoOptCount, e.opt);
+        EXPECT_EQ(row.twoGainCount, e.gains);
+        EXPECT_EQ(row.longTime, e.longTime);
+        EXPECT_EQ(row.avgTime, e.avgTime);
+        EXPECT_EQ(row.twoReturn, e.bands);
+    }
+}
+
+TEST_F(HandMadeMarket, OperationRecordsAndRecentHoldings) {
+    const struct {
+        int smID, codeID;
+        double amount;
+        int rate, holdTime, plate;
+    } records[] = {
+        {0, 0, 10000, -500, 3, -1}, {0, 1, 21100, 1181, 9, 1}, {0, 2, 5000, 2400, 3, 0},
+        {1, 1, 5500, 1545, 6, 1},   {1, 2, 20000, 5508, 9, 0},
+    };
+    ASSERT_EQ(result().records.size(), std::size(records));
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        SCOPED_TRACE(i);
+        const OperationRecordRow& row = result().records[i];
+        EXPECT_EQ(row.smID, records[i].smID);
+        EXPECT_EQ(row.codeID, records[i].codeID);
+        EXPECT_NEAR(row.amount, records[i].amount, 1e-6);
+        EXPECT_EQ(row.driftGainRate, records[i].rate);
+        EXPECT_EQ(row.holdTime, records[i].holdTime);
+        EXPECT_EQ(row.plateID, records[i].plate);
+    }
+
+    const struct {
+        int smID, codeID;
+        double amount;
+        int direction, rate, comp;
+    } recent[] = {
+        {0, 0, 10000, 1, -500, -500},
+        {0, 1, 21100, 1, 1181, -69},
+        {0, 2, 5000, 1, 2400, 2400},
+        {1, 2, 20010, 0, 5500, 3595},
+    };
+    ASSERT_EQ(result().recentHoldings.size(), std::size(recent));
+    for (std::size_t i = 0; i < std::size(recent); ++i) {
+        SCOPED_TRACE(i);
+        const RecentHoldingRow& row = result().recentHoldings[i];
+        EXPECT_EQ(row.smID, recent[i].smID);
+        EXPECT_EQ(row.codeID, recent[i].codeID);
+        EXPECT_NEAR(row.amount, recent[i].amount, 1e-6);
+        EXPECT_EQ(row.optDirection, recent[i].direction);
+        EXPECT_EQ(row.driftGainRate, recent[i].rate);
+        EXPECT_EQ(row.compGrailRate, recent[i].comp);
+    }
+
+    const std::vector<std::array<int, 3>> preferences = {
+        {0, -1, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    std::vector<std::array<int, 3>> actual;
+    for (const SectorPreferenceRow& row : result().preferences)
+        actual.push_back({row.smID, row.plateID, row.optCount});
+    EXPECT_EQ(actual, preferences);
+}
+
+TEST_F(HandMadeMarket, PoolsOfTheLatestQuarter) {
+    struct Pool {
+        int codeID, rate, count;
+        double curSum;
+    };
+    const std::vector<Pool> pools[kPoolCount] = {
+        {{0, 500, 1, 9500}, {1, 180, 1, 21600}, {2, 480, 2, 37215.5}}, // held
+        {{1, 180, 1, 21600}},                                          // added to
+        {{0, 500, 1, 9500}, {2, 480, 1, 37215.5}},                     // newly entered
+        {{0, 500, 1, 9500}},                                           // held at a loss
+    };
+    for (int p = 0; p < kPoolCount; ++p) {
+        SCOPED_TRACE(p);
+        const auto& rows = result().pools[static_cast<std::size_t>(p)];
+        ASSERT_EQ(rows.size(), pools[p].size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].codeID, pools[p][i].codeID);
+            EXPECT_EQ(rows[i].smRate, pools[p][i].rate);
+            EXPECT_EQ(rows[i].smCount, pools[p][i].count);
+            EXPECT_NEAR(rows[i].curSum, pools[p][i].curSum, 1e-6);
+            EXPECT_EQ(rows[i].dataTime, 20250930);
+        }
+    }
+}
+
+TEST_F(HandMadeMarket, HoldingHistoryAndPeriods) {
+    using C = HoldingChange;
+    const struct {
+        int smID, codeID, date;
+        double shares, value;
+        HoldingChange change;
+    } history[] = {
+        {0, 0, 20250930, 1000, 11000, C::New},       {0, 1, 20250331, 1000, 12000, C::New},
+        {0, 1, 20250630, 1500, 21000, C::Added},     {0, 1, 20250930, 1800, 18000, C::Added},
+        {0, 2, 20250930, 400, 5200, C::New},         {1, 1, 20250331, 500, 6000, C::New},
+        {1, 1, 20250630, 300, 4200, C::Reduced},     {1, 1, 20250930, 0, 0, C::Left},
+        {1, 2, 20250331, 1000, 20000, C::New},       {1, 2, 20250630, 1000, 24000, C::Unchanged},
+        {1, 2, 20250930, 2001, 26013, C::Unchanged},
+    };
+    ASSERT_EQ(result().history.size(), std::size(history));
+    for (std::size_t i = 0; i < std::size(history); ++i) {
+        SCOPED_TRACE(i);
+        const HoldingHistoryRow& row = result().history[i];
+        EXPECT_EQ(row.smID, history[i].smID);
+        EXPECT_EQ(row.codeID, history[i].codeID);
+        EXPECT_EQ(row.reportDate, history[i].date);
+        EXPECT_NEAR(row.shares, history[i].shares, 1e-9);
+        EXPECT_NEAR(row.value, history[i].value, 1e-6);
+        EXPECT_EQ(row.change, history[i].change);
+    }
+    const struct {
+        int smID, date;
+        double sum;
+        int count;
+    } periods[] = {
+        {0, 20250331, 12000, 1}, {0, 20250630, 21000, 1}, {0, 20250930, 34200, 3},
+        {1, 20250331, 26000, 2}, {1, 20250630, 28200, 2}, {1, 20250930, 26013, 1},
+    };
+    ASSERT_EQ(result().periods.size(), std::size(periods));
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(result().periods[i].smID, periods[i].smID);
+        EXPECT_EQ(result().periods[i].reportDate, periods[i].date);
+        EXPECT_NEAR(result().periods[i].curSum, periods[i].sum, 1e-6);
+        EXPECT_EQ(result().periods[i].stockCount, periods[i].count);
+    }
+}
+
+TEST_F(HandMadeMarket, ReferenceRecords) {
+    ReferenceTables tables;
+    tables.codes.setData(result().codeRecords);
+    tables.sectors.setData(result().sectorRecords);
+    tables.holders.setData(result().holderRecords);
+    ASSERT_EQ(tables.codes.recordCount(), 3);
+    EXPECT_EQ(codeRecordCode(tables.codeRecord(0)), u"000003");
+    EXPECT_EQ(tables.stockName(0), u"丙药业");
+    EXPECT_EQ(codeRecordCode(tables.codeRecord(1)), u"600001");
+    EXPECT_EQ(codeRecordCode(tables.codeRecord(2)), u"600002");
+    EXPECT_EQ(tables.stockName(2), u"乙科技股"); // 乙科技股份 cut to 8 GBK bytes
+    ASSERT_EQ(tables.sectors.recordCount(), 2);
+    EXPECT_EQ(tables.sectorName(0), u"半导体");
+    EXPECT_EQ(tables.sectorName(1), u"银行");
+    ASSERT_EQ(tables.holders.recordCount(), 2);
+    EXPECT_EQ(tables.holderName(0), u"甲投资管理有限公司");
+    EXPECT_EQ(tables.holderName(1), u"乙资产管理有限公司");
+}
+
+TEST_F(HandMadeMarket, ReportCountsEverySkippedRow) {
+    EXPECT_EQ(report().read(RawFile::Holders), 24);
+    EXPECT_EQ(report().used(RawFile::Holders), 20);
+    EXPECT_EQ(report().skipped("duplicate row"), 1);
+    EXPECT_EQ(report().skipped("report date not a quarter end"), 1);
+    EXPECT_EQ(report().skipped("announced after the as-of date"), 1);
+    EXPECT_EQ(report().skipped("no price by the report date"), 1);
+    EXPECT_EQ(report().skippedTotal(), 4);
+    EXPECT_EQ(report().read(RawFile::Prices), 19);
+    EXPECT_EQ(report().used(RawFile::Prices), 19);
+    EXPECT_EQ(report().managers, 2);
+    EXPECT_EQ(report().stocks, 3);
+    EXPECT_EQ(report().records, 5);
+    EXPECT_TRUE(report().summaryLines().join(u'\n').contains(
+        u"announced after the as-of date: 1 (holders.csv:25)"));
+}
+
+// Without --as-of the latest announcement is the as-of date: the late list becomes visible and
+// its manager joins the ranking, first by its GBK bytes (丙 B1FB before 甲 BCD7).
+TEST(AnalysisAsOf, DefaultsToTheLatestAnnouncement) {
+    RawFixture raw;
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {}, report);
+    EXPECT_EQ(result.asOf, 20251105);
+    ASSERT_EQ(result.ranking.size(), 3u);
+    EXPECT_EQ(result.ranking[0].smName, u"丙投资有限公司");
+    EXPECT_EQ(result.ranking[0].firstTime, 20251105);
+    EXPECT_EQ(result.ranking[1].smName, u"甲投资管理有限公司");
+    EXPECT_EQ(report.skipped("announced after the as-of date"), 0);
+}
+
+// Before the second quarter's lists are announced only the first quarter is visible.
+TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
+    RawFixture raw;
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {20250501}, report);
+    ASSERT_EQ(result.ranking.size(), 2u);
+    for (const HoldingHistoryRow& row : result.history)
+        EXPECT_EQ(row.reportDate, 20250331);
+    ASSERT_EQ(result.pools[0].size(), 2u); // 600001 and 600002; 000003 had no price yet
+    // 乙 in 600001: 500 units bought at a quarter mean of 11, worth 500 × 12 at the as-of date.
+    ASSERT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(result.records[1].smID, 1);
+    EXPECT_EQ(result.records[1].codeID, 1);
+    EXPECT_EQ(result.records[1].driftGainRate, 909); // 6000 / 5500 − 1 = 0.0909
+}
+
+} // namespace
+} // namespace tamso

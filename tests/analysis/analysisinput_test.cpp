@@ -1,0 +1,215 @@
+// Raw input the engine cannot use in whole or in part: whole files fail with a message naming the
+// file; bad rows are skipped and counted by reason, never guessed.
+#include "rawfixture.h"
+
+#include "analysis/analysisengine.h"
+#include "data/textcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tamso {
+namespace {
+
+using test::RawFixture;
+
+constexpr int kAsOf = 20251031;
+
+// The message of the AnalysisInputError analysing raw throws; empty when it succeeds.
+std::string failure(const RawFixture& raw) {
+    InputReport report;
+    try {
+        analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    } catch (const AnalysisInputError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(AnalysisInput, UnusableFilesFailWithTheirName) {
+    const struct {
+        const char* file;
+        QByteArray from;
+        QByteArray to; // empty with from empty: remove the file; "=" write to as the file
+        const char* message;
+    } cases[] = {
+        {"holders.csv", "持股数,", "股数,", "holders.csv has no column \"持股数\""},
+        {"prices.csv", ",复权因子", ",因子", "prices.csv has no column \"复权因子\""},
+        {"stocks.csv", ",行业", ",板块", "stocks.csv has no column \"行业\""},
+        {"bonus.csv", "除权日", "日期", "bonus.csv has no column \"除权日\""},
+        {"index.csv", "", "", "index.csv is missing"},
+        {"stocks.csv", "", "", "stocks.csv is missing"},
+        {"holders.csv", "", "", "holders.csv is missing"},
+        {"holders.csv", "=", "", "holders.csv is empty"},
+        {"prices.csv", "=", "代码,日期,收盘,复权因子\n", "prices.csv has no usable row"},
+        {"holders.csv", "=",
+         "代码,报告期,公告日,股东名称,股东性质,持股数,占流通股比例\n"
+         "600001,20250331,20250420,某人,个人,0,1\n",
+         "holders.csv has no usable row"},
+        {"stocks.csv", "=", "代码,名称,行业\n\"600001,甲,\n",
+         "stocks.csv line 2: quoted field not closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        RawFixture raw;
+        const QString file = QString::fromLatin1(c.file);
+        if (c.from.isEmpty())
+            raw.remove(file);
+        else if (c.from == "=")
+            raw.write(file, c.to);
+        else
+            raw.replace(file, c.from, c.to);
+        EXPECT_NE(failure(raw).find(c.message), std::string::npos) << failure(raw);
+    }
+}
+
+TEST(AnalysisInput, GbkFilesAreRefusedAndByteOrderMarksAccepted) {
+    RawFixture raw;
+    const QByteArray stocks = raw.read(QStringLiteral("stocks.csv"));
+    raw.write(QStringLiteral("stocks.csv"), *encodeGbk(QString::fromUtf8(stocks)));
+    EXPECT_NE(failure(raw).find("stocks.csv is not UTF-8 text"), std::string::npos);
+
+    RawFixture plain;
+    RawFixture marked;
+    for (const char* name : {"stocks.csv", "prices.csv", "holders.csv", "index.csv"}) {
+        const QString file = QString::fromLatin1(name);
+        marked.write(file, "\xEF\xBB\xBF" + marked.read(file));
+    }
+    // Windows line ends too.
+    marked.write(QStringLiteral("bonus.csv"),
+                 marked.read(QStringLiteral("bonus.csv")).replace("\n", "\r\n"));
+    InputReport plainReport;
+    InputReport markedReport;
+    const AnalysisResult a = analyzeRawFolder(plain.folder(), {kAsOf}, plainReport);
+    const AnalysisResult b = analyzeRawFolder(marked.folder(), {kAsOf}, markedReport);
+    ASSERT_EQ(a.ranking.size(), b.ranking.size());
+    for (std::size_t i = 0; i < a.ranking.size(); ++i) {
+        EXPECT_EQ(a.ranking[i].smName, b.ranking[i].smName);
+        EXPECT_EQ(a.ranking[i].driftGainRate, b.ranking[i].driftGainRate);
+    }
+    EXPECT_EQ(a.codeRecords, b.codeRecords);
+    EXPECT_EQ(a.history.size(), b.history.size());
+}
+
+TEST(AnalysisInput, BadRowsAreSkippedByReason) {
+    const struct {
+        const char* file;
+        QByteArray from;
+        QByteArray to;
+        const char* reason;
+        qint64 line;
+    } cases[] = {
+        {"prices.csv", "600001,20250102,10,1", "600001,20250102,ten,1", "not a number", 2},
+        {"prices.csv", "600001,20250102,10,1", "600001,20250230,10,1",
+         "not a date that exists (YYYYMMDD)", 2},
+        {"prices.csv", "600001,20250102,10,1", "600009,20250102,10,1", "unknown stock code", 2},
+        {"prices.csv", "600001,20250102,10,1", "600001,20250102,0,1",
+         "price or factor not positive", 2},
+        {"holders.csv", "张三,个人,800", "张三,个人,0", "shares not positive", 14},
+        {"holders.csv", "张三,个人,800,0.80", "张三,个人,800,lots", "not a number", 14},
+        {"holders.csv", "600001,20250930,20251020,张三", "60001,20250930,20251020,张三",
+         "not a six-digit stock code", 14},
+        {"holders.csv", "600001,20250930,20251020,张三", "600001,20250931,20251020,张三",
+         "not a date that exists (YYYYMMDD)", 14},
+        {"holders.csv", "600001,20250930,20251020,张三", "600001,20250930,20251020,",
+         "required field empty", 14},
+        {"bonus.csv", "600002,20250701,10", "600002,20250701,-10", "negative bonus", 2},
+        {"stocks.csv", "000003,丙药业,", "000003,丙药业,\xEF\xBF\xBD\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "text not representable in GBK", 4},
+        {"index.csv", "20250102,1000", "20250102,", "required field empty", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.reason);
+        RawFixture raw;
+        raw.replace(QString::fromLatin1(c.file), c.from, c.to);
+        InputReport report;
+        try {
+            analyzeRawFolder(raw.folder(), {kAsOf}, report);
+        } catch (const AnalysisInputError& error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_GE(report.skipped(c.reason), 1);
+        const QString place = QStringLiteral("%1:%2").arg(QLatin1String(c.file)).arg(c.line);
+        EXPECT_TRUE(report.summaryLines().join(u'\n').contains(place))
+            << report.summaryLines().join(u'\n').toStdString();
+    }
+}
+
+// Without bonus.csv, or with one that holds only its header, no stock has bonus shares: 乙's 2001
+// shares of 600002 are then twice its units, a buy.
+TEST(AnalysisInput, BonusFileIsOptional) {
+    for (const QByteArray& bonus :
+         {QByteArray(), QByteArray("代码,除权日,每10股送转\n"), QByteArray("-")}) {
+        RawFixture raw;
+        if (bonus == "-")
+            raw.remove(QStringLiteral("bonus.csv"));
+        else
+            raw.write(QStringLiteral("bonus.csv"), bonus);
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+        EXPECT_EQ(report.read(RawFile::Bonus), 0);
+        ASSERT_EQ(result.recentHoldings.size(), 4u);
+        EXPECT_EQ(result.recentHoldings[3].optDirection, 1); // 乙 in 600002 added
+    }
+}
+
+TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
+    RawFixture raw;
+    raw.replace(QStringLiteral("holders.csv"), "600001,20250930,20251020,张三,个人",
+                "\"600001\",20250930,20251020,\"张,三\",\"个人\"");
+    // A price repeated exactly counts once; a day with two different closes counts not at all.
+    raw.replace(QStringLiteral("prices.csv"), "600001,20250102,10,1\n",
+                "600001,20250102,10,1\n600001,20250102,10,1\n");
+    raw.replace(QStringLiteral("prices.csv"), "000003,20250401,8,1\n",
+                "000003,20250401,8,1\n000003,20250401,8.5,1\n");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("duplicate row"), 2); // the price and the mutual fund's row
+    EXPECT_EQ(report.skipped("conflicting rows"), 2);
+    EXPECT_EQ(report.used(RawFile::Prices), 18);
+    // 000003 still has its close of 20250630 for the second quarter.
+    EXPECT_EQ(result.records.size(), 5u);
+}
+
+// A name GBK cannot write costs its own row only, not the rows after it.
+TEST(AnalysisInput, OneUnwritableNameSkipsOneStock) {
+    RawFixture raw;
+    raw.replace(QStringLiteral("stocks.csv"), "600001,甲银行,", "600001,甲银行\xF0\x9F\x98\x80,");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("text not representable in GBK"), 1);
+    EXPECT_EQ(report.used(RawFile::Stocks), 2);
+    EXPECT_EQ(result.codeRecords.size(), 2 * 16);
+}
+
+// Rows in any order give the same result: series split over the file are put together and sorted.
+TEST(AnalysisInput, RowOrderDoesNotMatter) {
+    RawFixture ordered;
+    RawFixture shuffled;
+    for (const char* name : {"prices.csv", "index.csv", "holders.csv"}) {
+        const QString file = QString::fromLatin1(name);
+        QList<QByteArray> lines = shuffled.read(file).split('\n');
+        const QByteArray header = lines.takeFirst();
+        lines.removeAll(QByteArray());
+        std::reverse(lines.begin(), lines.end());
+        std::rotate(lines.begin(), lines.begin() + 3, lines.end());
+        shuffled.write(file, header + '\n' + lines.join('\n') + '\n');
+    }
+    InputReport a;
+    InputReport b;
+    const AnalysisResult first = analyzeRawFolder(ordered.folder(), {kAsOf}, a);
+    const AnalysisResult second = analyzeRawFolder(shuffled.folder(), {kAsOf}, b);
+    ASSERT_EQ(first.records.size(), second.records.size());
+    for (std::size_t i = 0; i < first.records.size(); ++i) {
+        EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
+        EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+    }
+    ASSERT_EQ(first.ranking.size(), second.ranking.size());
+    for (std::size_t i = 0; i < first.ranking.size(); ++i)
+        EXPECT_EQ(first.ranking[i].totalRate, second.ranking[i].totalRate);
+    EXPECT_EQ(b.used(RawFile::Prices), 19);
+}
+
+} // namespace
+} // namespace tamso

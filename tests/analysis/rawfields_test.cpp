@@ -1,0 +1,53 @@
+#include "analysis/rates.h"
+#include "analysis/rawfields.h"
+
+#include <gtest/gtest.h>
+
+namespace tamso {
+namespace {
+
+TEST(RawFields, Numbers) {
+    EXPECT_EQ(parseNumber("12.34"), 12.34);
+    EXPECT_EQ(parseNumber(" -5 "), -5.0);
+    EXPECT_EQ(parseNumber("0.1"), 0.1);
+    EXPECT_EQ(parseNumber("1e3"), 1000.0);
+    EXPECT_EQ(parseNumber("1.10"), 1.1);
+    EXPECT_EQ(parseNumber("123456789012345678"), 123456789012345678.0);
+    for (const char* bad : {"", "abc", "1,5", "1.2.3", "-", ".", "nan", "inf", "+1", "12%"})
+        EXPECT_FALSE(parseNumber(bad).has_value()) << bad;
+}
+
+TEST(RawFields, DatesAndCodes) {
+    EXPECT_EQ(parseYmd("20240229"), 20240229);
+    EXPECT_FALSE(parseYmd("20250229"));
+    EXPECT_FALSE(parseYmd("20251301"));
+    EXPECT_FALSE(parseYmd("2025-01-01"));
+    EXPECT_FALSE(parseYmd("20250100"));
+    EXPECT_EQ(parseStockCode("000001"), 1);
+    EXPECT_FALSE(parseStockCode("00001"));
+    EXPECT_FALSE(parseStockCode("60000a"));
+    EXPECT_EQ(dayNumber(19700101), 0);
+    EXPECT_EQ(dayNumber(20251031) - dayNumber(20250420), 194);
+    EXPECT_EQ(dayNumber(20250101) - dayNumber(20240101), 366);
+    EXPECT_TRUE(isQuarterEnd(20250331));
+    EXPECT_TRUE(isQuarterEnd(20251231));
+    EXPECT_FALSE(isQuarterEnd(20250330));
+    EXPECT_FALSE(isQuarterEnd(20250515));
+    EXPECT_EQ(quarterStart(20250930), 20250701);
+    EXPECT_EQ(quarterStart(20250215), 20250101);
+}
+
+TEST(Rates, RoundHalfToEvenAndClamp) {
+    EXPECT_EQ(roundHalfEven(2.5), 2);
+    EXPECT_EQ(roundHalfEven(3.5), 4);
+    EXPECT_EQ(roundHalfEven(-2.5), -2);
+    EXPECT_EQ(roundHalfEven(3526.5), 3526);
+    EXPECT_EQ(roundHalfEven(1e12), 2147483647);
+    EXPECT_EQ(roundHalfEven(-1e12), -2147483647 - 1);
+    EXPECT_EQ(rateOf(0.123456), 1235);
+    EXPECT_EQ(rateOf(-1), -10000);
+    EXPECT_EQ(rateOf(std::nan("")), 0);
+}
+
+} // namespace
+} // namespace tamso
