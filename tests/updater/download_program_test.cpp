@@ -5,6 +5,7 @@
 #include "servedchannel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace tamso;
 using namespace tamso::test;
@@ -56,6 +59,13 @@ DownloadRun runDownload(const QStringList& arguments,
         process.error() != QProcess::FailedToStart)
         run.exitCode = process.exitCode();
     return run;
+}
+
+// The largest resident memory any finished child of this test program reached, in MiB.
+long peakChildResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024; // Linux reports kilobytes
 }
 
 class DownloadProgramTest : public ::testing::Test {
@@ -218,6 +228,47 @@ TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be reached"))) << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 17: a 400 MiB error page (streamed by the server, never built in memory) is neither kept
+// nor read to its end.
+TEST_F(DownloadProgramTest, AnEndlessErrorPageKeepsTheUpdaterSmall) {
+    ScriptedResponse endless;
+    endless.status = 404;
+    endless.generatedBodySize = qint64(400) * 1024 * 1024;
+    m_server.setResponse(QString::fromLatin1(ServedChannel::kUpdateTarget), endless);
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("cannot fetch the manifest")) &&
+                run.err.contains(QLatin1String("HTTP status 404")))
+        << run.err.toStdString();
+    EXPECT_LT(peakChildResidentMiB(), 100);
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 17: a manifest sent at 2 bytes/s stops at the transfer's deadline (shortened here to
+// 1 s of grace at the default 4 KiB/s).
+TEST_F(DownloadProgramTest, AManifestTrickledAtTwoBytesASecondStopsAtItsDeadline) {
+    const QByteArray manifest = manifestJson(manifestOf(publication(), 5));
+    ScriptedResponse trickle = ScriptedResponse::ok(manifest);
+    trickle.chunkSize = 1;
+    trickle.chunkIntervalMs = 500;
+    m_server.setResponse(QString::fromLatin1(ServedChannel::kUpdateTarget), trickle);
+    const auto before = treeOf(m_dir.path());
+    QElapsedTimer clock;
+    clock.start();
+
+    const DownloadRun run =
+        runDownload(QStringList{QStringLiteral("--min-speed-after"), QStringLiteral("1")} +
+                    headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("the server is too slow"))) << run.err.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000) << "the trickle held the updater";
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 

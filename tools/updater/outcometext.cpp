@@ -24,6 +24,8 @@ QString problemText(UpdateProblem problem) {
         return QStringLiteral("下载文件失败，请检查网络连接后重试。");
     case UpdateProblem::FileMismatch:
         return QStringLiteral("下载的文件与更新信息不符，已拒绝更新。");
+    case UpdateProblem::ServerTooSlow:
+        return QStringLiteral("服务器响应过慢，请稍后重试。");
     case UpdateProblem::LocalFiles:
         return QStringLiteral("无法写入程序目录中的文件。");
     case UpdateProblem::Cancelled:

@@ -52,6 +52,12 @@ std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url,
         *outcome = cancelledOutcome();
         return std::nullopt;
     }
+    if (result.status == FetchResult::Status::TooSlow) {
+        *outcome =
+            stopped(UpdateStatus::Failed, UpdateProblem::ServerTooSlow,
+                    QStringLiteral("cannot fetch ") + name + QStringLiteral(": ") + result.error);
+        return std::nullopt;
+    }
     if (sink.overflowed()) {
         *outcome = stopped(UpdateStatus::Refused,
                            url.isEmpty() ? UpdateProblem::ManifestInvalid
@@ -86,6 +92,10 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
     const FetchResult result = fetcher.fetch(entry.url, sink, progress, cancel);
     if (result.status == FetchResult::Status::Cancelled)
         return cancelledOutcome();
+    if (result.status == FetchResult::Status::TooSlow)
+        return stopped(
+            UpdateStatus::Failed, UpdateProblem::ServerTooSlow,
+            QStringLiteral("cannot fetch %1 (%2): %3").arg(entry.path, entry.url, result.error));
     if (sink.overflowed())
         return stopped(UpdateStatus::Refused, UpdateProblem::FileMismatch,
                        QStringLiteral("%1 is larger than the manifest says").arg(entry.path));

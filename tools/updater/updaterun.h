@@ -35,6 +35,7 @@ enum class UpdateProblem {
     ManifestInvalid,     // the signed manifest breaks the format
     ManifestOutdated,    // older than the manifest applied last
     FileUnavailable,     // a file could not be fetched
+    ServerTooSlow,       // the manifest, its signature or a file arrived too slowly
     FileMismatch,        // a file's size or SHA-256 differs from the manifest
     LocalFiles,          // staging or moving files in the program directory failed
     Cancelled,

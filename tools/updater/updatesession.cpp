@@ -8,11 +8,12 @@
 namespace tamso {
 
 UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
-                            const std::atomic_bool& cancel, const UpdateObserver& observer) {
+                            const TransferPace& pace, const std::atomic_bool& cancel,
+                            const UpdateObserver& observer) {
     const TrustedKeys keys =
         TrustedKeys::load(compiledUpdatePublicKey(), trustedKeyFile(programDir));
     HttpClient client;
-    HttpUpdateFetcher fetcher(client, updateAddress);
+    HttpUpdateFetcher fetcher(client, updateAddress, kDefaultRetryWaits, pace);
     return runUpdate(programDir, keys, fetcher, cancel, observer);
 }
 
