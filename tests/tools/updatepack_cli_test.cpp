@@ -239,6 +239,12 @@ TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
         {"hidden data file", "Data/.x"},
         {"program file without signature", "Setting/Download.upd"},
         {"signature without program file", "Setting/tamso.upd.sig"},
+        // Item 16: names every Windows client would fail on.
+        {"name differing only in case", "Data/OK.mem"},
+        {"device name", "Data/CON"},
+        {"device name with an extension", "Data/nul.dat"},
+        {"numbered device name", "Data/com1.mem"},
+        {"trailing dot", "Data/code."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,7 +252,7 @@ TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
         putFile(source + QStringLiteral("/Data/ok.mem"), "fine");
         putFile(QDir(source).filePath(QString::fromUtf8(c.file)), "x");
         const PackRun run = pack({QStringLiteral("manifest"), channel, m_secret});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(QDir(channel).filePath(QStringLiteral("update"))))
             << "nothing is published";
@@ -263,6 +269,32 @@ TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
     EXPECT_EQ(pack({QStringLiteral("manifest"), channel, m_secret}).exitCode, 1);
     EXPECT_EQ(
         pack({QStringLiteral("manifest"), path(QStringLiteral("missing")), m_secret}).exitCode, 1);
+}
+
+// Item 16: a version no later publication could follow is refused before anything is written.
+TEST_F(UpdatePackCli, RefusesAVersionNoLaterPublicationCouldFollow) {
+    const QString channel = path(QStringLiteral("channel"));
+    putFile(channel + QStringLiteral("/source/Data/ok.mem"), "fine");
+    const QString manifestFile = channel + QStringLiteral("/update/manifest.json");
+    const auto publish = [&](const QStringList& extra) {
+        return pack(QStringList{QStringLiteral("manifest"), channel, m_secret} + extra);
+    };
+
+    for (const char* version : {"9223372036854775807", "9007199254740992"}) {
+        const PackRun run = publish({QStringLiteral("--version"), QString::fromLatin1(version)});
+        EXPECT_EQ(run.exitCode, 1) << version;
+        EXPECT_TRUE(run.err.contains("no room for a later publication")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(manifestFile)) << version;
+    }
+
+    ASSERT_EQ(publish({QStringLiteral("--version"), QStringLiteral("9007199254740990")}).exitCode,
+              0);
+    EXPECT_EQ(publish({}).out, "version 9007199254740991, 1 files\n");
+    const QByteArray highest = fileBytes(manifestFile);
+    const PackRun stuck = publish({});
+    EXPECT_EQ(stuck.exitCode, 1);
+    EXPECT_TRUE(stuck.err.contains("leaves no room")) << stuck.err.toStdString();
+    EXPECT_EQ(fileBytes(manifestFile), highest);
 }
 
 } // namespace

@@ -59,6 +59,23 @@ TEST(UpdatePaths, AcceptOnlyDataFilesAndTheFourProgramFiles) {
         {"Data/行情.mem", UpdatePathKind::Refused},
         {"tamsolet", UpdatePathKind::Refused},
         {"", UpdatePathKind::Refused},
+        // Item 16: names Windows cannot hold as a file of that name.
+        {"Data/code.", UpdatePathKind::Refused},
+        {"Data/code..", UpdatePathKind::Refused},
+        {"Data/CON", UpdatePathKind::Refused},
+        {"Data/nul", UpdatePathKind::Refused},
+        {"Data/Aux.dat", UpdatePathKind::Refused},
+        {"Data/prn.tar.gz", UpdatePathKind::Refused},
+        {"Data/COM1", UpdatePathKind::Refused},
+        {"Data/com9.mem", UpdatePathKind::Refused},
+        {"Data/LPT1", UpdatePathKind::Refused},
+        {"Data/lpt9.txt", UpdatePathKind::Refused},
+        {"Data/CONSOLE.dat", UpdatePathKind::DataFile},
+        {"Data/COM10", UpdatePathKind::DataFile},
+        {"Data/LPT", UpdatePathKind::DataFile},
+        {"Data/x.CON", UpdatePathKind::DataFile},
+        {"Data/NULL.mem", UpdatePathKind::DataFile},
+        {"Data/con_1.dat", UpdatePathKind::DataFile},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classifyUpdatePath(QString::fromUtf8(c.path)), c.kind) << c.path;

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ QStringList sourcePaths(const QString& source) {
         paths.append(path);
     }
     std::sort(paths.begin(), paths.end());
+    // One file on a case-insensitive file system, and a manifest every client refuses.
+    QHash<QString, QString> folded;
+    for (const QString& path : paths) {
+        const QString key = path.toCaseFolded();
+        if (folded.contains(key))
+            fail(QStringLiteral("\"%1\" and \"%2\" in \"%3\" differ only in letter case; on "
+                                "Windows they are one file")
+                     .arg(folded.value(key), path, source));
+        folded.insert(key, path);
+    }
     return paths;
 }
 
@@ -136,6 +147,16 @@ UpdateManifest publishChannelFrom(const QString& source, const QString& updateDi
                             "it")
                  .arg(*version)
                  .arg(*previous));
+    if (version && *version > kHighestPublishableVersion)
+        fail(QStringLiteral("version %1 is above %2 and would leave no room for a later "
+                            "publication")
+                 .arg(*version)
+                 .arg(kHighestPublishableVersion));
+    if (!version && previous && *previous >= kHighestPublishableVersion)
+        fail(QStringLiteral("the published version %1 leaves no room for a later one (the "
+                            "highest is %2)")
+                 .arg(*previous)
+                 .arg(kHighestPublishableVersion));
 
     UpdateManifest manifest;
     manifest.version = version ? *version : (previous ? *previous + 1 : 1);

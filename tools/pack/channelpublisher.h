@@ -9,6 +9,11 @@
 
 namespace tamso {
 
+// The highest version a publication may carry: 2^53 - 1, which every JSON reader keeps exact and
+// which counting one up per publication never reaches. A higher one would leave the channel no
+// room for a later publication, since clients refuse to go back.
+inline constexpr qint64 kHighestPublishableVersion = (qint64(1) << 53) - 1;
+
 // Publishes a folder as the update channel. DIR/source holds the files as they are to be in the
 // program directory: Data/<name> (data files, no subfolders) and, optionally,
 // Setting/tamso.upd and Setting/Download.upd, each with its detached signature (.sig) by the
@@ -17,8 +22,9 @@ namespace tamso {
 //
 // The version is the given one, or one more than the manifest already in DIR/update (1 for the
 // first). Throws std::runtime_error, before anything is written, for a source file the channel
-// cannot carry, a program file whose signature does not verify under the publishing key, or a
-// version lower than the published one.
+// cannot carry (also two names that differ only in letter case), a program file whose signature
+// does not verify under the publishing key, a version lower than the published one, or a
+// version above kHighestPublishableVersion.
 UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
                               std::optional<qint64> version);
 
