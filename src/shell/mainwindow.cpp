@@ -4,12 +4,12 @@
 #include "grid/uilog.h"
 #include "grid/viewparts.h"
 #include "platform/memdatabase.h"
-#include "platform/programfiles.h"
 #include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
+#include "update/programfiles.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

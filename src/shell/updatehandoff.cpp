@@ -1,8 +1,8 @@
 #include "shell/updatehandoff.h"
 
 #include "grid/uilog.h"
-#include "platform/programfiles.h"
-#include "platform/programupdate.h"
+#include "update/programfiles.h"
+#include "update/programupdate.h"
 
 #include <QDir>
 #include <QFileInfo>

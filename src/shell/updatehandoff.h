@@ -1,8 +1,8 @@
 #pragma once
 
 #include "grid/messagebox.h"
-#include "platform/trustedkeys.h"
 #include "platform/updaterwatch.h"
+#include "update/trustedkeys.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/signature.h"
+#include "update/signature.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The 数据更新 hand-off: starting the updater, watching it, and installing only signed program
 // files once it is gone.
 #include "../platform/filefixtures.h"
-#include "platform/programfiles.h"
-#include "platform/signature.h"
 #include "shell/updatehandoff.h"
+#include "update/programfiles.h"
+#include "update/signature.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

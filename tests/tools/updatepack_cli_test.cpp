@@ -2,12 +2,12 @@
 // with the client's and the updater's own code.
 #include "packprocess.h"
 #include "platform/filefixtures.h"
-#include "platform/programupdate.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
-#include "updater/updatefetcher.h"
-#include "updater/updatemanifest.h"
-#include "updater/updaterun.h"
+#include "update/programupdate.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
+#include "update/updatefetcher.h"
+#include "update/updatemanifest.h"
+#include "update/updaterun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Runs the built Download program against a channel on a scripted server on 127.0.0.1.
-#include "fakechannel.h"
 #include "platform/filefixtures.h"
-#include "platform/signingkeys.h"
 #include "servedchannel.h"
+#include "update/fakechannel.h"
+#include "update/signingkeys.h"
 
 #include <QDir>
 #include <QElapsedTimer>

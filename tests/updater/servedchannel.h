@@ -1,7 +1,7 @@
 #pragma once
 
-#include "publishedfiles.h"
 #include "support/scriptedhttpserver.h"
+#include "update/publishedfiles.h"
 
 #include <QByteArray>
 #include <QString>

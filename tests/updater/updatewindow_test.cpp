@@ -1,7 +1,7 @@
 // The updater's window against a scripted server on 127.0.0.1, offscreen.
-#include "fakechannel.h"
 #include "platform/filefixtures.h"
 #include "servedchannel.h"
+#include "update/fakechannel.h"
 #include "updater/updatewindow.h"
 
 #include <QLabel>

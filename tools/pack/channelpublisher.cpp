@@ -3,11 +3,11 @@
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
-#include "platform/programfiles.h"
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
-#include "updater/updatepaths.h"
+#include "update/programfiles.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
+#include "update/updatepaths.h"
 
 #include <QDir>
 #include <QDirIterator>

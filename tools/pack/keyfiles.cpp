@@ -2,7 +2,7 @@
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
-#include "platform/signature.h"
+#include "update/signature.h"
 
 #include <optional>
 #include <stdexcept>

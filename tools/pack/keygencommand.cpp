@@ -2,7 +2,7 @@
 #include "command.h"
 #include "data/atomicfile.h"
 
-#include "platform/signature.h"
+#include "update/signature.h"
 
 #include <QFileInfo>
 

@@ -5,8 +5,8 @@
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
-#include "platform/programfiles.h"
-#include "platform/signature.h"
+#include "update/programfiles.h"
+#include "update/signature.h"
 
 namespace tamso {
 

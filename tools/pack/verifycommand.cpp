@@ -5,9 +5,9 @@
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
-#include "platform/programfiles.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
+#include "update/programfiles.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "updater/httpupdatefetcher.h"
 
 #include "platform/httpclient.h"
+#include "update/updaterlog.h"
 #include "updater/cancellablewait.h"
-#include "updater/updaterlog.h"
 
 #include <QEventLoop>
 #include <QIODevice>

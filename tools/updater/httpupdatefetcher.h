@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/transferpace.h"
-#include "updater/updatefetcher.h"
+#include "update/updatefetcher.h"
 
 #include <QUrl>
 

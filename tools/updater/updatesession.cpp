@@ -2,7 +2,7 @@
 
 #include "platform/buildsettings.h"
 #include "platform/httpclient.h"
-#include "platform/trustedkeys.h"
+#include "update/trustedkeys.h"
 #include "updater/httpupdatefetcher.h"
 
 namespace tamso {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/transferpace.h"
-#include "updater/updaterun.h"
+#include "update/updaterun.h"
 
 #include <QUrl>
 

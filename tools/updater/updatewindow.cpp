@@ -1,9 +1,9 @@
 #include "updater/updatewindow.h"
 
-#include "platform/programfiles.h"
+#include "update/programfiles.h"
+#include "update/updaterlog.h"
 #include "updater/byteformat.h"
 #include "updater/outcometext.h"
-#include "updater/updaterlog.h"
 #include "updater/updatesession.h"
 
 #include <QCloseEvent>

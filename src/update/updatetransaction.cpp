@@ -1,9 +1,9 @@
-#include "updater/updatetransaction.h"
+#include "update/updatetransaction.h"
 
 #include "data/atomicfile.h"
 #include "data/wholefile.h"
-#include "updater/updatepaths.h"
-#include "updater/updaterlog.h"
+#include "update/updatepaths.h"
+#include "update/updaterlog.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "platform/programfiles.h"
+#include "update/programfiles.h"
 
 #include "platform/platformlog.h"
 

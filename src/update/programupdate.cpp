@@ -1,12 +1,12 @@
-#include "platform/programupdate.h"
+#include "update/programupdate.h"
 
 #include "data/atomicfile.h"
 #include "data/wholefile.h"
 #include "platform/platformlog.h"
-#include "platform/programfiles.h"
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
+#include "update/programfiles.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "filefixtures.h"
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
+#include "platform/filefixtures.h"
 #include "signingkeys.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
 
 #include <QTemporaryDir>
 

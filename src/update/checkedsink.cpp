@@ -1,4 +1,4 @@
-#include "updater/checkedsink.h"
+#include "update/checkedsink.h"
 
 namespace tamso {
 

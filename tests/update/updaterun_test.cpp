@@ -1,9 +1,9 @@
 #include "fakechannel.h"
 #include "platform/filefixtures.h"
-#include "platform/signingkeys.h"
-#include "platform/trustedkeys.h"
-#include "updater/appliedversion.h"
-#include "updater/updaterun.h"
+#include "update/appliedversion.h"
+#include "update/signingkeys.h"
+#include "update/trustedkeys.h"
+#include "update/updaterun.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,7 +1,7 @@
-#include "platform/signature.h"
+#include "update/signature.h"
 
-#include "platform/sodiumruntime.h"
-#include "platform/trustedkeys.h"
+#include "update/sodiumruntime.h"
+#include "update/trustedkeys.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "updater/updatepaths.h"
+#include "update/updatepaths.h"
 
-#include "platform/programfiles.h"
+#include "update/programfiles.h"
 
 namespace tamso {
 

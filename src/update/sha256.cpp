@@ -1,7 +1,7 @@
-#include "platform/sha256.h"
+#include "update/sha256.h"
 
 #include "platform/platformlog.h"
-#include "platform/sodiumruntime.h"
+#include "update/sodiumruntime.h"
 
 #include <QFile>
 

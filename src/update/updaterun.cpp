@@ -1,14 +1,14 @@
-#include "updater/updaterun.h"
+#include "update/updaterun.h"
 
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
-#include "updater/appliedversion.h"
-#include "updater/checkedsink.h"
-#include "updater/updatefetcher.h"
-#include "updater/updateplan.h"
-#include "updater/updaterlog.h"
-#include "updater/updatetransaction.h"
+#include "update/appliedversion.h"
+#include "update/checkedsink.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
+#include "update/updatefetcher.h"
+#include "update/updateplan.h"
+#include "update/updaterlog.h"
+#include "update/updatetransaction.h"
 
 #include <QBuffer>
 #include <QDir>

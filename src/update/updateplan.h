@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/updatemanifest.h"
+#include "update/updatemanifest.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "filefixtures.h"
-#include "platform/programfiles.h"
-#include "platform/programupdate.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
+#include "platform/filefixtures.h"
 #include "signingkeys.h"
+#include "update/programfiles.h"
+#include "update/programupdate.h"
+#include "update/signature.h"
+#include "update/trustedkeys.h"
 
 #include <QDir>
 #include <QFile>

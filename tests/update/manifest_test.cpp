@@ -1,5 +1,5 @@
-#include "updater/updatemanifest.h"
-#include "updater/updatepaths.h"
+#include "update/updatemanifest.h"
+#include "update/updatepaths.h"
 
 #include <gtest/gtest.h>
 

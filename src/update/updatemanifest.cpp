@@ -1,6 +1,6 @@
-#include "updater/updatemanifest.h"
+#include "update/updatemanifest.h"
 
-#include "updater/updatepaths.h"
+#include "update/updatepaths.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "updater/appliedversion.h"
+#include "update/appliedversion.h"
 
 #include "data/atomicfile.h"
 
-#include "updater/updaterlog.h"
+#include "update/updaterlog.h"
 
 #include <QDir>
 #include <QFile>

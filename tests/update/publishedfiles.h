@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "updater/updatemanifest.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/updatemanifest.h"
 
 #include <QByteArray>
 #include <QString>

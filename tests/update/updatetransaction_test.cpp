@@ -1,6 +1,6 @@
 #include "fakechannel.h"
 #include "platform/filefixtures.h"
-#include "updater/updatetransaction.h"
+#include "update/updatetransaction.h"
 
 #include <QDir>
 #include <QFileInfo>

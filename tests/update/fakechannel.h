@@ -1,9 +1,9 @@
 #pragma once
 
 #include "publishedfiles.h"
-#include "updater/updatefetcher.h"
-#include "updater/updatemanifest.h"
-#include "updater/updaterun.h"
+#include "update/updatefetcher.h"
+#include "update/updatemanifest.h"
+#include "update/updaterun.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "updater/updaterlog.h"
+#include "update/updaterlog.h"
 
 namespace tamso {
 

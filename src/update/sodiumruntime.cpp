@@ -1,4 +1,4 @@
-#include "platform/sodiumruntime.h"
+#include "update/sodiumruntime.h"
 
 #include <sodium.h>
 

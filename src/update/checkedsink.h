@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sha256.h"
+#include "update/sha256.h"
 
 #include <QIODevice>
 

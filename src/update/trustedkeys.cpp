@@ -1,8 +1,8 @@
-#include "platform/trustedkeys.h"
+#include "update/trustedkeys.h"
 
 #include "data/wholefile.h"
 #include "platform/platformlog.h"
-#include "platform/signature.h"
+#include "update/signature.h"
 
 #include <QDir>
 #include <QFileInfo>

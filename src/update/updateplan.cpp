@@ -1,6 +1,6 @@
-#include "updater/updateplan.h"
+#include "update/updateplan.h"
 
-#include "platform/sha256.h"
+#include "update/sha256.h"
 
 #include <QDir>
 #include <QFileInfo>
