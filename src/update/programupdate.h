@@ -18,10 +18,11 @@ enum class ProgramUpdateResult {
 //
 // Nothing happens when the update file or the target is missing or empty, or when both hold the
 // same bytes. Otherwise the update is installed only when signatureFileFor(updateFile) holds a
-// valid Ed25519 signature of its exact bytes by one of keys. Installing moves target aside to
-// its ".tmp" name (a leftover of that name is deleted first) and writes the verified bytes, with
-// target's permissions, under target's name; when that fails the ".tmp" file is moved back.
-// The update file stays where it is.
+// program signature (programsignature.h) of its exact bytes, as the update file's own name and
+// this build's platform, by one of keys (the release keys, installedReleaseKeys). Installing moves
+// target aside to its ".tmp" name (a leftover of that name is deleted first) and writes the
+// verified bytes, with target's permissions, under target's name; when that fails the ".tmp" file
+// is moved back. The update file stays where it is.
 ProgramUpdateResult installProgramUpdate(const QString& target, const QString& updateFile,
                                          const TrustedKeys& keys);
 

@@ -1,14 +1,19 @@
 #include "update/updaterun.h"
 
 #include "update/appliedversion.h"
+#include "update/channelkeys.h"
 #include "update/checkedsink.h"
+#include "update/keyrecord.h"
+#include "update/rootrotation.h"
 #include "update/sha256.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 #include "update/trustedkeys.h"
 #include "update/updatefetcher.h"
 #include "update/updateplan.h"
 #include "update/updaterlog.h"
 #include "update/updatetransaction.h"
+#include "update/utctime.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,8 +46,10 @@ UpdateOutcome cancelledOutcome() {
 }
 
 // A small resource of the channel held in memory; std::nullopt with *outcome set otherwise.
+// One larger than maxSize is refused as tooLarge.
 std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url, qint64 maxSize,
-                                     const std::atomic_bool& cancel, UpdateOutcome* outcome) {
+                                     UpdateProblem tooLarge, const std::atomic_bool& cancel,
+                                     UpdateOutcome* outcome) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     CheckedSink sink(buffer, maxSize);
@@ -59,9 +66,7 @@ std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url,
         return std::nullopt;
     }
     if (sink.overflowed()) {
-        *outcome = stopped(UpdateStatus::Refused,
-                           url.isEmpty() ? UpdateProblem::ManifestInvalid
-                                         : UpdateProblem::ManifestSignature,
+        *outcome = stopped(UpdateStatus::Refused, tooLarge,
                            name + QStringLiteral(" is larger than %1 bytes").arg(maxSize));
         return std::nullopt;
     }
@@ -117,28 +122,75 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
     return std::nullopt;
 }
 
+// The channel's key documents, checked against the trusted roots and the kept list;
+// std::nullopt with *outcome set when they are refused or cannot be fetched.
+std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKeys& roots,
+                                      UpdateFetcher& fetcher, const std::atomic_bool& cancel,
+                                      ServedKeys* served, UpdateOutcome* outcome) {
+    const std::optional<QByteArray> rotations =
+        fetchSmall(fetcher, QLatin1String(kRootRotationsUrl), kMaxRootRotationsSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!rotations)
+        return std::nullopt;
+    const std::optional<QByteArray> keyList =
+        fetchSmall(fetcher, QLatin1String(kReleaseKeysUrl), kMaxReleaseKeyListSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!keyList)
+        return std::nullopt;
+    const std::optional<QByteArray> signature =
+        fetchSmall(fetcher, QLatin1String(kReleaseKeysSignatureUrl), kMaxKeyTextSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!signature)
+        return std::nullopt;
+    *served = {*rotations, *keyList, *signature};
+    KeyListCheck check = checkServedKeys(programDir, roots, *served);
+    if (check.verdict == KeyListCheck::Verdict::RecordDamaged) {
+        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRecordDamaged, check.error);
+        return std::nullopt;
+    }
+    if (check.verdict != KeyListCheck::Verdict::Accepted) {
+        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRefused,
+                           QStringLiteral("the channel's keys are refused: ") + check.error);
+        return std::nullopt;
+    }
+    return check;
+}
+
 // Steps 2 to 4, with the lock held and the directory recovered.
-UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                      const std::atomic_bool& cancel, const UpdateObserver& observer) {
     UpdateOutcome outcome;
-    const std::optional<QByteArray> manifestBytes =
-        fetchSmall(fetcher, QString(), kMaxManifestSize, cancel, &outcome);
+    ServedKeys served;
+    const std::optional<KeyListCheck> keys =
+        fetchKeys(programDir, roots, fetcher, cancel, &served, &outcome);
+    if (!keys)
+        return outcome;
+    const std::optional<QByteArray> manifestBytes = fetchSmall(
+        fetcher, QString(), kMaxManifestSize, UpdateProblem::ManifestInvalid, cancel, &outcome);
     if (!manifestBytes)
         return outcome;
-    const std::optional<QByteArray> signatureText = fetchSmall(
-        fetcher, QLatin1String(kManifestSignatureUrl), kMaxKeyTextSize, cancel, &outcome);
+    const std::optional<QByteArray> signatureText =
+        fetchSmall(fetcher, QLatin1String(kManifestSignatureUrl), kMaxKeyTextSize,
+                   UpdateProblem::ManifestSignature, cancel, &outcome);
     if (!signatureText)
         return outcome;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     const std::optional<QByteArray> signature = parseSignature(*signatureText);
-    if (!signature || !verifyDetached(*manifestBytes, *signature, keys))
+    if (!signature || !verifyDetached(signedBytes(kManifestDomain, *manifestBytes), *signature,
+                                      activeReleaseKeys(keys->list, now)))
         return stopped(UpdateStatus::Refused, UpdateProblem::ManifestSignature,
-                       QStringLiteral("the manifest's signature does not verify under a trusted "
-                                      "key"));
+                       QStringLiteral("the manifest's signature does not verify under a release "
+                                      "key of keys.json that is valid now"));
     const ManifestParseResult parsed = parseManifest(*manifestBytes);
     if (!parsed.manifest)
         return stopped(UpdateStatus::Refused, UpdateProblem::ManifestInvalid,
                        QStringLiteral("the manifest is not valid: ") + parsed.error);
     const UpdateManifest& manifest = *parsed.manifest;
+    if (manifest.expires <= now)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestExpired,
+                       QStringLiteral("the manifest expired at %1; the publisher has not signed a "
+                                      "new one since")
+                           .arg(formatUtcTime(manifest.expires)));
     const std::optional<qint64> applied = readAppliedVersion(programDir);
     if (applied && manifest.version < *applied)
         return stopped(UpdateStatus::Refused, UpdateProblem::ManifestOutdated,
@@ -171,6 +223,10 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
 
     if (!applied || manifest.version > *applied)
         writeAppliedVersion(programDir, manifest.version);
+    // Kept only now, so a refused or failed update changes nothing; the client checks program
+    // files against them, and they are the record no older key list may undercut.
+    if (!keepServedKeys(programDir, served, keys->root, &error))
+        qCWarning(lcUpdater).noquote() << "the channel's keys were not kept:" << error;
     outcome.status = changed.empty() ? UpdateStatus::Current : UpdateStatus::Updated;
     outcome.problem = UpdateProblem::None;
     outcome.manifestVersion = manifest.version;
@@ -181,7 +237,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
 
 } // namespace
 
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                         const std::atomic_bool& cancel, const UpdateObserver& observer) {
     const QString dataDir = QDir(programDir).filePath(QStringLiteral("Data"));
     if (!QDir().mkpath(dataDir))
@@ -195,7 +251,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, Upda
     QString error;
     if (recoverInterruptedUpdate(programDir, &error) == RecoveryResult::Unrecoverable)
         return stopped(UpdateStatus::Failed, UpdateProblem::Interrupted, error);
-    return update(programDir, keys, fetcher, cancel, observer);
+    return update(programDir, roots, fetcher, cancel, observer);
 }
 
 UpdateObserver observerFor(UpdateListener& listener) {

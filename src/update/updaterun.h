@@ -34,6 +34,9 @@ enum class UpdateProblem {
     ManifestSignature,   // the manifest's signature is missing, damaged or not trusted
     ManifestInvalid,     // the signed manifest breaks the format
     ManifestOutdated,    // older than the manifest applied last
+    ManifestExpired,     // the manifest's expiry time has passed
+    KeysRefused,         // the channel's keys.json is not signed by the root, damaged or older
+    KeysRecordDamaged,   // the kept Setting/keys.json cannot be read
     FileUnavailable,     // a file could not be fetched
     ServerTooSlow,       // the manifest, its signature or a file arrived too slowly
     FileMismatch,        // a file's size or SHA-256 differs from the manifest
@@ -73,14 +76,19 @@ UpdateObserver observerFor(UpdateListener& listener);
 
 // One update of programDir from the channel behind fetcher:
 //  1. takes the update lock (Data/.update-lock) and undoes an interrupted earlier update;
-//  2. fetches the manifest and "upd/manifest.sig", verifies the signature over the manifest's
-//     exact bytes under keys, checks the manifest, and refuses a version lower than the one
-//     recorded in Setting/update.version;
+//  2. fetches the channel's keys ("upd/roots", "upd/keys.json", "upd/keys.sig") and accepts
+//     them only when keys.json is signed by one of roots (the program's root key, followed
+//     through the rotations) and not older than the list kept in Setting; fetches the manifest
+//     and "upd/manifest.sig", verifies the signature over "tamsolet manifest v1", a newline and
+//     the manifest's exact bytes under a release key of that list valid now, checks the
+//     manifest, and refuses an expired one and a version lower than the one recorded in
+//     Setting/update.version;
 //  3. fetches only the files whose local copy differs, each checked against its size and
 //     SHA-256 into a staging folder;
-//  4. moves them all into place at once (UpdateTransaction) and records the version.
+//  4. moves them all into place at once (UpdateTransaction), records the version and keeps the
+//     channel's keys in Setting (a new root in Setting/update.pub).
 // Anything short of step 4 completing leaves every file of the program directory as it was.
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                         const std::atomic_bool& cancel, const UpdateObserver& observer = {});
 
 } // namespace tamso

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "update/programsignature.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -26,10 +28,12 @@ inline QByteArray fileBytes(const QString& fileName) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Writes the detached signature of the file's current bytes to fileName + ".sig".
+// Writes the program signature of the file's current bytes, as its own name for this platform,
+// to fileName + ".sig".
 inline void signFile(const QString& fileName, const QByteArray& secretKey) {
     putFile(fileName + QStringLiteral(".sig"),
-            encodeKeyText(signDetached(fileBytes(fileName), secretKey)));
+            programSignatureText(signProgram(fileBytes(fileName), QFileInfo(fileName).fileName(),
+                                             buildPlatform(), QStringLiteral("2"), secretKey)));
 }
 
 } // namespace tamso::test

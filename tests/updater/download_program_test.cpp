@@ -75,7 +75,7 @@ protected:
                 encodeKeyText(trustedKeyPair().publicKey));
         putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
         putFile(path(QStringLiteral("Data/code.dat")), "codes");
-        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
+        m_channel.publish(publication(), 5, releaseKeyPair().secretKey);
     }
 
     static std::vector<std::pair<QString, QByteArray>> publication() {
@@ -134,8 +134,10 @@ TEST_F(DownloadProgramTest, AnUpToDateChannelFetchesOnlyTheManifestAndItsSignatu
     const DownloadRun run = runDownload(headlessArguments());
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(m_server.targets(), QStringList({QString::fromLatin1(ServedChannel::kUpdateTarget),
-                                               ServedChannel::signatureTarget()}));
+    EXPECT_EQ(m_server.targets(),
+              ServedChannel::keyTargets() +
+                  QStringList({QString::fromLatin1(ServedChannel::kUpdateTarget),
+                               ServedChannel::signatureTarget()}));
 }
 
 TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
@@ -169,7 +171,7 @@ TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
                     run.err.contains(QLatin1String(c.reason)))
             << run.err.toStdString();
         EXPECT_EQ(treeOf(m_dir.path()), before);
-        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
+        m_channel.publish(publication(), 5, releaseKeyPair().secretKey);
         QFile::remove(path(QStringLiteral("Setting/update.version")));
     }
 }
@@ -228,6 +230,33 @@ TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be reached"))) << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 14: an expired manifest is refused with a clear message.
+TEST_F(DownloadProgramTest, AnExpiredManifestIsRefused) {
+    m_channel.publish(publication(), 5, releaseKeyPair().secretKey, daysFromNow(-1));
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("refused, nothing changed: the manifest expired")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 20: a manifest signed by a release key is refused when the keys.json naming that key is
+// not signed by the root the program trusts.
+TEST_F(DownloadProgramTest, AReleaseKeyTheRootDidNotVouchForIsRefused) {
+    m_channel.serveKeys(publishedKeysOf(strangerKeyPair().secretKey, {releaseKeyPair().publicKey}));
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("keys.json is not signed by the root key")))
+        << run.err.toStdString();
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 

@@ -1,13 +1,20 @@
 #include "channelpublisher.h"
+
+#include "keylistpublisher.h"
+
 #include "data/atomicfile.h"
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
 #include "update/programfiles.h"
+#include "update/programsignature.h"
+#include "update/releasekeys.h"
 #include "update/sha256.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 #include "update/trustedkeys.h"
 #include "update/updatepaths.h"
+#include "update/utctime.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,11 +68,10 @@ QStringList sourcePaths(const QString& source) {
     return paths;
 }
 
-// A program file goes out only with a signature the clients will accept.
+// A program file goes out only with a signature the clients will accept: by a release key of
+// the published list, as its own name.
 void checkProgramSignatures(const QString& source, const QStringList& paths,
-                            const QByteArray& secretKey) {
-    TrustedKeys keys;
-    keys.add(publicKeyOf(secretKey));
+                            const TrustedKeys& releaseKeys) {
     for (const QString& path : paths) {
         if (classifyUpdatePath(path) != UpdatePathKind::ProgramFile)
             continue;
@@ -78,12 +84,34 @@ void checkProgramSignatures(const QString& source, const QStringList& paths,
         if (isSignature)
             continue;
         const QString fileName = QDir(source).filePath(program);
-        const auto signature = parseSignature(readWholeFile(signatureFileFor(fileName)));
-        if (!signature || !verifyDetached(readWholeFile(fileName), *signature, keys))
-            fail(QStringLiteral("the signature of \"%1\" does not verify under the publishing "
-                                "key")
-                     .arg(program));
+        const std::optional<ProgramSignature> signature = parseProgramSignature(
+            readWholeFile(signatureFileFor(fileName), kMaxProgramSignatureSize));
+        const QString name = QFileInfo(program).fileName();
+        if (!signature || !verifyProgram(readWholeFile(fileName), *signature, name,
+                                         signature->platform, releaseKeys))
+            fail(QStringLiteral("the signature of \"%1\" does not verify as \"%2\" under a "
+                                "release key of the published keys.json")
+                     .arg(program, name));
     }
+}
+
+// The publishing key must be a release key the published list vouches for until the manifest
+// expires: clients take a manifest only from such a key.
+void checkReleaseKey(const ReleaseKeyList& list, const QByteArray& releaseSecret,
+                     const QDateTime& expires) {
+    const QByteArray key = publicKeyOf(releaseSecret);
+    for (const ReleaseKey& releaseKey : list.keys) {
+        if (releaseKey.publicKey != key)
+            continue;
+        if (releaseKey.expires < expires)
+            fail(QStringLiteral("the release key expires at %1, before the manifest would (%2); "
+                                "publish new release keys (tamso-pack rotate) or give a shorter "
+                                "--expires")
+                     .arg(formatUtcTime(releaseKey.expires), formatUtcTime(expires)));
+        return;
+    }
+    fail(QStringLiteral("the publishing key is not a release key of the published keys.json "
+                        "(tamso-pack rotate)"));
 }
 
 std::optional<qint64> publishedVersion(const QString& manifestFile) {
@@ -128,19 +156,26 @@ void storeContent(const QString& fileName, const ManifestEntry& entry, const QSt
 
 } // namespace
 
-UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
-                              std::optional<qint64> version) {
+UpdateManifest publishChannel(const QString& dir, const QByteArray& releaseSecret,
+                              std::optional<qint64> version, const QDateTime& expires) {
     return publishChannelFrom(QDir(dir).filePath(QStringLiteral("source")),
-                              QDir(dir).filePath(QStringLiteral("update")), secretKey, version);
+                              QDir(dir).filePath(QStringLiteral("update")), releaseSecret, version,
+                              expires);
 }
 
 UpdateManifest publishChannelFrom(const QString& source, const QString& updateDir,
-                                  const QByteArray& secretKey, std::optional<qint64> version) {
+                                  const QByteArray& releaseSecret, std::optional<qint64> version,
+                                  const QDateTime& expires) {
     const QString filesDir = QDir(updateDir).filePath(QStringLiteral("files"));
     const QString manifestFile = QDir(updateDir).filePath(QStringLiteral("manifest.json"));
 
     const QStringList paths = sourcePaths(source);
-    checkProgramSignatures(source, paths, secretKey);
+    if (expires <= QDateTime::currentDateTimeUtc())
+        fail(QStringLiteral("the manifest would expire at once"));
+    const ReleaseKeyList keyList = publishedKeyList(updateDir);
+    checkReleaseKey(keyList, releaseSecret, expires);
+    checkProgramSignatures(source, paths,
+                           activeReleaseKeys(keyList, QDateTime::currentDateTimeUtc()));
     const std::optional<qint64> previous = publishedVersion(manifestFile);
     if (version && previous && *version < *previous)
         fail(QStringLiteral("version %1 is lower than the published version %2; clients refuse "
@@ -160,6 +195,7 @@ UpdateManifest publishChannelFrom(const QString& source, const QString& updateDi
 
     UpdateManifest manifest;
     manifest.version = version ? *version : (previous ? *previous + 1 : 1);
+    manifest.expires = QDateTime::fromSecsSinceEpoch(expires.toSecsSinceEpoch(), Qt::UTC);
     for (const QString& path : paths)
         manifest.files.push_back(describe(source, path));
 
@@ -169,8 +205,9 @@ UpdateManifest publishChannelFrom(const QString& source, const QString& updateDi
         storeContent(QDir(source).filePath(entry.path), entry, filesDir);
     const QByteArray manifestBytes = manifestJson(manifest);
     writeFileAtomically(manifestFile, manifestBytes);
-    writeFileAtomically(QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
-                        encodeKeyText(signDetached(manifestBytes, secretKey)));
+    writeFileAtomically(
+        QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
+        encodeKeyText(signDetached(signedBytes(kManifestDomain, manifestBytes), releaseSecret)));
     return manifest;
 }
 

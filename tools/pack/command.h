@@ -36,6 +36,7 @@ int runTable(const QStringList& arguments);
 int runQuery(const QStringList& arguments);
 int runDemo(const QStringList& arguments);
 int runKeygen(const QStringList& arguments);
+int runRotate(const QStringList& arguments);
 int runSign(const QStringList& arguments);
 int runVerify(const QStringList& arguments);
 int runManifest(const QStringList& arguments);

@@ -18,7 +18,19 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 constexpr std::string_view kHelpPrefix = "/KS/SDA/help/";
 constexpr std::string_view kUpdatePrefix = "/KS/SDA/upd/";
-constexpr std::string_view kSignatureName = "manifest.sig";
+
+// The channel's small signed documents beside the manifest, served from update/ by name.
+struct UpdateDocument {
+    std::string_view name; // under /KS/SDA/upd/
+    std::string_view file; // in the content folder
+    std::string_view contentType;
+};
+constexpr std::array kUpdateDocuments = {
+    UpdateDocument{"manifest.sig", "update/manifest.sig", kText},
+    UpdateDocument{"roots", "update/roots", kText},
+    UpdateDocument{"keys.json", "update/keys.json", kJson},
+    UpdateDocument{"keys.sig", "update/keys.sig", kText},
+};
 
 // One address of "Go.asp": the values of a, t and d (empty where the address has no such key).
 struct GoRoute {
@@ -81,7 +93,8 @@ const std::vector<FixedDocument>& fixedDocuments() {
             const bool json = route.file.ends_with(".json");
             list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtmlContentType});
         }
-        list.push_back({"update/manifest.sig", kText});
+        for (const UpdateDocument& document : kUpdateDocuments)
+            list.push_back({document.file, document.contentType});
         return list;
     }();
     return documents;
@@ -109,8 +122,9 @@ std::optional<std::string> assetFile(std::string_view path) {
     }
     if (path.starts_with(kUpdatePrefix)) {
         const std::string_view name = path.substr(kUpdatePrefix.size());
-        if (name == kSignatureName)
-            return "update/" + std::string(kSignatureName);
+        for (const UpdateDocument& document : kUpdateDocuments)
+            if (name == document.name)
+                return std::string(document.file);
         if (isUpdateFileName(name))
             return std::string(kUpdateFilesFolder) + '/' + std::string(name);
     }

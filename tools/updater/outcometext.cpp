@@ -20,6 +20,13 @@ QString problemText(UpdateProblem problem) {
         return QStringLiteral("更新信息格式错误，已拒绝更新。");
     case UpdateProblem::ManifestOutdated:
         return QStringLiteral("服务器上的更新比已安装的版本旧，已拒绝更新。");
+    case UpdateProblem::ManifestExpired:
+        return QStringLiteral("服务器上的更新信息已过期（发布者未按时重新签名），已拒绝更新。");
+    case UpdateProblem::KeysRefused:
+        return QStringLiteral("更新服务器的密钥列表无法验证，已拒绝更新。");
+    case UpdateProblem::KeysRecordDamaged:
+        return QStringLiteral(
+            "程序目录中保存的更新密钥 Setting/keys.json 已损坏，请删除该文件后重试。");
     case UpdateProblem::FileUnavailable:
         return QStringLiteral("下载文件失败，请检查网络连接后重试。");
     case UpdateProblem::FileMismatch:
