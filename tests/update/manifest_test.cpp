@@ -108,7 +108,8 @@ TEST(UpdateManifestTest, ReadsAValidManifest) {
     ASSERT_TRUE(empty.manifest);
     EXPECT_TRUE(empty.manifest->files.empty());
     const ManifestParseResult extra = parseManifest(QByteArray::fromStdString(
-        "{\"note\":\"later\",\"channel\":\"tamsolet\",\"version\":1,\"files\":[]}"));
+        "{\"note\":\"later\",\"channel\":\"tamsolet\",\"version\":1,\"expires\":"
+        "\"2027-01-31T08:00:00Z\",\"files\":[]}"));
     EXPECT_TRUE(extra.manifest) << "members not known here are ignored";
 }
 

@@ -117,8 +117,9 @@ TEST_F(UpdateRunTest, AnUpToDateDirectoryFetchesNothingBeyondTheManifest) {
     const UpdateOutcome again = run();
     EXPECT_EQ(again.status, UpdateStatus::Current) << again.detail.toStdString();
     EXPECT_TRUE(again.updatedPaths.isEmpty());
-    EXPECT_EQ(m_channel.fetched,
-              FakeChannel::keyUrls() + QStringList{QString(), QStringLiteral("upd/manifest.sig")});
+    const QStringList keysAndManifest =
+        FakeChannel::keyUrls() + QStringList{QString(), QStringLiteral("upd/manifest.sig")};
+    EXPECT_EQ(m_channel.fetched, keysAndManifest);
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 
