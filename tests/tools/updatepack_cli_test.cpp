@@ -424,10 +424,10 @@ TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
         {"numbered device name", "Data/com1.mem"},
         {"trailing dot", "Data/code."},
     };
+    publishReleaseKey(channel);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(channel).removeRecursively();
-        publishReleaseKey(channel);
+        QDir(source).removeRecursively();
         putFile(source + QStringLiteral("/Data/ok.mem"), "fine");
         putFile(QDir(source).filePath(QString::fromUtf8(c.file)), "x");
         const PackRun run = packWithPassphrase({QStringLiteral("manifest"), channel, m_release});
@@ -436,8 +436,7 @@ TEST_F(UpdatePackCli, RefusesASourceTheChannelCannotCarry) {
         EXPECT_FALSE(QFileInfo::exists(manifestFile)) << "nothing is published";
     }
     // A program file signed by a key that is not a release key of keys.json.
-    QDir(channel).removeRecursively();
-    publishReleaseKey(channel);
+    QDir(source).removeRecursively();
     const QString program = source + QStringLiteral("/Setting/Download.upd");
     putFile(program, "updater 2");
     ASSERT_EQ(packWithPassphrase({QStringLiteral("sign"), m_root, program,
