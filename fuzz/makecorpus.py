@@ -159,6 +159,16 @@ def encryptedkey_seeds():
     write("encryptedkey", "plain", b64(64, 6) + "\n")
 
 
+def versionrecord_seeds():
+    digest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+    write("versionrecord", "record.txt", "12\n" + digest + "\n")
+    write("versionrecord", "versiononly.txt", "7\n")
+    write("versionrecord", "largest.txt", "9223372036854775807\n")
+    write("versionrecord", "overflow.txt", "9223372036854775808\n" + digest + "\n")
+    write("versionrecord", "upperhex.txt", "12\n" + digest.upper() + "\n")
+    write("versionrecord", "crlf.txt", "12\r\n" + digest + "\r\n")
+
+
 if __name__ == "__main__":
     xml_seeds()
     json_seeds()
@@ -168,3 +178,4 @@ if __name__ == "__main__":
     tablefile_seeds()
     releasekeys_seeds()
     encryptedkey_seeds()
+    versionrecord_seeds()

@@ -79,8 +79,17 @@ void UpdateHandOff::installProgramFiles() {
                         .arg(QDir::toNativeSeparators(file)),
                     MessageIcon::Error);
     }
+    QStringList failed;
     if (client == ProgramUpdateResult::Failed)
-        qCWarning(lcUi) << "update of" << program << "could not be put in place";
+        failed << program;
+    if (updaterResult == ProgramUpdateResult::Failed)
+        failed << updater;
+    for (const QString& file : failed) {
+        qCWarning(lcUi) << "update of" << file << "could not be put in place";
+        showMessage(QStringLiteral("在线更新的程序文件未能安装，原文件保持不变：%1")
+                        .arg(QDir::toNativeSeparators(file)),
+                    MessageIcon::Error);
+    }
 
     if (client != ProgramUpdateResult::Installed)
         return;

@@ -17,7 +17,71 @@ void removeLeftover(const QString& fileName) {
                               << file.errorString();
 }
 
+bool moveFile(const QString& from, const QString& to) {
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    qCWarning(lcPlatform) << "cannot move" << from << "to" << to << ":" << file.errorString();
+    return false;
+}
+
+// Finishes or undoes a replacement of target that was cut short, then deletes its aside copies.
+void settleReplacement(const QString& target, Qt::CaseSensitivity sensitivity) {
+    const QFileInfo targetInfo(target);
+    const QDir dir = targetInfo.absoluteDir();
+    const QString incoming = incomingFileFor(target);
+    const QFileInfo incomingInfo(incoming);
+    if (incomingInfo.isFile() || incomingInfo.isSymLink()) {
+        // The new file is complete once it has its name: it was written under another one first.
+        // A link there was not made by an update and is never installed.
+        if (!targetInfo.exists() && !incomingInfo.isSymLink()) {
+            if (moveFile(incoming, target))
+                qCInfo(lcPlatform) << "finished replacing" << target;
+        } else {
+            removeLeftover(incoming);
+        }
+    }
+    QFileInfoList asides;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Time);
+    for (const QFileInfo& entry : entries)
+        if (isAsideNameOf(entry.fileName(), targetInfo.fileName(), sensitivity))
+            asides.append(entry);
+    if (!QFileInfo::exists(target) && !asides.isEmpty()) {
+        // Moved aside, and neither the new file nor the old one moved back in: the old one.
+        if (moveFile(asides.front().filePath(), target)) {
+            qCWarning(lcPlatform) << "undid an unfinished replacement of" << target;
+            asides.removeFirst();
+        }
+    }
+    if (!QFileInfo::exists(target))
+        return; // keep every copy there is
+    for (const QFileInfo& aside : std::as_const(asides))
+        removeLeftover(aside.filePath());
+}
+
 } // namespace
+
+QString incomingFileFor(const QString& target) {
+    return withExtension(target, QStringLiteral("new"));
+}
+
+bool isAsideNameOf(const QString& name, const QString& target, Qt::CaseSensitivity sensitivity) {
+    const QString fileName = QFileInfo(target).fileName();
+    const QString plain = withExtension(fileName, QStringLiteral("tmp"));
+    if (name.compare(plain, sensitivity) == 0)
+        return true;
+    // "tamsolet." + six letters or digits + ".tmp"
+    const QString stem = plain.chopped(3);
+    constexpr qsizetype kUniqueLength = 6;
+    if (name.size() != plain.size() + kUniqueLength + 1 || !name.startsWith(stem, sensitivity) ||
+        !name.endsWith(QStringLiteral(".tmp"), sensitivity))
+        return false;
+    for (QChar c : name.mid(stem.size(), kUniqueLength))
+        if (!c.isLetterOrNumber() || c.unicode() > 0x7f)
+            return false;
+    return true;
+}
 
 QString updaterWindowTitle() {
     return QStringLiteral("更新");
@@ -66,13 +130,8 @@ void removeReplacementLeftovers(const QString& programFile) {
     if (programFile.isEmpty())
         return;
     const QFileInfo program(programFile);
-    const QDir dir = program.absoluteDir();
-    removeLeftover(dir.filePath(withExtension(program.fileName(), QStringLiteral("tmp"))));
-    const QString updaterLeftover = withExtension(updaterFileName(), QStringLiteral("tmp"));
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : entries)
-        if (name.compare(updaterLeftover, Qt::CaseInsensitive) == 0)
-            removeLeftover(dir.filePath(name));
+    settleReplacement(program.absoluteFilePath(), Qt::CaseSensitive);
+    settleReplacement(program.absoluteDir().filePath(updaterFileName()), Qt::CaseInsensitive);
 }
 
 } // namespace tamso

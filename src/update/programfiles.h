@@ -30,9 +30,23 @@ QString defaultUpdateFileFor(const QString& target);
 // The detached signature that must accompany an update file: its name followed by ".sig".
 QString signatureFileFor(const QString& updateFile);
 
-// Deletes what replacing program files left behind: programFile with the extension ".tmp", and in
-// the same folder the updater's ".tmp" file, whose name compares without regard to case
-// ("download.tmp"). A file that cannot be deleted is logged and left.
+// Where a verified new program file is written before it replaces target: target's name with
+// the extension ".new", beside it, so the replacement itself is a single rename.
+QString incomingFileFor(const QString& target);
+
+// Whether name (a file name without folder) is one of the names target's old copy is moved aside
+// to: target's name with the extension ".tmp", or with a unique part before it
+// ("tamsolet.k3Xz9Q.tmp") when the plain one cannot be deleted (it is the running program).
+bool isAsideNameOf(const QString& name, const QString& target,
+                   Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
+
+// Run at the client's start: settles what replacing program files left behind, for programFile
+// and the updater beside it. A replacement cut short is finished when its new file is complete
+// and the program file is gone (the new file is renamed in), undone when the program file is
+// still there (the new file is deleted), and a program file missing without a new one is put
+// back from its newest aside copy. Then the aside copies are deleted; the updater's compare
+// without regard to case ("download.tmp"). A file that cannot be deleted (the running program
+// on Windows) is logged and left for the next start.
 void removeReplacementLeftovers(const QString& programFile);
 
 } // namespace tamso

@@ -3,6 +3,7 @@
 #include "data/atomicfile.h"
 #include "data/wholefile.h"
 #include "platform/platformlog.h"
+#include "update/localfiles.h"
 #include "update/programfiles.h"
 #include "update/programsignature.h"
 #include "update/sha256.h"
@@ -12,8 +13,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace tamso {
 
@@ -69,23 +73,106 @@ bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
     return true;
 }
 
-// Writes bytes under target's name through a temporary file, so target either holds all of
-// them or does not exist.
-bool writeProgramFile(const QString& target, const QByteArray& bytes,
+// Writes bytes as the complete file fileName, on the disk, or leaves no file of that name.
+bool writeProgramFile(const QString& fileName, const QByteArray& bytes,
                       QFileDevice::Permissions permissions) {
+    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+        qCWarning(lcPlatform) << "cannot delete the earlier" << fileName;
+        return false;
+    }
     try {
-        writeFileAtomically(target, bytes, permissions);
-        return true;
+        writeFileAtomically(fileName, bytes, permissions);
     } catch (const FileWriteError& error) {
         qCWarning(lcPlatform) << error.what();
         return false;
     }
+    if (!syncFile(fileName)) {
+        QFile::remove(fileName);
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path fsPath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileName.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
+}
+
+// Replaces target's name by incoming's in one step; target keeps its old content under the
+// ".tmp" name when the file system allows a second name.
+bool renameOver(const QString& target, const QString& incoming) {
+    const QString aside = withExtension(target, QStringLiteral("tmp"));
+    if (QFileInfo::exists(aside) && !QFile::remove(aside))
+        qCWarning(lcPlatform) << "cannot delete the earlier replaced file" << aside;
+    std::error_code error;
+    std::filesystem::create_hard_link(fsPath(target), fsPath(aside), error);
+    if (error)
+        qCInfo(lcPlatform) << "the replaced" << target << "is not kept as" << aside << ":"
+                           << QString::fromStdString(error.message());
+    std::filesystem::rename(fsPath(incoming), fsPath(target), error);
+    if (error) {
+        qCWarning(lcPlatform) << "cannot move" << incoming << "to" << target << ":"
+                              << QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+// A name to move target aside to: its ".tmp" name, or when that cannot be freed (an earlier
+// replacement of this run left the running program there) a unique one beside it.
+QString asideNameFor(const QString& target) {
+    const QString aside = withExtension(target, QStringLiteral("tmp"));
+    if (!QFileInfo::exists(aside) || QFile::remove(aside))
+        return aside;
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (;;) {
+        QString unique;
+        for (int i = 0; i < 6; ++i)
+            unique += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+        const QString candidate = withExtension(target, unique + QStringLiteral(".tmp"));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+// Moves target aside and incoming in right after it; a failure moves target back at once. When
+// even that fails the next start finishes the replacement (the new file is complete).
+bool moveAside(const QString& target, const QString& incoming) {
+    const QString aside = asideNameFor(target);
+    QFile targetFile(target);
+    if (!targetFile.rename(aside)) {
+        qCWarning(lcPlatform) << "cannot move" << target << "aside to" << aside << ":"
+                              << targetFile.errorString();
+        return false;
+    }
+    QFile incomingFile(incoming);
+    if (incomingFile.rename(target))
+        return true;
+    qCWarning(lcPlatform) << "cannot move" << incoming << "to" << target << ":"
+                          << incomingFile.errorString();
+    QFile asideFile(aside);
+    if (!asideFile.rename(target))
+        qCCritical(lcPlatform) << "cannot move" << aside << "back to" << target << ":"
+                               << asideFile.errorString() << "; the next start finishes it";
+    return false;
 }
 
 } // namespace
 
+ProgramSwap nativeProgramSwap() {
+#ifdef Q_OS_WIN
+    return ProgramSwap::MoveAside;
+#else
+    return ProgramSwap::RenameOver;
+#endif
+}
+
 ProgramUpdateResult installProgramUpdate(const QString& target, const QString& updateFile,
-                                         const TrustedKeys& keys) {
+                                         const TrustedKeys& keys, ProgramSwap swap) {
     const QString update = updateFile.isEmpty() ? defaultUpdateFileFor(target) : updateFile;
     const QFileInfo updateInfo(update);
     const QFileInfo targetInfo(target);
@@ -110,25 +197,19 @@ ProgramUpdateResult installProgramUpdate(const QString& target, const QString& u
     if (!hasValidSignature(update, *bytes, keys))
         return ProgramUpdateResult::Refused;
 
-    const QString aside = withExtension(target, QStringLiteral("tmp"));
-    if (QFileInfo::exists(aside) && !QFile::remove(aside))
-        qCWarning(lcPlatform) << "cannot delete the earlier replaced file" << aside;
-    const QFileDevice::Permissions permissions = targetInfo.permissions();
-    QFile targetFile(target);
-    if (!targetFile.rename(aside)) {
-        qCWarning(lcPlatform) << "cannot move" << target << "aside to" << aside << ":"
-                              << targetFile.errorString();
+    // The new file is complete and on the disk beside the program before the program is touched.
+    const QString incoming = incomingFileFor(target);
+    if (!writeProgramFile(incoming, *bytes, targetInfo.permissions()))
+        return ProgramUpdateResult::Failed;
+    const bool swapped = swap == ProgramSwap::RenameOver ? renameOver(target, incoming)
+                                                         : moveAside(target, incoming);
+    if (!swapped) {
+        if (QFileInfo::exists(target))
+            QFile::remove(incoming);
         return ProgramUpdateResult::Failed;
     }
-    if (writeProgramFile(target, *bytes, permissions))
-        return ProgramUpdateResult::Installed;
-
-    QFile::remove(target);
-    QFile asideFile(aside);
-    if (!asideFile.rename(target))
-        qCCritical(lcPlatform) << "cannot move" << aside << "back to" << target << ":"
-                               << asideFile.errorString();
-    return ProgramUpdateResult::Failed;
+    syncFolder(targetInfo.absolutePath());
+    return ProgramUpdateResult::Installed;
 }
 
 } // namespace tamso

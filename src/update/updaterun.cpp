@@ -4,6 +4,7 @@
 #include "update/channelkeys.h"
 #include "update/checkedsink.h"
 #include "update/keyrecord.h"
+#include "update/localfiles.h"
 #include "update/rootrotation.h"
 #include "update/sha256.h"
 #include "update/signature.h"
@@ -108,7 +109,9 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
         return stopped(
             UpdateStatus::Failed, UpdateProblem::FileUnavailable,
             QStringLiteral("cannot fetch %1 (%2): %3").arg(entry.path, entry.url, result.error));
-    const bool flushed = file.flush();
+    // On the disk before the commit counts on it: a power cut must not leave an empty file in
+    // place of a data file while the version says done.
+    const bool flushed = file.flush() && syncFile(stagedFile);
     file.close();
     if (!flushed || file.error() != QFileDevice::NoError)
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
@@ -156,9 +159,43 @@ std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKe
     return check;
 }
 
+// Why the manifest offered must not be applied after the one recorded; std::nullopt when it may:
+// a newer version, or the same manifest again (to repair a damaged data file).
+std::optional<UpdateOutcome> refusalByRecord(const AppliedVersionRecord& record,
+                                             const AppliedVersion& offered) {
+    if (record.state != AppliedVersionRecord::State::Recorded)
+        return std::nullopt;
+    const AppliedVersion& applied = record.applied;
+    if (offered.version < applied.version)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestOutdated,
+                       QStringLiteral("the manifest's version %1 is older than version %2 "
+                                      "applied before")
+                           .arg(offered.version)
+                           .arg(applied.version));
+    // A record of an earlier updater knows no digest: the first manifest of its version is taken.
+    if (offered.version == applied.version && !applied.manifestSha256.isEmpty() &&
+        offered.manifestSha256 != applied.manifestSha256)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestReplayed,
+                       QStringLiteral("the manifest of version %1 differs from the one applied "
+                                      "before (SHA-256 %2, applied %3)")
+                           .arg(offered.version)
+                           .arg(offered.manifestSha256, applied.manifestSha256));
+    return std::nullopt;
+}
+
 // Steps 2 to 4, with the lock held and the directory recovered.
 UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                      const std::atomic_bool& cancel, const UpdateObserver& observer) {
+    // A record nobody can read could be hiding any version: fail closed before fetching.
+    const AppliedVersionRecord record = readAppliedVersion(programDir);
+    if (record.state == AppliedVersionRecord::State::Damaged)
+        return stopped(UpdateStatus::Refused, UpdateProblem::VersionRecordDamaged,
+                       record.problem +
+                           QStringLiteral("; no manifest is applied while the version record "
+                                          "cannot be trusted. Once the program directory is "
+                                          "known to be untampered, delete %1 to accept the "
+                                          "channel's current version")
+                               .arg(appliedVersionFile(programDir)));
     UpdateOutcome outcome;
     ServedKeys served;
     const std::optional<KeyListCheck> keys =
@@ -191,13 +228,9 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
                        QStringLiteral("the manifest expired at %1; the publisher has not signed a "
                                       "new one since")
                            .arg(formatUtcTime(manifest.expires)));
-    const std::optional<qint64> applied = readAppliedVersion(programDir);
-    if (applied && manifest.version < *applied)
-        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestOutdated,
-                       QStringLiteral("the manifest's version %1 is older than version %2 "
-                                      "applied before")
-                           .arg(manifest.version)
-                           .arg(*applied));
+    const AppliedVersion offered{manifest.version, digestHex(sha256(*manifestBytes))};
+    if (std::optional<UpdateOutcome> refusal = refusalByRecord(record, offered))
+        return *refusal;
 
     const std::vector<ManifestEntry> changed = changedFiles(manifest, programDir);
     if (observer.planned)
@@ -221,8 +254,8 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
     if (transaction.commit(&error) != UpdateTransaction::CommitResult::Committed)
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles, error);
 
-    if (!applied || manifest.version > *applied)
-        writeAppliedVersion(programDir, manifest.version);
+    if (record.state != AppliedVersionRecord::State::Recorded || record.applied != offered)
+        writeAppliedVersion(programDir, offered);
     // Kept only now, so a refused or failed update changes nothing; the client checks program
     // files against them, and they are the record no older key list may undercut.
     if (!keepServedKeys(programDir, served, keys->root, &error))
@@ -249,8 +282,15 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, Upd
         return stopped(UpdateStatus::Failed, UpdateProblem::Busy,
                        QStringLiteral("another update of %1 is running").arg(programDir));
     QString error;
-    if (recoverInterruptedUpdate(programDir, &error) == RecoveryResult::Unrecoverable)
+    switch (recoverInterruptedUpdate(programDir, &error)) {
+    case RecoveryResult::Unrecoverable:
         return stopped(UpdateStatus::Failed, UpdateProblem::Interrupted, error);
+    case RecoveryResult::LinkRefused:
+        return stopped(UpdateStatus::Failed, UpdateProblem::SymbolicLink, error);
+    case RecoveryResult::Clean:
+    case RecoveryResult::RolledBack:
+        break;
+    }
     return update(programDir, roots, fetcher, cancel, observer);
 }
 

@@ -1,7 +1,6 @@
 #include "update/updatetransaction.h"
 
-#include "data/atomicfile.h"
-#include "data/wholefile.h"
+#include "update/localfiles.h"
 #include "update/updatepaths.h"
 #include "update/updaterlog.h"
 
@@ -96,7 +95,7 @@ QByteArray journalJson(const Journal& journal) {
 std::optional<Journal> readJournal(const QString& fileName) {
     Journal journal;
     try {
-        const QByteArray bytes = readWholeFile(fileName, kMaxJournalSize);
+        const QByteArray bytes = readFileNoFollow(fileName, kMaxJournalSize);
         const Json document = Json::parse(bytes.constBegin(), bytes.constEnd());
         for (const auto& [top, name] : document.at("staging").items()) {
             const QString folder = QString::fromStdString(top);
@@ -150,8 +149,39 @@ bool rollBack(const QString& programDir, const Journal& journal) {
 }
 
 void removeStagingFolder(const QString& folder) {
+    // Deleting "through" a link would delete whatever it points to. Inside the folder,
+    // removeRecursively removes links themselves and never descends into them.
+    if (isSymbolicLink(folder)) {
+        qCWarning(lcUpdater) << "not deleting the staging folder" << folder
+                             << ": it is a symbolic link";
+        return;
+    }
     if (!QDir(folder).removeRecursively())
         qCWarning(lcUpdater) << "cannot delete the staging folder" << folder;
+}
+
+// The first of a staging folder and its "new" and "old" folders that is a symbolic link; empty
+// when none is. Files are moved out of them by name, so a link would bring in files from
+// anywhere.
+QString linkInStagingFolder(const QString& folder) {
+    for (const QString& name :
+         {folder, folder + QStringLiteral("/new"), folder + QStringLiteral("/old")})
+        if (isSymbolicLink(name))
+            return name;
+    return QString();
+}
+
+QString linkRefusal(const QString& link) {
+    return QStringLiteral("%1 is a symbolic link; the update never follows one. Remove the link "
+                          "and try again")
+        .arg(link);
+}
+
+bool syncFolders(const QStringList& folders) {
+    bool synced = true;
+    for (const QString& folder : folders)
+        synced = syncFolder(folder) && synced;
+    return synced;
 }
 
 } // namespace
@@ -208,10 +238,34 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
         journal.entries.push_back({path, pathExists(target.filePath())});
     }
 
+    // Each staged file was flushed to the disk as it arrived; its name in the staging folder
+    // must be too before the journal counts on moving it in.
+    QStringList stagingFolders;
+    QStringList destinationFolders;
+    for (auto it = m_stagingFolders.cbegin(); it != m_stagingFolders.cend(); ++it) {
+        stagingFolders << it.value() + QStringLiteral("/new")
+                       << it.value() + QStringLiteral("/old");
+        destinationFolders << QDir(m_programDir).filePath(it.key());
+    }
+    for (const QString& folder : std::as_const(m_stagingFolders)) {
+        // Ours when made; a link put there since would move files in from anywhere.
+        const QString link = linkInStagingFolder(folder);
+        if (!link.isEmpty()) {
+            *error = linkRefusal(link);
+            qCWarning(lcUpdater).noquote() << *error;
+            return CommitResult::RolledBack;
+        }
+    }
+    if (!syncFolders(stagingFolders)) {
+        *error = QStringLiteral("cannot flush the staged files to disk");
+        qCWarning(lcUpdater).noquote() << *error;
+        return CommitResult::RolledBack;
+    }
+
     const QString journalFile = updateJournalFile(m_programDir);
     QDir().mkpath(QFileInfo(journalFile).absolutePath());
     try {
-        writeFileAtomically(journalFile, journalJson(journal));
+        writeFileDurably(journalFile, journalJson(journal));
     } catch (const FileWriteError& writeError) {
         *error = QStringLiteral("cannot write the update journal: %1")
                      .arg(QString::fromStdString(writeError.what()));
@@ -238,12 +292,17 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
             break;
         afterRename();
     }
+    // The renames reach the disk before the journal that could undo them is deleted.
+    const bool synced = moved && syncFolders(destinationFolders + stagingFolders);
     // Deleting the journal is the moment the update counts as done.
-    if (moved && QFile::remove(journalFile))
+    if (synced && QFile::remove(journalFile)) {
+        syncFolder(QFileInfo(journalFile).absolutePath());
         return CommitResult::Committed;
+    }
 
-    *error = moved ? QStringLiteral("cannot delete the update journal ") + journalFile
-                   : QStringLiteral("cannot move the new files into place");
+    *error = !moved    ? QStringLiteral("cannot move the new files into place")
+             : !synced ? QStringLiteral("cannot flush the moved files to disk")
+                       : QStringLiteral("cannot delete the update journal ") + journalFile;
     if (rollBack(m_programDir, journal))
         return CommitResult::RolledBack;
     m_keepStaging = true;
@@ -255,7 +314,20 @@ RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* erro
     RecoveryResult result = RecoveryResult::Clean;
     const QString journalFile = updateJournalFile(programDir);
     if (pathExists(journalFile)) {
+        if (isSymbolicLink(journalFile)) {
+            *error = linkRefusal(journalFile);
+            return RecoveryResult::LinkRefused;
+        }
         const std::optional<Journal> journal = readJournal(journalFile);
+        if (journal)
+            for (const QString& top : journal->stagingNames.keys()) {
+                const QString link = linkInStagingFolder(
+                    folderOf(programDir, top, journal->stagingNames.value(top)));
+                if (!link.isEmpty()) {
+                    *error = linkRefusal(link);
+                    return RecoveryResult::LinkRefused;
+                }
+            }
         if (!journal || !rollBack(programDir, *journal)) {
             *error =
                 QStringLiteral("an interrupted update could not be undone (%1)").arg(journalFile);
@@ -264,13 +336,26 @@ RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* erro
         qCInfo(lcUpdater) << "undid an interrupted update recorded in" << journalFile;
         result = RecoveryResult::RolledBack;
     }
+    QStringList leftovers;
     for (const QString& top : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
         const QDir parent(QDir(programDir).filePath(top));
-        const QStringList leftovers = parent.entryList(
-            {kStagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QString& name : leftovers)
-            removeStagingFolder(parent.filePath(name));
+        // Files and System too: a link to a file or to nothing is listed only with those.
+        const QStringList names =
+            parent.entryList({kStagingPrefix + u'*'}, QDir::Dirs | QDir::Files | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            const QString leftover = parent.filePath(name);
+            const QString link = linkInStagingFolder(leftover);
+            if (!link.isEmpty()) {
+                *error = linkRefusal(link);
+                return RecoveryResult::LinkRefused;
+            }
+            if (QFileInfo(leftover).isDir())
+                leftovers << leftover;
+        }
     }
+    for (const QString& leftover : std::as_const(leftovers))
+        removeStagingFolder(leftover);
     return result;
 }
 

@@ -40,7 +40,9 @@ public:
     QString stage(const QString& path);
 
     // Moves every staged file into place; on failure *error says why. A folder where a file
-    // must go fails the commit before anything moves.
+    // must go fails the commit before anything moves. The staged files (flushed by whoever wrote
+    // them) and their folder reach the disk before the journal is written, and the renames
+    // before it is deleted, so a power cut never leaves a half-written file in place.
     CommitResult commit(QString* error);
 
     // Called after each rename the commit makes; lets a test stop the process there.
@@ -59,10 +61,13 @@ enum class RecoveryResult {
     Clean,         // there was no interrupted commit
     RolledBack,    // an interrupted commit was undone
     Unrecoverable, // a journal is there but could not be read or undone; nothing was deleted
+    LinkRefused,   // the journal or a staging folder is a symbolic link: nothing was followed,
+                   // moved or deleted
 };
 
 // Undoes a commit that was interrupted (by the journal it left), then deletes staging folders
-// left by earlier runs. Call it before staging anything, holding the update lock.
+// left by earlier runs. Call it before staging anything, holding the update lock. A symbolic link
+// at the journal's or a staging folder's name is refused, never followed or deleted through.
 RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* error);
 
 // Data/.update-journal in programDir.

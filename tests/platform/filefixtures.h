@@ -1,9 +1,5 @@
 #pragma once
 
-#include "update/programsignature.h"
-#include "update/signature.h"
-#include "update/signingdomain.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -26,14 +22,6 @@ inline void putFile(const QString& fileName, const QByteArray& bytes) {
 inline QByteArray fileBytes(const QString& fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Writes the program signature of the file's current bytes, as its own name for this platform,
-// to fileName + ".sig".
-inline void signFile(const QString& fileName, const QByteArray& secretKey) {
-    putFile(fileName + QStringLiteral(".sig"),
-            programSignatureText(signProgram(fileBytes(fileName), QFileInfo(fileName).fileName(),
-                                             buildPlatform(), QStringLiteral("2"), secretKey)));
 }
 
 } // namespace tamso::test

@@ -5,9 +5,11 @@
 #include "update/signature.h"
 #include "update/trustedkeys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,18 +67,73 @@ TEST(ProgramFileNames, RemovesOnlyTheReplacementLeftovers) {
     const QString program = folder.filePath(clientFileName());
     const QString updaterLeftover =
         withExtension(updaterFileName(), QStringLiteral("tmp")).toUpper();
+    const QString uniqueAside = withExtension(clientFileName(), QStringLiteral("k3Xz9Q.tmp"));
+    const QString notAnAside = withExtension(clientFileName(), QStringLiteral("k3Xz9Q7.tmp"));
     for (const QString& name :
-         {clientFileName(), withExtension(clientFileName(), QStringLiteral("tmp")), updaterLeftover,
-          QStringLiteral("other.tmp"), QStringLiteral("Download.upd")})
+         {clientFileName(), withExtension(clientFileName(), QStringLiteral("tmp")),
+          updaterFileName(), updaterLeftover, uniqueAside, notAnAside, QStringLiteral("other.tmp"),
+          QStringLiteral("Download.upd")})
         putFile(folder.filePath(name), "x");
     removeReplacementLeftovers(program);
     QStringList left = folder.entryList(QDir::Files);
     left.sort();
-    QStringList expected = {clientFileName(), QStringLiteral("Download.upd"),
-                            QStringLiteral("other.tmp")};
+    QStringList expected = {clientFileName(), updaterFileName(), QStringLiteral("Download.upd"),
+                            notAnAside, QStringLiteral("other.tmp")};
     expected.sort();
     EXPECT_EQ(left, expected);
     removeReplacementLeftovers(QString()); // no program file known: nothing to do, no crash
+}
+
+// Item 11: a replacement cut short (the process killed, the machine off) is settled at the next
+// start: finished when the new file is complete and the program's name is free, undone when the
+// program is still there, and the old program put back when neither is in place.
+TEST(ProgramFileNames, TheNextStartFinishesOrUndoesAHalfDoneReplacement) {
+    const struct {
+        const char* what;
+        QMap<QString, QByteArray> before; // in the program folder, beside the client
+        QMap<QString, QByteArray> after;
+    } cases[] = {
+        {"the updater moved aside, nothing moved in",
+         {{QStringLiteral("Download.tmp"), "updater 1"}},
+         {{QStringLiteral("Download"), "updater 1"}}},
+        {"the updater moved aside under a unique name, the new one complete",
+         {{QStringLiteral("Download.Ab12Cd.tmp"), "updater 1"},
+          {QStringLiteral("Download.new"), "updater 2"}},
+         {{QStringLiteral("Download"), "updater 2"}}},
+        {"the new updater written, the old one not yet moved",
+         {{QStringLiteral("Download"), "updater 1"}, {QStringLiteral("Download.new"), "updater 2"}},
+         {{QStringLiteral("Download"), "updater 1"}}},
+        {"an earlier aside copy and a newer one, nothing moved in",
+         {{QStringLiteral("download.tmp"), "updater 0"},
+          {QStringLiteral("Download.Zz99Yy.tmp"), "updater 1"}},
+         {{QStringLiteral("Download"), "updater 1"}}},
+        {"the client's new file written, not swapped",
+         {{QStringLiteral("tamsolet.new"), "client 2"},
+          {QStringLiteral("tamsolet.Qw12Er.tmp"), "client 0"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        const QString client = folder.filePath(QStringLiteral("tamsolet"));
+        putFile(client, "client 1");
+        for (auto it = c.before.cbegin(); it != c.before.cend(); ++it)
+            putFile(folder.filePath(it.key()), it.value());
+        // The newest aside copy is the one put back.
+        QFile(folder.filePath(QStringLiteral("download.tmp")))
+            .setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
+
+        removeReplacementLeftovers(client);
+
+        QMap<QString, QByteArray> expected = c.after;
+        expected.insert(QStringLiteral("tamsolet"), "client 1");
+        QMap<QString, QByteArray> left;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            left.insert(name, fileBytes(folder.filePath(name)));
+        EXPECT_EQ(left, expected);
+    }
 }
 
 #ifdef Q_OS_UNIX
@@ -112,7 +169,25 @@ protected:
     }
 
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
-    ProgramUpdateResult install() { return installProgramUpdate(m_target, m_update, m_keys); }
+    ProgramUpdateResult install(ProgramSwap swap = nativeProgramSwap()) {
+        return installProgramUpdate(m_target, m_update, m_keys, swap);
+    }
+    void offer(const QByteArray& bytes) {
+        putFile(m_update, bytes);
+        signFile(m_update, trustedKeyPair().secretKey);
+    }
+    // Where the old program went: the files beside it with an aside name.
+    QMap<QString, QByteArray> asideCopies() const {
+        QMap<QString, QByteArray> copies;
+        const QDir dir(m_dir.path());
+        for (const QFileInfo& entry :
+             dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (isAsideNameOf(entry.fileName(), m_target))
+                copies.insert(entry.fileName(),
+                              entry.isDir() ? QByteArray("(folder)") : fileBytes(entry.filePath()));
+        return copies;
+    }
+    static inline const ProgramSwap kSwaps[] = {ProgramSwap::RenameOver, ProgramSwap::MoveAside};
     void expectTargetUntouched() {
         EXPECT_EQ(fileBytes(m_target), kInstalled);
         EXPECT_FALSE(QFileInfo::exists(m_aside));
@@ -263,33 +338,58 @@ TEST_F(ProgramUpdateTest, FindsTheUpdaterUpdateBesideTheTargetAndReplacesAnOldLe
     EXPECT_EQ(fileBytes(leftover), "updater 1");
 }
 
-TEST_F(ProgramUpdateTest, LeavesTheTargetWhenItCannotBeMovedAside) {
-    putFile(m_update, kNewer);
-    signFile(m_update, trustedKeyPair().secretKey);
-    // A folder with content under the ".tmp" name can be neither deleted as a file nor replaced.
-    putFile(m_aside + QStringLiteral("/keep"), "x");
-    EXPECT_EQ(install(), ProgramUpdateResult::Failed);
-    EXPECT_EQ(fileBytes(m_target), kInstalled);
-    EXPECT_TRUE(QFileInfo(m_aside).isDir());
+// Item 11: a second update in the same run. On Windows the ".tmp" copy left by the first one is
+// the running program and cannot be deleted; here a folder stands in for it. The update goes in
+// all the same, the old program under a unique aside name.
+TEST_F(ProgramUpdateTest, ASecondUpdateInTheSameRunGoesInWhenTheFirstCopyCannotBeDeleted) {
+    for (const ProgramSwap swap : kSwaps) {
+        SCOPED_TRACE(swap == ProgramSwap::RenameOver ? "rename over" : "move aside");
+        QDir(m_aside).removeRecursively();
+        putFile(m_target, kInstalled);
+        offer(kNewer);
+        ASSERT_EQ(install(swap), ProgramUpdateResult::Installed);
+        EXPECT_EQ(fileBytes(m_aside), kInstalled);
+
+        QFile::remove(m_aside);
+        putFile(m_aside + QStringLiteral("/running"), "the running program");
+        offer("version 3");
+        EXPECT_EQ(install(swap), ProgramUpdateResult::Installed);
+        EXPECT_EQ(fileBytes(m_target), "version 3");
+        EXPECT_EQ(fileBytes(m_aside + QStringLiteral("/running")), "the running program");
+        QMap<QString, QByteArray> asides = asideCopies();
+        asides.remove(QFileInfo(m_aside).fileName());
+        if (swap == ProgramSwap::MoveAside)
+            EXPECT_EQ(asides.values(), QList<QByteArray>{kNewer}) << "under a unique name";
+        else
+            EXPECT_TRUE(asides.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(incomingFileFor(m_target)));
+        for (const QString& name : asides.keys())
+            QFile::remove(path(name));
+    }
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(ProgramUpdateTest, MovesTheOldFileBackWhenTheNewOneCannotBeWritten) {
-    const QByteArray big(64 * 1024, 'n');
-    putFile(m_update, big);
-    signFile(m_update, trustedKeyPair().secretKey);
-    ProgramUpdateResult result;
-    {
-        // Writes beyond 4 KiB fail, as on a full disk; reading the update is not affected.
-        FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.active());
-        result = install();
+// Item 11: the new file is written beside the program first, so a write that fails (a full disk)
+// never touches the program.
+TEST_F(ProgramUpdateTest, AWriteThatFailsLeavesTheProgramAsItWas) {
+    for (const ProgramSwap swap : kSwaps) {
+        SCOPED_TRACE(swap == ProgramSwap::RenameOver ? "rename over" : "move aside");
+        const QByteArray big(64 * 1024, 'n');
+        putFile(m_update, big);
+        signFile(m_update, trustedKeyPair().secretKey);
+        ProgramUpdateResult result;
+        {
+            // Writes beyond 4 KiB fail, as on a full disk; reading the update is not affected.
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            result = install(swap);
+        }
+        EXPECT_EQ(result, ProgramUpdateResult::Failed);
+        expectTargetUntouched();
+        EXPECT_EQ(QFileInfo(m_target).permissions() & kOwnerGroupOther, kProgramPermissions);
+        const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{clientFileName()}) << "no partial file is left behind";
     }
-    EXPECT_EQ(result, ProgramUpdateResult::Failed);
-    expectTargetUntouched();
-    EXPECT_EQ(QFileInfo(m_target).permissions() & kOwnerGroupOther, kProgramPermissions);
-    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList{clientFileName()}) << "no partial file is left behind";
 }
 #endif
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "../platform/filefixtures.h"
+#include "update/programsignature.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
+
+#include <QByteArray>
+#include <QString>
 
 namespace tamso::test {
 
@@ -22,6 +28,14 @@ inline const SigningKeyPair& releaseKeyPair() {
 inline const SigningKeyPair& strangerKeyPair() {
     static const SigningKeyPair pair = generateSigningKeyPair();
     return pair;
+}
+
+// Writes the program signature of the file's current bytes, as its own name for this platform,
+// to fileName + ".sig".
+inline void signFile(const QString& fileName, const QByteArray& secretKey) {
+    putFile(fileName + QStringLiteral(".sig"),
+            programSignatureText(signProgram(fileBytes(fileName), QFileInfo(fileName).fileName(),
+                                             buildPlatform(), QStringLiteral("2"), secretKey)));
 }
 
 } // namespace tamso::test

@@ -3,6 +3,7 @@
 #include "update/appliedversion.h"
 #include "update/channelkeys.h"
 #include "update/rootrotation.h"
+#include "update/sha256.h"
 #include "update/signingdomain.h"
 #include "update/signingkeys.h"
 #include "update/trustedkeys.h"
@@ -52,6 +53,11 @@ protected:
     }
 
     QString path(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
+    // The recorded version; -1 when there is no usable record.
+    qint64 appliedVersion() const {
+        const AppliedVersionRecord record = readAppliedVersion(m_dir.path());
+        return record.state == AppliedVersionRecord::State::Recorded ? record.applied.version : -1;
+    }
     UpdateOutcome run(const UpdateObserver& observer = {}) {
         m_channel.fetched.clear();
         return runUpdate(m_dir.path(), m_keys, m_channel, m_cancel, observer);
@@ -95,7 +101,7 @@ TEST_F(UpdateRunTest, FetchesOnlyChangedFilesAndPutsThemAllInPlace) {
     for (const auto& [relative, content] : publication())
         EXPECT_EQ(fileBytes(path(relative)), content) << relative.toStdString();
     EXPECT_EQ(fileBytes(path(QStringLiteral("Data/keep.txt"))), "not in the manifest");
-    EXPECT_EQ(readAppliedVersion(m_dir.path()), 5);
+    EXPECT_EQ(appliedVersion(), 5);
     QStringList expectedFetches =
         FakeChannel::keyUrls() + QStringList{QString(), QStringLiteral("upd/manifest.sig")};
     for (const ManifestEntry& entry : planned)
@@ -178,20 +184,86 @@ TEST_F(UpdateRunTest, RefusesAManifestOlderThanTheOneAppliedLast) {
                   releaseKeyPair().secretKey);
     m_channel = older;
     expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestOutdated);
-    EXPECT_EQ(readAppliedVersion(m_dir.path()), 5);
-
-    FakeChannel same;
-    same.publish({{QStringLiteral("Data/smphb.mem"), "republished"}}, 5,
-                 releaseKeyPair().secretKey);
-    m_channel = same;
-    EXPECT_EQ(run().status, UpdateStatus::Updated) << "the same version may be applied again";
-    EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smphb.mem"))), "republished");
+    EXPECT_EQ(appliedVersion(), 5);
 }
 
-TEST_F(UpdateRunTest, ADamagedVersionRecordDoesNotBlockUpdates) {
-    putFile(appliedVersionFile(m_dir.path()), "not a number");
-    EXPECT_EQ(run().status, UpdateStatus::Updated);
-    EXPECT_EQ(readAppliedVersion(m_dir.path()), 5);
+// Item 15: a manifest of the applied version with other bytes is a replay, not a repair.
+TEST_F(UpdateRunTest, RefusesAnotherManifestOfTheVersionAppliedLast) {
+    const FakeChannel original = m_channel;
+    ASSERT_EQ(run().status, UpdateStatus::Updated);
+    const AppliedVersionRecord record = readAppliedVersion(m_dir.path());
+    ASSERT_EQ(record.state, AppliedVersionRecord::State::Recorded);
+    EXPECT_EQ(record.applied.manifestSha256,
+              digestHex(sha256(original.resources.value(QString()))));
+
+    FakeChannel replayed;
+    replayed.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
+                     releaseKeyPair().secretKey);
+    m_channel = replayed;
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestReplayed);
+
+    m_channel = original;
+    putFile(path(QStringLiteral("Data/smcg.mem")), "damaged");
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "the same manifest repairs a damaged file";
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smcg.mem"))), "a new table");
+}
+
+// A record of an earlier updater holds the version alone: the first manifest of that version is
+// taken, and its digest recorded from then on.
+TEST_F(UpdateRunTest, ARecordWithoutADigestTakesTheFirstManifestOfItsVersion) {
+    putFile(appliedVersionFile(m_dir.path()), "5\n");
+    ASSERT_EQ(run().status, UpdateStatus::Updated);
+    EXPECT_EQ(readAppliedVersion(m_dir.path()).applied.manifestSha256,
+              digestHex(sha256(m_channel.resources.value(QString()))));
+    FakeChannel replayed;
+    replayed.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
+                     releaseKeyPair().secretKey);
+    m_channel = replayed;
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestReplayed);
+}
+
+// Item 15: a record that cannot be read could hide any version, so nothing is applied until it is
+// removed; no record at all is a fresh install and takes the channel as it is.
+TEST_F(UpdateRunTest, ADamagedVersionRecordFailsClosed) {
+    const QString record = appliedVersionFile(m_dir.path());
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"not a number", [&] { putFile(record, "not a number"); }},
+        {"empty", [&] { putFile(record, QByteArray()); }},
+        {"cut short", [&] { putFile(record, "5"); }},
+        {"damaged digest", [&] { putFile(record, "5\n" + QByteArray(64, 'z') + '\n'); }},
+        {"a folder", [&] { QDir().mkpath(record); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path(QStringLiteral("Setting"))).removeRecursively();
+        c.damage();
+        expectNothingChanged(UpdateStatus::Refused, UpdateProblem::VersionRecordDamaged);
+        EXPECT_TRUE(m_channel.fetched.isEmpty()) << "refused before fetching anything";
+    }
+    QDir(path(QStringLiteral("Setting"))).removeRecursively();
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "no record: a fresh install";
+    EXPECT_EQ(appliedVersion(), 5);
+}
+
+TEST(AppliedVersionText, ReadsOnlyTheRecordsItWrites) {
+    const QString digest = QString(64, u'a');
+    const AppliedVersion applied{12, digest};
+    EXPECT_EQ(appliedVersionText(applied), "12\n" + digest.toLatin1() + '\n');
+    EXPECT_EQ(parseAppliedVersion(appliedVersionText(applied)), applied);
+    EXPECT_EQ(parseAppliedVersion("7\n"), (AppliedVersion{7, QString()}));
+    EXPECT_EQ(parseAppliedVersion("9223372036854775807\n"),
+              (AppliedVersion{9223372036854775807LL, QString()}));
+    const QByteArray hex(64, 'a');
+    for (const QByteArray& damaged :
+         {QByteArray(), QByteArray("\n"), QByteArray("12"), QByteArray("012\n"),
+          QByteArray("+12\n"), QByteArray("-1\n"), QByteArray(" 12\n"), QByteArray("12 \n"),
+          QByteArray("1e3\n"), QByteArray("9223372036854775808\n"), QByteArray("12\n\n"),
+          QByteArray("12\nabc\n"), "12\n" + hex.toUpper() + '\n', "12\n" + hex,
+          "12\n" + hex + "\nx\n", "12\r\n" + hex + '\n'})
+        EXPECT_EQ(parseAppliedVersion(damaged), std::nullopt) << damaged.toStdString();
 }
 
 TEST_F(UpdateRunTest, AnyFileThatDoesNotArriveAsPromisedLeavesEverythingAsItWas) {
@@ -253,13 +325,90 @@ TEST_F(UpdateRunTest, RemovesWhatAKilledDownloadLeftBehind) {
     EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smphb.mem"))), "new ranking, longer than before");
 }
 
+#ifdef Q_OS_UNIX
+// Item 18: a symbolic link where the update keeps its own files (staging folders, the journal,
+// the version record) is refused and reported; nothing is read, written, moved or deleted
+// through it.
+TEST_F(UpdateRunTest, RefusesSymbolicLinksWhereItKeepsItsOwnFiles) {
+    QTemporaryDir outside;
+    const QString precious = QDir(outside.path()).filePath(QStringLiteral("precious.txt"));
+    putFile(precious, "not the updater's");
+    putFile(QDir(outside.path()).filePath(QStringLiteral("smphb.mem")), "planted ranking");
+    const QString interrupted = path(QStringLiteral("Data/.staging-Ab12Cd"));
+    const struct {
+        const char* what;
+        QString link;
+        QString target;
+        UpdateStatus status;
+        UpdateProblem problem;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a leftover staging folder",
+         path(QStringLiteral("Data/.staging-Evil01")),
+         outside.path(),
+         UpdateStatus::Failed,
+         UpdateProblem::SymbolicLink,
+         {}},
+        {"a leftover staging folder of Setting",
+         path(QStringLiteral("Setting/.staging-Evil02")),
+         outside.path(),
+         UpdateStatus::Failed,
+         UpdateProblem::SymbolicLink,
+         {}},
+        {"a dangling staging link",
+         path(QStringLiteral("Data/.staging-Evil03")),
+         QDir(outside.path()).filePath(QStringLiteral("nothing")),
+         UpdateStatus::Failed,
+         UpdateProblem::SymbolicLink,
+         {}},
+        {"the journal",
+         path(QStringLiteral("Data/.update-journal")),
+         precious,
+         UpdateStatus::Failed,
+         UpdateProblem::SymbolicLink,
+         {}},
+        {"the old files of an interrupted update", interrupted + QStringLiteral("/old"),
+         outside.path(), UpdateStatus::Failed, UpdateProblem::SymbolicLink,
+         [&] {
+             QDir().mkpath(interrupted + QStringLiteral("/new"));
+             putFile(path(QStringLiteral("Data/.update-journal")),
+                     R"({"staging":{"Data":".staging-Ab12Cd"},)"
+                     R"("files":[{"path":"Data/smphb.mem","existed":true}]})");
+         }},
+        {"the version record",
+         appliedVersionFile(m_dir.path()),
+         precious,
+         UpdateStatus::Refused,
+         UpdateProblem::VersionRecordDamaged,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(c.link).absolutePath());
+        if (c.arrange)
+            c.arrange();
+        ASSERT_TRUE(QFile::link(c.target, c.link));
+        const auto outsideBefore = treeOf(outside.path());
+
+        expectNothingChanged(c.status, c.problem);
+
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore) << "the link's target is untouched";
+        EXPECT_TRUE(QFileInfo(c.link).isSymLink()) << "the link is reported, not deleted";
+        QFile::remove(c.link);
+        QDir(interrupted).removeRecursively();
+        QFile::remove(path(QStringLiteral("Data/.update-journal")));
+    }
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "without the links the update goes on";
+}
+#endif
+
 TEST_F(UpdateRunTest, AnEmptyPublicationIsCurrentAndRecordsItsVersion) {
     FakeChannel empty;
     empty.publish({}, 9, releaseKeyPair().secretKey);
     m_channel = empty;
     const UpdateOutcome outcome = run();
     EXPECT_EQ(outcome.status, UpdateStatus::Current);
-    EXPECT_EQ(readAppliedVersion(m_dir.path()), 9);
+    EXPECT_EQ(appliedVersion(), 9);
 }
 
 // Item 14: a manifest past its signed expiry is refused, so an old channel cannot be served

@@ -120,6 +120,30 @@ TEST_F(UpdateTransactionTest, NeverMovesAFolderOutOfTheWay) {
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 
+#ifdef Q_OS_UNIX
+// Item 18: a staging folder swapped for a link while files were staged is refused at the commit;
+// no file comes in from the link's target, and the target is left alone.
+TEST_F(UpdateTransactionTest, RefusesAStagingFolderSwappedForALink) {
+    QTemporaryDir outside;
+    putFile(QDir(outside.path()).filePath(QStringLiteral("smphb.mem")), "planted ranking");
+    const auto outsideBefore = treeOf(outside.path());
+    {
+        UpdateTransaction transaction(m_dir.path());
+        stageAll(transaction);
+        const QString newFolder =
+            QFileInfo(transaction.stage(QStringLiteral("Data/smphb.mem"))).absolutePath();
+        ASSERT_TRUE(QDir(newFolder).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside.path(), newFolder));
+        QString error;
+        EXPECT_EQ(transaction.commit(&error), UpdateTransaction::CommitResult::RolledBack);
+        EXPECT_TRUE(error.contains(QStringLiteral("symbolic link"))) << error.toStdString();
+    }
+    EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smphb.mem"))), "old ranking");
+    EXPECT_FALSE(QFileInfo::exists(updateJournalFile(m_dir.path())));
+}
+#endif
+
 TEST_F(UpdateTransactionTest, ADamagedJournalStopsRecoveryWithoutDeletingAnything) {
     putFile(path(QStringLiteral("Data/.staging-Ab12Cd/old/smphb.mem")), "the only old copy");
     const struct {

@@ -99,7 +99,7 @@ protected:
     void expectUpdated() {
         for (const auto& [file, content] : publication())
             EXPECT_EQ(fileBytes(path(file)), content) << file.toStdString();
-        EXPECT_EQ(fileBytes(path(QStringLiteral("Setting/update.version"))), "5\n");
+        EXPECT_TRUE(fileBytes(path(QStringLiteral("Setting/update.version"))).startsWith("5\n"));
     }
 
     QTemporaryDir m_dir;
@@ -220,6 +220,62 @@ TEST_F(DownloadProgramTest, AKilledUpdaterLeavesEveryDataFileAsItWasAndTheNextRu
                   .filter(QStringLiteral(".staging")),
               QStringList())
         << "the killed run's staging folder is gone";
+}
+
+// Item 15 against the real program: once version 5 is applied, another manifest of version 5
+// (signed, but other bytes) is a replay and changes nothing.
+TEST_F(DownloadProgramTest, AReplayedManifestOfTheAppliedVersionIsRefused) {
+    ASSERT_EQ(runDownload(headlessArguments()).exitCode, 0);
+    m_channel.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
+                      releaseKeyPair().secretKey);
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("refused, nothing changed: the manifest of "
+                                               "version 5 differs from the one applied before")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Items 15 and 18 against the real program: a damaged version record fails closed and says how to
+// recover; a symbolic link at a staging folder's name is reported and its target left alone.
+TEST_F(DownloadProgramTest, ADamagedRecordOrALinkedStagingFolderChangesNothing) {
+    QTemporaryDir outside;
+    putFile(QDir(outside.path()).filePath(QStringLiteral("precious.txt")), "keep me");
+    const QString record = path(QStringLiteral("Setting/update.version"));
+    const QString staging = path(QStringLiteral("Data/.staging-Evil01"));
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QStringList said; // on stderr
+    } cases[] = {
+        {"a damaged version record",
+         [&] { putFile(record, "five\n"); },
+         {QStringLiteral("refused, nothing changed"), QStringLiteral("update.version"),
+          QStringLiteral("delete"), QStringLiteral("to accept the channel's current version")}},
+        {"a symlinked staging folder",
+         [&] { QFile::link(outside.path(), staging); },
+         {QStringLiteral("failed, nothing changed"),
+          QStringLiteral(".staging-Evil01 is a symbolic link")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        QFile::remove(staging);
+        c.arrange();
+        const auto before = treeOf(m_dir.path());
+        const auto outsideBefore = treeOf(outside.path());
+
+        const DownloadRun run = runDownload(headlessArguments());
+
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(run.err.contains(part)) << run.err.toStdString();
+        EXPECT_EQ(treeOf(m_dir.path()), before);
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+    }
 }
 
 TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
