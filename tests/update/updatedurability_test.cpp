@@ -44,6 +44,7 @@ namespace {
 using namespace tamso;
 using tamso::test::FakeChannel;
 using tamso::test::putFile;
+using tamso::test::releaseKeyPair;
 using tamso::test::trustedKeyPair;
 
 struct Sync {
