@@ -9,6 +9,7 @@
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
+#include "update/channelkeys.h"
 #include "update/programfiles.h"
 
 #include <QCloseEvent>
@@ -81,9 +82,10 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     UpdateHandOff::Settings update;
     update.updater = QStringLiteral("./") + updaterFileName();
     update.programFile = m_settings.programFile;
-    update.keys =
-        TrustedKeys::load(m_settings.updatePublicKey,
-                          trustedKeyFile(QFileInfo(m_settings.programFile).absolutePath()));
+    update.releaseKeys = [rootKeyText = m_settings.updatePublicKey,
+                          programDir = QFileInfo(m_settings.programFile).absolutePath()] {
+        return installedReleaseKeys(programDir, rootKeyText, QDateTime::currentDateTimeUtc());
+    };
     m_updateHandOff = new UpdateHandOff(std::move(update), this, this);
     connect(m_updateHandOff, &UpdateHandOff::restartRequested, this, &QWidget::close);
 

@@ -63,10 +63,10 @@ void UpdateHandOff::installProgramFiles() {
     const QString& program = m_settings.programFile;
     const QDir programDir = QFileInfo(program).absoluteDir();
     const QString clientUpdate = programDir.filePath(clientUpdatePath());
-    const ProgramUpdateResult client = installProgramUpdate(program, clientUpdate, m_settings.keys);
+    const TrustedKeys keys = m_settings.releaseKeys ? m_settings.releaseKeys() : TrustedKeys();
+    const ProgramUpdateResult client = installProgramUpdate(program, clientUpdate, keys);
     const QString updater = programDir.filePath(updaterFileName());
-    const ProgramUpdateResult updaterResult =
-        installProgramUpdate(updater, QString(), m_settings.keys);
+    const ProgramUpdateResult updaterResult = installProgramUpdate(updater, QString(), keys);
 
     QStringList refused;
     if (client == ProgramUpdateResult::Refused)

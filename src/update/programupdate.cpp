@@ -5,8 +5,10 @@
 #include "platform/platformlog.h"
 #include "update/localfiles.h"
 #include "update/programfiles.h"
+#include "update/programsignature.h"
 #include "update/sha256.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 #include "update/trustedkeys.h"
 
 #include <QFile>
@@ -42,22 +44,32 @@ bool hasValidSignature(const QString& updateFile, const QByteArray& bytes,
                               << signatureFile;
         return false;
     }
-    const std::optional<QByteArray> text = readWhole(signatureFile, kMaxKeyTextSize);
-    const std::optional<QByteArray> signature = text ? parseSignature(*text) : std::nullopt;
+    const std::optional<QByteArray> text = readWhole(signatureFile, kMaxProgramSignatureSize);
+    const std::optional<ProgramSignature> signature =
+        text ? parseProgramSignature(*text) : std::nullopt;
     if (!signature) {
         qCWarning(lcPlatform) << "update" << updateFile << "refused:" << signatureFile
-                              << "is not a base64 Ed25519 signature";
+                              << "is not a program signature";
         return false;
     }
     if (keys.isEmpty()) {
-        qCWarning(lcPlatform) << "update" << updateFile << "refused: no trusted update key";
+        qCWarning(lcPlatform) << "update" << updateFile << "refused: no trusted release key";
         return false;
     }
-    if (!verifyDetached(bytes, *signature, keys)) {
-        qCWarning(lcPlatform) << "update" << updateFile
-                              << "refused: its signature does not verify under a trusted key";
+    // The name is the update file's own, so a signature made for the updater cannot install
+    // the client, nor one for another platform.
+    if (!verifyProgram(bytes, *signature, QFileInfo(updateFile).fileName(), buildPlatform(),
+                       keys)) {
+        qCWarning(lcPlatform).noquote()
+            << "update" << updateFile << "refused: its signature ("
+            << QString::fromUtf8(
+                   programStatement(signature->name, signature->platform, signature->version))
+            << ") does not verify as" << QFileInfo(updateFile).fileName() << "for"
+            << buildPlatform() << "under a release key";
         return false;
     }
+    qCInfo(lcPlatform).noquote() << "update" << updateFile << "verified as version"
+                                 << signature->version;
     return true;
 }
 

@@ -32,11 +32,12 @@ ProgramSwap nativeProgramSwap();
 //
 // Nothing happens when the update file or the target is missing or empty, or when both hold the
 // same bytes. Otherwise the update is installed only when signatureFileFor(updateFile) holds a
-// valid Ed25519 signature of its exact bytes by one of keys. Installing first writes the
-// verified bytes, with target's permissions, beside target (incomingFileFor, flushed to disk),
-// and only then swaps it in; any failure before the swap leaves target as it was, and one in
-// the middle of a MoveAside swap is undone at once or, failing that, settled at the next start
-// (removeReplacementLeftovers). The update file stays where it is.
+// program signature (programsignature.h) of its exact bytes, as the update file's own name and
+// this build's platform, by one of keys (the release keys, installedReleaseKeys). Installing
+// first writes the verified bytes, with target's permissions, beside target (incomingFileFor,
+// flushed to disk), and only then swaps it in; any failure before the swap leaves target as it
+// was, and one in the middle of a MoveAside swap is undone at once or, failing that, settled at
+// the next start (removeReplacementLeftovers). The update file stays where it is.
 ProgramUpdateResult installProgramUpdate(const QString& target, const QString& updateFile,
                                          const TrustedKeys& keys,
                                          ProgramSwap swap = nativeProgramSwap());

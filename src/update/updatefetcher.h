@@ -14,13 +14,15 @@ struct FetchResult {
         Ok,        // every byte of the reply was written to the sink
         Cancelled, // the cancel flag was set
         Failed,    // no reply, an error status, a broken transfer, or the sink refused bytes
+        TooSlow,   // the server sent too slowly to finish within the transfer's deadline
     };
     Status status = Status::Failed;
-    QString error; // for Failed: what went wrong, naming the address
+    QString error; // for Failed and TooSlow: what went wrong, naming the address
 
     static FetchResult ok() { return {Status::Ok, QString()}; }
     static FetchResult cancelled() { return {Status::Cancelled, QString()}; }
     static FetchResult failed(const QString& error) { return {Status::Failed, error}; }
+    static FetchResult tooSlow(const QString& error) { return {Status::TooSlow, error}; }
 };
 
 // Bytes received so far and the total the server announced (-1 when unknown).

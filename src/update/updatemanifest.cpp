@@ -1,6 +1,7 @@
 #include "update/updatemanifest.h"
 
 #include "update/updatepaths.h"
+#include "update/utctime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,12 @@ UpdateManifest readManifest(const QByteArray& bytes) {
                QLatin1String(kUpdateChannel) + u'"');
     UpdateManifest manifest;
     manifest.version = countMember(document, "version", top);
+    const QString expires = stringMember(document, "expires", top);
+    const std::optional<QDateTime> expiry = parseUtcTime(expires);
+    if (!expiry)
+        refuse(QStringLiteral("manifest: \"expires\" is not a UTC time like "
+                              "2027-01-31T08:00:00Z"));
+    manifest.expires = *expiry;
     const Json& files = member(document, "files", top);
     if (!files.is_array())
         refuse(QStringLiteral("manifest: \"files\" is not an array"));
@@ -129,8 +136,10 @@ QByteArray manifestJson(const UpdateManifest& manifest) {
                              {"size", entry.size},
                              {"sha256", entry.sha256.toStdString()},
                              {"url", entry.url.toStdString()}});
-    const Json document{
-        {"channel", kUpdateChannel}, {"version", manifest.version}, {"files", files}};
+    const Json document{{"channel", kUpdateChannel},
+                        {"version", manifest.version},
+                        {"expires", formatUtcTime(manifest.expires).toStdString()},
+                        {"files", files}};
     return QByteArray::fromStdString(document.dump(2) + '\n');
 }
 

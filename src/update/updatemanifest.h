@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -22,9 +23,11 @@ struct ManifestEntry {
     bool operator==(const ManifestEntry&) const = default;
 };
 
-// A publication of the update channel. version grows with every publication.
+// A publication of the update channel. version grows with every publication; after expires
+// (UTC, to the second) clients refuse it, so an old channel cannot be served forever.
 struct UpdateManifest {
     qint64 version = 0;
+    QDateTime expires;
     std::vector<ManifestEntry> files;
 
     bool operator==(const UpdateManifest&) const = default;
@@ -37,7 +40,8 @@ struct ManifestParseResult {
 
 // Reads a manifest and checks everything in it: valid UTF-8 JSON; an object whose "channel" is
 // kUpdateChannel, whose "version" is a non-negative integer and whose "files" is an array of
-// objects, each with a "path" classifyUpdatePath accepts (no two the same, letter case
+// objects, whose "expires" is a time in formatUtcTime's form, each with a "path"
+// classifyUpdatePath accepts (no two the same, letter case
 // ignored), a "size" that is a non-negative integer, a "sha256" of 64 lowercase hex characters
 // and the "url" "upd/" + that sha256. Members not named here are ignored.
 ManifestParseResult parseManifest(const QByteArray& bytes);

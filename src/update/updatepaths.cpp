@@ -13,6 +13,18 @@ bool isNameCharacter(QChar c) {
            c == u'.' || c == u'_' || c == u'-';
 }
 
+// Windows opens a device, not a file, under these names, with any extension and in any letter
+// case ("nul", "CON.dat", "com1.tar.gz").
+bool isWindowsDeviceName(const QString& name) {
+    const QString base = name.section(u'.', 0, 0).toUpper();
+    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"),
+                                      QStringLiteral("AUX"), QStringLiteral("NUL")};
+    if (plain.contains(base))
+        return true;
+    return base.size() == 4 && (base.startsWith(u"COM") || base.startsWith(u"LPT")) &&
+           base[3] >= u'0' && base[3] <= u'9';
+}
+
 } // namespace
 
 const QStringList& programUpdatePaths() {
@@ -24,6 +36,9 @@ const QStringList& programUpdatePaths() {
 
 bool isDataFileName(const QString& name) {
     if (name.isEmpty() || name.size() > kMaxDataFileName || name.startsWith(u'.'))
+        return false;
+    // Windows drops a trailing dot (or space) from a name, so the file would land elsewhere.
+    if (name.endsWith(u'.') || name.endsWith(u' ') || isWindowsDeviceName(name))
         return false;
     for (QChar c : name)
         if (!isNameCharacter(c))

@@ -18,7 +18,9 @@ enum class UpdatePathKind {
 const QStringList& programUpdatePaths();
 
 // A data file name: 1 to 100 characters from A-Z, a-z, 0-9, ".", "_" and "-", not starting with
-// "." (names starting with "." are the updater's own working files).
+// "." (names starting with "." are the updater's own working files), not ending with "." and
+// not a Windows device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, in any letter case, with
+// or without an extension), so every name is one ordinary file on every client.
 bool isDataFileName(const QString& name);
 
 UpdatePathKind classifyUpdatePath(const QString& path);

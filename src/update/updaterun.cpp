@@ -1,15 +1,20 @@
 #include "update/updaterun.h"
 
 #include "update/appliedversion.h"
+#include "update/channelkeys.h"
 #include "update/checkedsink.h"
+#include "update/keyrecord.h"
 #include "update/localfiles.h"
+#include "update/rootrotation.h"
 #include "update/sha256.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 #include "update/trustedkeys.h"
 #include "update/updatefetcher.h"
 #include "update/updateplan.h"
 #include "update/updaterlog.h"
 #include "update/updatetransaction.h"
+#include "update/utctime.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,8 +47,10 @@ UpdateOutcome cancelledOutcome() {
 }
 
 // A small resource of the channel held in memory; std::nullopt with *outcome set otherwise.
+// One larger than maxSize is refused as tooLarge.
 std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url, qint64 maxSize,
-                                     const std::atomic_bool& cancel, UpdateOutcome* outcome) {
+                                     UpdateProblem tooLarge, const std::atomic_bool& cancel,
+                                     UpdateOutcome* outcome) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     CheckedSink sink(buffer, maxSize);
@@ -53,10 +60,14 @@ std::optional<QByteArray> fetchSmall(UpdateFetcher& fetcher, const QString& url,
         *outcome = cancelledOutcome();
         return std::nullopt;
     }
+    if (result.status == FetchResult::Status::TooSlow) {
+        *outcome =
+            stopped(UpdateStatus::Failed, UpdateProblem::ServerTooSlow,
+                    QStringLiteral("cannot fetch ") + name + QStringLiteral(": ") + result.error);
+        return std::nullopt;
+    }
     if (sink.overflowed()) {
-        *outcome = stopped(UpdateStatus::Refused,
-                           url.isEmpty() ? UpdateProblem::ManifestInvalid
-                                         : UpdateProblem::ManifestSignature,
+        *outcome = stopped(UpdateStatus::Refused, tooLarge,
                            name + QStringLiteral(" is larger than %1 bytes").arg(maxSize));
         return std::nullopt;
     }
@@ -87,6 +98,10 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
     const FetchResult result = fetcher.fetch(entry.url, sink, progress, cancel);
     if (result.status == FetchResult::Status::Cancelled)
         return cancelledOutcome();
+    if (result.status == FetchResult::Status::TooSlow)
+        return stopped(
+            UpdateStatus::Failed, UpdateProblem::ServerTooSlow,
+            QStringLiteral("cannot fetch %1 (%2): %3").arg(entry.path, entry.url, result.error));
     if (sink.overflowed())
         return stopped(UpdateStatus::Refused, UpdateProblem::FileMismatch,
                        QStringLiteral("%1 is larger than the manifest says").arg(entry.path));
@@ -108,6 +123,40 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
     if (observer.verified)
         observer.verified(index);
     return std::nullopt;
+}
+
+// The channel's key documents, checked against the trusted roots and the kept list;
+// std::nullopt with *outcome set when they are refused or cannot be fetched.
+std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKeys& roots,
+                                      UpdateFetcher& fetcher, const std::atomic_bool& cancel,
+                                      ServedKeys* served, UpdateOutcome* outcome) {
+    const std::optional<QByteArray> rotations =
+        fetchSmall(fetcher, QLatin1String(kRootRotationsUrl), kMaxRootRotationsSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!rotations)
+        return std::nullopt;
+    const std::optional<QByteArray> keyList =
+        fetchSmall(fetcher, QLatin1String(kReleaseKeysUrl), kMaxReleaseKeyListSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!keyList)
+        return std::nullopt;
+    const std::optional<QByteArray> signature =
+        fetchSmall(fetcher, QLatin1String(kReleaseKeysSignatureUrl), kMaxKeyTextSize,
+                   UpdateProblem::KeysRefused, cancel, outcome);
+    if (!signature)
+        return std::nullopt;
+    *served = {*rotations, *keyList, *signature};
+    KeyListCheck check = checkServedKeys(programDir, roots, *served);
+    if (check.verdict == KeyListCheck::Verdict::RecordDamaged) {
+        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRecordDamaged, check.error);
+        return std::nullopt;
+    }
+    if (check.verdict != KeyListCheck::Verdict::Accepted) {
+        *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRefused,
+                           QStringLiteral("the channel's keys are refused: ") + check.error);
+        return std::nullopt;
+    }
+    return check;
 }
 
 // Why the manifest offered must not be applied after the one recorded; std::nullopt when it may:
@@ -135,7 +184,7 @@ std::optional<UpdateOutcome> refusalByRecord(const AppliedVersionRecord& record,
 }
 
 // Steps 2 to 4, with the lock held and the directory recovered.
-UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                      const std::atomic_bool& cancel, const UpdateObserver& observer) {
     // A record nobody can read could be hiding any version: fail closed before fetching.
     const AppliedVersionRecord record = readAppliedVersion(programDir);
@@ -148,24 +197,37 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
                                           "channel's current version")
                                .arg(appliedVersionFile(programDir)));
     UpdateOutcome outcome;
-    const std::optional<QByteArray> manifestBytes =
-        fetchSmall(fetcher, QString(), kMaxManifestSize, cancel, &outcome);
+    ServedKeys served;
+    const std::optional<KeyListCheck> keys =
+        fetchKeys(programDir, roots, fetcher, cancel, &served, &outcome);
+    if (!keys)
+        return outcome;
+    const std::optional<QByteArray> manifestBytes = fetchSmall(
+        fetcher, QString(), kMaxManifestSize, UpdateProblem::ManifestInvalid, cancel, &outcome);
     if (!manifestBytes)
         return outcome;
-    const std::optional<QByteArray> signatureText = fetchSmall(
-        fetcher, QLatin1String(kManifestSignatureUrl), kMaxKeyTextSize, cancel, &outcome);
+    const std::optional<QByteArray> signatureText =
+        fetchSmall(fetcher, QLatin1String(kManifestSignatureUrl), kMaxKeyTextSize,
+                   UpdateProblem::ManifestSignature, cancel, &outcome);
     if (!signatureText)
         return outcome;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     const std::optional<QByteArray> signature = parseSignature(*signatureText);
-    if (!signature || !verifyDetached(*manifestBytes, *signature, keys))
+    if (!signature || !verifyDetached(signedBytes(kManifestDomain, *manifestBytes), *signature,
+                                      activeReleaseKeys(keys->list, now)))
         return stopped(UpdateStatus::Refused, UpdateProblem::ManifestSignature,
-                       QStringLiteral("the manifest's signature does not verify under a trusted "
-                                      "key"));
+                       QStringLiteral("the manifest's signature does not verify under a release "
+                                      "key of keys.json that is valid now"));
     const ManifestParseResult parsed = parseManifest(*manifestBytes);
     if (!parsed.manifest)
         return stopped(UpdateStatus::Refused, UpdateProblem::ManifestInvalid,
                        QStringLiteral("the manifest is not valid: ") + parsed.error);
     const UpdateManifest& manifest = *parsed.manifest;
+    if (manifest.expires <= now)
+        return stopped(UpdateStatus::Refused, UpdateProblem::ManifestExpired,
+                       QStringLiteral("the manifest expired at %1; the publisher has not signed a "
+                                      "new one since")
+                           .arg(formatUtcTime(manifest.expires)));
     const AppliedVersion offered{manifest.version, digestHex(sha256(*manifestBytes))};
     if (std::optional<UpdateOutcome> refusal = refusalByRecord(record, offered))
         return *refusal;
@@ -194,6 +256,10 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
 
     if (record.state != AppliedVersionRecord::State::Recorded || record.applied != offered)
         writeAppliedVersion(programDir, offered);
+    // Kept only now, so a refused or failed update changes nothing; the client checks program
+    // files against them, and they are the record no older key list may undercut.
+    if (!keepServedKeys(programDir, served, keys->root, &error))
+        qCWarning(lcUpdater).noquote() << "the channel's keys were not kept:" << error;
     outcome.status = changed.empty() ? UpdateStatus::Current : UpdateStatus::Updated;
     outcome.problem = UpdateProblem::None;
     outcome.manifestVersion = manifest.version;
@@ -204,7 +270,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& keys, UpdateF
 
 } // namespace
 
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                         const std::atomic_bool& cancel, const UpdateObserver& observer) {
     const QString dataDir = QDir(programDir).filePath(QStringLiteral("Data"));
     if (!QDir().mkpath(dataDir))
@@ -225,7 +291,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, Upda
     case RecoveryResult::RolledBack:
         break;
     }
-    return update(programDir, keys, fetcher, cancel, observer);
+    return update(programDir, roots, fetcher, cancel, observer);
 }
 
 UpdateObserver observerFor(UpdateListener& listener) {

@@ -30,13 +30,17 @@ enum class UpdateProblem {
     None,
     Busy,                 // another update of the same program directory is running
     Interrupted,          // an earlier interrupted update could not be undone
-    ManifestUnavailable,  // the manifest or its signature could not be fetched
-    ManifestSignature,    // the manifest's signature is missing, damaged or not trusted
+    ManifestUnavailable,  // the manifest, its signature or the channel's keys could not be fetched
+    ManifestSignature,    // the manifest's signature is missing, damaged or not by a release key
     ManifestInvalid,      // the signed manifest breaks the format
     ManifestOutdated,     // older than the manifest applied last
     ManifestReplayed,     // the version applied last, but other bytes than the manifest applied
+    ManifestExpired,      // the manifest's expiry time has passed
     VersionRecordDamaged, // Setting/update.version cannot be trusted: refuse until it is removed
+    KeysRefused,          // the channel's keys.json is not signed by the root, damaged or older
+    KeysRecordDamaged,    // the kept Setting/keys.json cannot be read
     FileUnavailable,      // a file could not be fetched
+    ServerTooSlow,        // the manifest, its signature or a file arrived too slowly
     FileMismatch,         // a file's size or SHA-256 differs from the manifest
     LocalFiles,           // staging or moving files in the program directory failed
     SymbolicLink,         // a link where the update keeps its own files: never followed
@@ -75,16 +79,21 @@ UpdateObserver observerFor(UpdateListener& listener);
 
 // One update of programDir from the channel behind fetcher:
 //  1. takes the update lock (Data/.update-lock) and undoes an interrupted earlier update;
-//  2. fetches the manifest and "upd/manifest.sig", verifies the signature over the manifest's
-//     exact bytes under keys, checks the manifest, and refuses a version lower than the one
-//     recorded in Setting/update.version, the same version with other bytes, and any manifest
-//     while that record is damaged;
+//  2. fetches the channel's keys ("upd/roots", "upd/keys.json", "upd/keys.sig") and accepts
+//     them only when keys.json is signed by one of roots (the program's root key, followed
+//     through the rotations) and not older than the list kept in Setting; fetches the manifest
+//     and "upd/manifest.sig", verifies the signature over "tamsolet manifest v1", a newline and
+//     the manifest's exact bytes under a release key of that list valid now, checks the
+//     manifest, and refuses an expired one, a version lower than the one recorded in
+//     Setting/update.version, the same version with other bytes, and any manifest while that
+//     record is damaged;
 //  3. fetches only the files whose local copy differs, each checked against its size and
 //     SHA-256 into a staging folder;
-//  4. moves them all into place at once (UpdateTransaction) and records the version and the
-//     manifest's SHA-256.
+//  4. moves them all into place at once (UpdateTransaction), records the version and the
+//     manifest's SHA-256, and keeps the channel's keys in Setting (a new root in
+//     Setting/update.pub).
 // Anything short of step 4 completing leaves every file of the program directory as it was.
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& keys, UpdateFetcher& fetcher,
+UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
                         const std::atomic_bool& cancel, const UpdateObserver& observer = {});
 
 } // namespace tamso

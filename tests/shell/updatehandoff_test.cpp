@@ -55,7 +55,11 @@ struct Harness {
         settings.updater = path(QStringLiteral("Download"));
         settings.programFile = path(QStringLiteral("tamsolet"));
         settings.updateAddress = QStringLiteral("http://127.0.0.1:1/KS/SDA/Go.asp?sn=sm&a=update");
-        settings.keys.add(trusted.publicKey);
+        settings.releaseKeys = [key = trusted.publicKey] {
+            TrustedKeys keys;
+            keys.add(key);
+            return keys;
+        };
         handOff = std::make_unique<UpdateHandOff>(std::move(settings), nullptr);
         handOff->setLauncher([this](const QString&, const QStringList& arguments, qint64* pid) {
             launches << arguments;

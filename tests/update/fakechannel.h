@@ -1,6 +1,8 @@
 #pragma once
 
 #include "publishedfiles.h"
+#include "signingkeys.h"
+#include "update/channelkeys.h"
 #include "update/updatefetcher.h"
 #include "update/updatemanifest.h"
 #include "update/updaterun.h"
@@ -26,8 +28,11 @@ namespace tamso::test {
 // refuses bytes, a cancel and a failure part-way through all happen as they would on a network.
 class FakeChannel : public UpdateFetcher {
 public:
-    // Publishes files as the manifest of the given version, signed by secretKey.
+    // Publishes files as the manifest of the given version, signed by secretKey. Without keys
+    // published yet, the channel's keys.json names releaseKeyPair(), signed by the trusted root.
     void publish(const PublishedFiles& files, qint64 version, const QByteArray& secretKey) {
+        if (!resources.contains(QLatin1String(kReleaseKeysUrl)))
+            setKeys(publishedKeysOf(trustedKeyPair().secretKey, {releaseKeyPair().publicKey}));
         const UpdateManifest manifest = manifestOf(files, version);
         for (size_t i = 0; i < files.size(); ++i)
             resources.insert(manifest.files[i].url, files[i].second);
@@ -36,7 +41,20 @@ public:
 
     void setManifest(const QByteArray& bytes, const QByteArray& secretKey) {
         resources.insert(QString(), bytes);
-        resources.insert(QLatin1String(kManifestSignatureUrl), signatureText(bytes, secretKey));
+        resources.insert(QLatin1String(kManifestSignatureUrl),
+                         manifestSignatureText(bytes, secretKey));
+    }
+
+    void setKeys(const PublishedKeys& keys) {
+        resources.insert(QLatin1String(kRootRotationsUrl), keys.rotations);
+        resources.insert(QLatin1String(kReleaseKeysUrl), keys.keyList);
+        resources.insert(QLatin1String(kReleaseKeysSignatureUrl), keys.signature);
+    }
+
+    // What an update fetches before the manifest: the key documents.
+    static QStringList keyUrls() {
+        return {QLatin1String(kRootRotationsUrl), QLatin1String(kReleaseKeysUrl),
+                QLatin1String(kReleaseKeysSignatureUrl)};
     }
 
     QString urlOf(const QByteArray& content) const { return contentAddress(content); }

@@ -21,8 +21,11 @@ std::string entry(const std::string& path, const std::string& size = "12",
 }
 
 std::string manifest(const std::string& files, const std::string& version = "3",
-                     const std::string& channel = "\"tamsolet\"") {
-    return "{\"channel\":" + channel + ",\"version\":" + version + ",\"files\":[" + files + "]}";
+                     const std::string& channel = "\"tamsolet\"",
+                     const std::string& expires = "\"2027-01-31T08:00:00Z\"") {
+    const std::string expiry = expires.empty() ? "" : ",\"expires\":" + expires;
+    return "{\"channel\":" + channel + ",\"version\":" + version + expiry + ",\"files\":[" + files +
+           "]}";
 }
 
 TEST(UpdatePaths, AcceptOnlyDataFilesAndTheFourProgramFiles) {
@@ -59,6 +62,23 @@ TEST(UpdatePaths, AcceptOnlyDataFilesAndTheFourProgramFiles) {
         {"Data/行情.mem", UpdatePathKind::Refused},
         {"tamsolet", UpdatePathKind::Refused},
         {"", UpdatePathKind::Refused},
+        // Item 16: names Windows cannot hold as a file of that name.
+        {"Data/code.", UpdatePathKind::Refused},
+        {"Data/code..", UpdatePathKind::Refused},
+        {"Data/CON", UpdatePathKind::Refused},
+        {"Data/nul", UpdatePathKind::Refused},
+        {"Data/Aux.dat", UpdatePathKind::Refused},
+        {"Data/prn.tar.gz", UpdatePathKind::Refused},
+        {"Data/COM1", UpdatePathKind::Refused},
+        {"Data/com9.mem", UpdatePathKind::Refused},
+        {"Data/LPT1", UpdatePathKind::Refused},
+        {"Data/lpt9.txt", UpdatePathKind::Refused},
+        {"Data/CONSOLE.dat", UpdatePathKind::DataFile},
+        {"Data/COM10", UpdatePathKind::DataFile},
+        {"Data/LPT", UpdatePathKind::DataFile},
+        {"Data/x.CON", UpdatePathKind::DataFile},
+        {"Data/NULL.mem", UpdatePathKind::DataFile},
+        {"Data/con_1.dat", UpdatePathKind::DataFile},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classifyUpdatePath(QString::fromUtf8(c.path)), c.kind) << c.path;
@@ -74,6 +94,7 @@ TEST(UpdateManifestTest, ReadsAValidManifest) {
     const ManifestParseResult parsed = parseManifest(QByteArray::fromStdString(text));
     ASSERT_TRUE(parsed.manifest) << parsed.error.toStdString();
     EXPECT_EQ(parsed.manifest->version, 7);
+    EXPECT_EQ(parsed.manifest->expires, QDateTime(QDate(2027, 1, 31), QTime(8, 0), Qt::UTC));
     ASSERT_EQ(parsed.manifest->files.size(), 2u);
     const ManifestEntry expectedFirst{QStringLiteral("Data/smphb.mem"), 12,
                                       QString::fromStdString(kHex),
@@ -87,7 +108,8 @@ TEST(UpdateManifestTest, ReadsAValidManifest) {
     ASSERT_TRUE(empty.manifest);
     EXPECT_TRUE(empty.manifest->files.empty());
     const ManifestParseResult extra = parseManifest(QByteArray::fromStdString(
-        "{\"note\":\"later\",\"channel\":\"tamsolet\",\"version\":1,\"files\":[]}"));
+        "{\"note\":\"later\",\"channel\":\"tamsolet\",\"version\":1,\"expires\":"
+        "\"2027-01-31T08:00:00Z\",\"files\":[]}"));
     EXPECT_TRUE(extra.manifest) << "members not known here are ignored";
 }
 
@@ -113,6 +135,16 @@ TEST(UpdateManifestTest, RefusesEveryBrokenRule) {
         {"version as float", manifest(valid, "2.0")},
         {"version as text", manifest(valid, "\"2\"")},
         {"version beyond 64 bits", manifest(valid, "18446744073709551615")},
+        // Item 14: the expiry is signed into every manifest, in one exact form.
+        {"expires missing", manifest(valid, "3", "\"tamsolet\"", "")},
+        {"expires as a number", manifest(valid, "3", "\"tamsolet\"", "1800000000")},
+        {"expires with an offset",
+         manifest(valid, "3", "\"tamsolet\"", "\"2027-01-31T08:00:00+08:00\"")},
+        {"expires without Z", manifest(valid, "3", "\"tamsolet\"", "\"2027-01-31T08:00:00\"")},
+        {"expires with a fraction",
+         manifest(valid, "3", "\"tamsolet\"", "\"2027-01-31T08:00:00.5Z\"")},
+        {"expires on no real day",
+         manifest(valid, "3", "\"tamsolet\"", "\"2027-02-30T08:00:00Z\"")},
         {"entry not an object", manifest("\"Data/a.mem\"")},
         {"path missing",
          manifest("{\"size\":1,\"sha256\":\"" + kHex + "\",\"url\":\"upd/" + kHex + "\"}")},
@@ -158,6 +190,7 @@ TEST(UpdateManifestTest, RefusesEveryBrokenRule) {
 TEST(UpdateManifestTest, WritesWhatItReads) {
     UpdateManifest manifest;
     manifest.version = 42;
+    manifest.expires = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59), Qt::UTC);
     manifest.files.push_back({QStringLiteral("Data/a.mem"), 5, QString::fromStdString(kHex),
                               contentUrl(QString::fromStdString(kHex))});
     manifest.files.push_back({QStringLiteral("Setting/Download.upd"), 9,
@@ -167,7 +200,10 @@ TEST(UpdateManifestTest, WritesWhatItReads) {
     const ManifestParseResult parsed = parseManifest(json);
     ASSERT_TRUE(parsed.manifest) << parsed.error.toStdString();
     EXPECT_EQ(*parsed.manifest, manifest);
-    EXPECT_TRUE(json.startsWith("{\n  \"channel\": \"tamsolet\",\n  \"version\": 42,"));
+    EXPECT_TRUE(
+        json.startsWith("{\n  \"channel\": \"tamsolet\",\n  \"version\": 42,\n  \"expires\": "
+                        "\"2026-12-31T23:59:59Z\","))
+        << json.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/filefixtures.h"
 #include "signingkeys.h"
+#include "update/channelkeys.h"
 #include "update/sha256.h"
 #include "update/signature.h"
 #include "update/trustedkeys.h"
@@ -125,7 +126,9 @@ TEST_F(SignatureTest, AnyOfSeveralTrustedKeysWillDo) {
     EXPECT_TRUE(verifyDetached("abc", signDetached("abc", strangerKeyPair().secretKey), keys));
 }
 
-TEST_F(SignatureTest, LoadsTheBuiltInKeyAndTheKeyFile) {
+// Item 20: Setting/update.pub holds the root and, when present, replaces the built-in key, so a
+// root rotated away (still built in) is never trusted again; a damaged file trusts nothing.
+TEST_F(SignatureTest, TheRootIsTheKeyFileWhenPresentOtherwiseTheBuiltInKey) {
     QTemporaryDir dir;
     const QString keyFile = trustedKeyFile(dir.path());
     EXPECT_EQ(keyFile, dir.path() + QStringLiteral("/Setting/update.pub"));
@@ -136,30 +139,23 @@ TEST_F(SignatureTest, LoadsTheBuiltInKeyAndTheKeyFile) {
         const char* what;
         QString builtIn;
         std::optional<QByteArray> fileText; // std::nullopt: no key file
-        QList<QByteArray> expected;
+        std::optional<QByteArray> expected;
     } cases[] = {
-        {"nothing", QString(), std::nullopt, {}},
-        {"built-in only", trustedText, std::nullopt, {trustedKeyPair().publicKey}},
-        {"file only", QString(), strangerText, {strangerKeyPair().publicKey}},
-        {"both",
-         trustedText,
-         strangerText,
-         {trustedKeyPair().publicKey, strangerKeyPair().publicKey}},
-        {"same key twice", trustedText, trustedText.toLatin1(), {trustedKeyPair().publicKey}},
-        {"damaged built-in",
-         QStringLiteral("not a key"),
-         strangerText,
-         {strangerKeyPair().publicKey}},
-        {"damaged file", trustedText, QByteArray("garbage\n"), {trustedKeyPair().publicKey}},
-        {"empty file", trustedText, QByteArray(), {trustedKeyPair().publicKey}},
-        {"huge file", trustedText, QByteArray(5000, 'A'), {trustedKeyPair().publicKey}},
+        {"nothing", QString(), std::nullopt, std::nullopt},
+        {"built-in only", trustedText, std::nullopt, trustedKeyPair().publicKey},
+        {"file only", QString(), strangerText, strangerKeyPair().publicKey},
+        {"both: the file wins", trustedText, strangerText, strangerKeyPair().publicKey},
+        {"damaged built-in", QStringLiteral("not a key"), std::nullopt, std::nullopt},
+        {"damaged file", trustedText, QByteArray("garbage\n"), std::nullopt},
+        {"empty file", trustedText, QByteArray(), std::nullopt},
+        {"huge file", trustedText, QByteArray(5000, 'A'), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(keyFile);
         if (c.fileText)
             putFile(keyFile, *c.fileText);
-        EXPECT_EQ(TrustedKeys::load(c.builtIn, keyFile).keys(), c.expected);
+        EXPECT_EQ(loadRootKey(c.builtIn, keyFile), c.expected);
     }
 }
 

@@ -1,15 +1,25 @@
 #pragma once
 
 #include "../platform/filefixtures.h"
+#include "update/programsignature.h"
 #include "update/signature.h"
+#include "update/signingdomain.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace tamso::test {
 
-// The key pair whose public half the code under test trusts, made once per test program.
+// The key pair whose public half the code under test trusts (the channel's root key), made once
+// per test program.
 inline const SigningKeyPair& trustedKeyPair() {
+    static const SigningKeyPair pair = generateSigningKeyPair();
+    return pair;
+}
+
+// The release key the trusted root vouches for in the test channels' keys.json: it signs their
+// manifests.
+inline const SigningKeyPair& releaseKeyPair() {
     static const SigningKeyPair pair = generateSigningKeyPair();
     return pair;
 }
@@ -20,10 +30,12 @@ inline const SigningKeyPair& strangerKeyPair() {
     return pair;
 }
 
-// Writes the detached signature of the file's current bytes to fileName + ".sig".
+// Writes the program signature of the file's current bytes, as its own name for this platform,
+// to fileName + ".sig".
 inline void signFile(const QString& fileName, const QByteArray& secretKey) {
     putFile(fileName + QStringLiteral(".sig"),
-            encodeKeyText(signDetached(fileBytes(fileName), secretKey)));
+            programSignatureText(signProgram(fileBytes(fileName), QFileInfo(fileName).fileName(),
+                                             buildPlatform(), QStringLiteral("2"), secretKey)));
 }
 
 } // namespace tamso::test

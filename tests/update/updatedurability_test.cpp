@@ -44,6 +44,7 @@ namespace {
 using namespace tamso;
 using tamso::test::FakeChannel;
 using tamso::test::putFile;
+using tamso::test::releaseKeyPair;
 using tamso::test::trustedKeyPair;
 
 struct Sync {
@@ -60,7 +61,7 @@ TEST(UpdateDurability, FlushesStagedFilesBeforeTheCommitAndTheFoldersAfterTheRen
     const QByteArray newRanking = "new ranking";
     channel.publish({{QStringLiteral("Data/smphb.mem"), newRanking},
                      {QStringLiteral("Setting/tamso.upd"), "program 2"}},
-                    3, trustedKeyPair().secretKey);
+                    3, releaseKeyPair().secretKey);
     TrustedKeys keys;
     keys.add(trustedKeyPair().publicKey);
     const QString journal = updateJournalFile(dir.path());

@@ -1,7 +1,10 @@
 #include "fakechannel.h"
 #include "platform/filefixtures.h"
 #include "update/appliedversion.h"
+#include "update/channelkeys.h"
+#include "update/rootrotation.h"
 #include "update/sha256.h"
+#include "update/signingdomain.h"
 #include "update/signingkeys.h"
 #include "update/trustedkeys.h"
 #include "update/updaterun.h"
@@ -15,9 +18,14 @@
 #include <functional>
 
 using namespace tamso;
+using tamso::test::daysFromNow;
 using tamso::test::FakeChannel;
 using tamso::test::fileBytes;
+using tamso::test::manifestOf;
+using tamso::test::publishedKeysOf;
 using tamso::test::putFile;
+using tamso::test::releaseKeyPair;
+using tamso::test::signatureText;
 using tamso::test::strangerKeyPair;
 using tamso::test::treeOf;
 using tamso::test::trustedKeyPair;
@@ -31,7 +39,7 @@ protected:
         putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
         putFile(path(QStringLiteral("Data/code.dat")), "codes");
         putFile(path(QStringLiteral("Data/keep.txt")), "not in the manifest");
-        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
+        m_channel.publish(publication(), 5, releaseKeyPair().secretKey);
     }
 
     // The files of the publication most tests use: one changed and one new data file, one
@@ -94,7 +102,8 @@ TEST_F(UpdateRunTest, FetchesOnlyChangedFilesAndPutsThemAllInPlace) {
         EXPECT_EQ(fileBytes(path(relative)), content) << relative.toStdString();
     EXPECT_EQ(fileBytes(path(QStringLiteral("Data/keep.txt"))), "not in the manifest");
     EXPECT_EQ(appliedVersion(), 5);
-    QStringList expectedFetches = {QString(), QStringLiteral("upd/manifest.sig")};
+    QStringList expectedFetches =
+        FakeChannel::keyUrls() + QStringList{QString(), QStringLiteral("upd/manifest.sig")};
     for (const ManifestEntry& entry : planned)
         expectedFetches.append(entry.url);
     EXPECT_EQ(m_channel.fetched, expectedFetches) << "the unchanged code.dat is not fetched";
@@ -114,7 +123,9 @@ TEST_F(UpdateRunTest, AnUpToDateDirectoryFetchesNothingBeyondTheManifest) {
     const UpdateOutcome again = run();
     EXPECT_EQ(again.status, UpdateStatus::Current) << again.detail.toStdString();
     EXPECT_TRUE(again.updatedPaths.isEmpty());
-    EXPECT_EQ(m_channel.fetched, (QStringList{QString(), QStringLiteral("upd/manifest.sig")}));
+    const QStringList keysAndManifest =
+        FakeChannel::keyUrls() + QStringList{QString(), QStringLiteral("upd/manifest.sig")};
+    EXPECT_EQ(m_channel.fetched, keysAndManifest);
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 
@@ -145,11 +156,11 @@ TEST_F(UpdateRunTest, RefusesAManifestWithoutATrustedSignature) {
          UpdateProblem::ManifestUnavailable},
         {"manifest huge",
          [&] {
-             m_channel.setManifest(QByteArray(5 * 1024 * 1024, ' '), trustedKeyPair().secretKey);
+             m_channel.setManifest(QByteArray(5 * 1024 * 1024, ' '), releaseKeyPair().secretKey);
          },
          UpdateStatus::Refused, UpdateProblem::ManifestInvalid},
         {"signed but not a manifest",
-         [&] { m_channel.setManifest("{\"channel\":\"tamsolet\"}", trustedKeyPair().secretKey); },
+         [&] { m_channel.setManifest("{\"channel\":\"tamsolet\"}", releaseKeyPair().secretKey); },
          UpdateStatus::Refused, UpdateProblem::ManifestInvalid},
     };
     const auto resources = m_channel.resources;
@@ -163,14 +174,14 @@ TEST_F(UpdateRunTest, RefusesAManifestWithoutATrustedSignature) {
 
 TEST_F(UpdateRunTest, NoKeyTrustedMeansNothingIsApplied) {
     m_keys = TrustedKeys();
-    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestSignature);
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRefused);
 }
 
 TEST_F(UpdateRunTest, RefusesAManifestOlderThanTheOneAppliedLast) {
     ASSERT_EQ(run().status, UpdateStatus::Updated);
     FakeChannel older;
     older.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 4,
-                  trustedKeyPair().secretKey);
+                  releaseKeyPair().secretKey);
     m_channel = older;
     expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestOutdated);
     EXPECT_EQ(appliedVersion(), 5);
@@ -187,7 +198,7 @@ TEST_F(UpdateRunTest, RefusesAnotherManifestOfTheVersionAppliedLast) {
 
     FakeChannel replayed;
     replayed.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
-                     trustedKeyPair().secretKey);
+                     releaseKeyPair().secretKey);
     m_channel = replayed;
     expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestReplayed);
 
@@ -206,7 +217,7 @@ TEST_F(UpdateRunTest, ARecordWithoutADigestTakesTheFirstManifestOfItsVersion) {
               digestHex(sha256(m_channel.resources.value(QString()))));
     FakeChannel replayed;
     replayed.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
-                     trustedKeyPair().secretKey);
+                     releaseKeyPair().secretKey);
     m_channel = replayed;
     expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestReplayed);
 }
@@ -393,11 +404,136 @@ TEST_F(UpdateRunTest, RefusesSymbolicLinksWhereItKeepsItsOwnFiles) {
 
 TEST_F(UpdateRunTest, AnEmptyPublicationIsCurrentAndRecordsItsVersion) {
     FakeChannel empty;
-    empty.publish({}, 9, trustedKeyPair().secretKey);
+    empty.publish({}, 9, releaseKeyPair().secretKey);
     m_channel = empty;
     const UpdateOutcome outcome = run();
     EXPECT_EQ(outcome.status, UpdateStatus::Current);
     EXPECT_EQ(appliedVersion(), 9);
+}
+
+// Item 14: a manifest past its signed expiry is refused, so an old channel cannot be served
+// forever.
+TEST_F(UpdateRunTest, RefusesAnExpiredManifest) {
+    m_channel.setManifest(manifestJson(manifestOf(publication(), 5, daysFromNow(-1))),
+                          releaseKeyPair().secretKey);
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::ManifestExpired);
+    m_channel.setManifest(manifestJson(manifestOf(publication(), 5, daysFromNow(1))),
+                          releaseKeyPair().secretKey);
+    EXPECT_EQ(run().status, UpdateStatus::Updated);
+}
+
+// Item 20: the manifest counts only when signed by a release key that keys.json, signed by the
+// trusted root, vouches for now; every signature covers its own domain.
+TEST_F(UpdateRunTest, AcceptsAManifestOnlyFromAReleaseKeyTheRootVouchesFor) {
+    const QByteArray manifest = m_channel.resources.value(QString());
+    const QByteArray release = releaseKeyPair().publicKey;
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        UpdateProblem problem;
+    } cases[] = {
+        {"keys.json signed by a stranger, not the root",
+         [&] { m_channel.setKeys(publishedKeysOf(strangerKeyPair().secretKey, {release})); },
+         UpdateProblem::KeysRefused},
+        {"keys.json signed by the release key itself",
+         [&] { m_channel.setKeys(publishedKeysOf(releaseKeyPair().secretKey, {release})); },
+         UpdateProblem::KeysRefused},
+        {"keys.json changed after signing",
+         [&] {
+             m_channel.resources[QLatin1String(kReleaseKeysUrl)].replace("\"version\": 1",
+                                                                         "\"version\": 7");
+         },
+         UpdateProblem::KeysRefused},
+        {"keys.json signed without its domain",
+         [&] {
+             const QByteArray list = m_channel.resources.value(QLatin1String(kReleaseKeysUrl));
+             m_channel.resources[QLatin1String(kReleaseKeysSignatureUrl)] =
+                 signatureText(list, trustedKeyPair().secretKey);
+         },
+         UpdateProblem::KeysRefused},
+        {"roots file damaged",
+         [&] { m_channel.resources[QLatin1String(kRootRotationsUrl)] = "not a rotation\n"; },
+         UpdateProblem::KeysRefused},
+        {"keys.json missing", [&] { m_channel.resources.remove(QLatin1String(kReleaseKeysUrl)); },
+         UpdateProblem::ManifestUnavailable},
+        {"manifest signed by the root, not a release key",
+         [&] { m_channel.setManifest(manifest, trustedKeyPair().secretKey); },
+         UpdateProblem::ManifestSignature},
+        {"manifest signed by a release key that expired",
+         [&] {
+             m_channel.setKeys(
+                 publishedKeysOf(trustedKeyPair().secretKey, {release}, 1, daysFromNow(-1)));
+         },
+         UpdateProblem::ManifestSignature},
+        {"manifest signed without its domain",
+         [&] {
+             m_channel.resources[QLatin1String(kManifestSignatureUrl)] =
+                 signatureText(manifest, releaseKeyPair().secretKey);
+         },
+         UpdateProblem::ManifestSignature},
+        {"manifest signed with the keys.json domain",
+         [&] {
+             m_channel.resources[QLatin1String(kManifestSignatureUrl)] =
+                 signatureText(signedBytes(kKeyListDomain, manifest), releaseKeyPair().secretKey);
+         },
+         UpdateProblem::ManifestSignature},
+    };
+    const auto resources = m_channel.resources;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_channel.resources = resources;
+        c.spoil();
+        const auto before = treeOf(m_dir.path());
+        const UpdateOutcome outcome = run();
+        EXPECT_EQ(outcome.problem, c.problem) << outcome.detail.toStdString();
+        EXPECT_NE(outcome.status, UpdateStatus::Updated);
+        EXPECT_EQ(treeOf(m_dir.path()), before);
+    }
+}
+
+// Item 20: a new root is accepted only through a rotation signed by the current root; the
+// program then trusts the new root (Setting/update.pub) and keeps the keys for the client.
+TEST_F(UpdateRunTest, FollowsARootRotationSignedByTheCurrentRoot) {
+    const SigningKeyPair newRoot = generateSigningKeyPair();
+    const RootRotation rotation = signRootRotation(newRoot.publicKey, trustedKeyPair().secretKey);
+    const RootRotation forged = signRootRotation(newRoot.publicKey, strangerKeyPair().secretKey);
+
+    m_channel.setKeys(publishedKeysOf(newRoot.secretKey, {releaseKeyPair().publicKey}, 1,
+                                      tamso::test::farFuture(), {forged}));
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRefused);
+
+    const tamso::test::PublishedKeys rotated =
+        publishedKeysOf(newRoot.secretKey, {releaseKeyPair().publicKey}, 1,
+                        tamso::test::farFuture(), {forged, rotation});
+    m_channel.setKeys(rotated);
+    const UpdateOutcome outcome = run();
+    ASSERT_EQ(outcome.status, UpdateStatus::Updated) << outcome.detail.toStdString();
+    EXPECT_EQ(fileBytes(trustedKeyFile(m_dir.path())), encodeKeyText(newRoot.publicKey));
+    const InstalledKeyFiles kept = InstalledKeyFiles::in(m_dir.path());
+    EXPECT_EQ(fileBytes(kept.keyList), rotated.keyList);
+    EXPECT_EQ(fileBytes(kept.signature), rotated.signature);
+    EXPECT_EQ(fileBytes(kept.rotations), rotated.rotations);
+    const TrustedKeys clientKeys =
+        installedReleaseKeys(m_dir.path(), QString(), QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(clientKeys.keys(), QList<QByteArray>{releaseKeyPair().publicKey});
+}
+
+// Item 20: a key list older than the one accepted before (which may name a retired key) is
+// refused; a damaged kept list fails closed.
+TEST_F(UpdateRunTest, RefusesAKeyListOlderThanTheOneKeptBefore) {
+    const QByteArray release = releaseKeyPair().publicKey;
+    m_channel.setKeys(publishedKeysOf(trustedKeyPair().secretKey, {release}, 2));
+    ASSERT_EQ(run().status, UpdateStatus::Updated);
+
+    m_channel.setKeys(publishedKeysOf(trustedKeyPair().secretKey, {release}, 1));
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRefused);
+    m_channel.setKeys(
+        publishedKeysOf(trustedKeyPair().secretKey, {release, strangerKeyPair().publicKey}, 2));
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRefused);
+
+    m_channel.setKeys(publishedKeysOf(trustedKeyPair().secretKey, {release}, 3));
+    putFile(InstalledKeyFiles::in(m_dir.path()).keyList, "{damaged");
+    expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRecordDamaged);
 }
 
 } // namespace

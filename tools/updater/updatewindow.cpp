@@ -115,7 +115,7 @@ void UpdateWindow::runUpdateNow() {
     m_clock.start();
     // Blocks in nested event loops while it waits for the network: the window stays live.
     const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
-                                                m_cancel, observerFor(*this));
+                                                m_arguments.pace, m_cancel, observerFor(*this));
     m_working = false;
     if (outcome.status != UpdateStatus::Updated && outcome.status != UpdateStatus::Current &&
         outcome.status != UpdateStatus::Cancelled)
