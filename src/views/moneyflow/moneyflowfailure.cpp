@@ -16,6 +16,8 @@ QString reasonOf(const HttpResult& response) {
         return QStringLiteral("找不到服务器");
     case HttpError::Timeout:
         return QStringLiteral("服务器响应超时");
+    case HttpError::TooSlow:
+        return QStringLiteral("服务器响应过慢");
     case HttpError::HttpStatus:
         return QStringLiteral("服务器拒绝了请求（HTTP %1）").arg(response.status);
     case HttpError::Cancelled:
