@@ -360,6 +360,11 @@ TableFileError::TableFileError(const QString& fileName, const QString& reason)
     , m_fileName(fileName) {}
 
 QString loadTableFile(MemDatabase& database, const QString& fileName) {
+    return loadTableFile(database, fileName, QString());
+}
+
+QString loadTableFile(MemDatabase& database, const QString& fileName,
+                      const QString& expectedTable) {
     const QFileInfo info(fileName);
     if (!info.exists())
         throw TableFileError(fileName, QStringLiteral("does not exist"));
@@ -372,6 +377,11 @@ QString loadTableFile(MemDatabase& database, const QString& fileName) {
     try {
         Attachment attachment(database, fileName);
         const SourceTable table = readSourceTable(db, fileName);
+        if (!expectedTable.isEmpty() && sqlite3_stricmp(table.name.toUtf8().constData(),
+                                                        expectedTable.toUtf8().constData()) != 0)
+            throw TableFileError(
+                fileName,
+                QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable));
         checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
