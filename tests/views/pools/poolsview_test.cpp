@@ -1,3 +1,4 @@
+#include "../manualtext.h"
 #include "poolfixtures.h"
 
 #include "grid/gridview.h"
@@ -125,6 +126,7 @@ private slots:
     void damagedTableFileIsMissingData();
     void searchByNameOnEnterAndFind();
     void noMatchIsSaidForTheSearchNotOnASwitch();
+    void manualQuotesTheNoMatchMessage();
     void refillChangesOnlyTheRowCount();
     void scrollBarsLikeEveryGrid();
     void paintsColoursWidthsAndBars();
@@ -308,6 +310,17 @@ void PoolsViewTest::noMatchIsSaidForTheSearchNotOnASwitch() {
     QCOMPARE(h.messages.size(), std::size_t(2));
     QCOMPARE(h.messages[1].text, noMatch);
     QCOMPARE(h.messages[1].icon, MessageIcon::Information);
+}
+
+void PoolsViewTest::manualQuotesTheNoMatchMessage() {
+    Harness h;
+    h.firstLoad();
+    h.edit()->setText(u"…"_s);
+    h.findButton()->click();
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QVERIFY2(manualText().contains(QStringLiteral("<p class=\"message\">") + h.messages[0].text +
+                                   QStringLiteral("</p>")),
+             qPrintable(h.messages[0].text));
 }
 
 void PoolsViewTest::refillChangesOnlyTheRowCount() {
