@@ -13,9 +13,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kMostExpectedMembers = 64;
 
 // A blank is a character at or below U+0020: space, tab, the line breaks and the other control
-// characters, as the trim functions of the platform the documents come from count them. Trimming
-// and line-break folding share this one definition; a full-width space (U+3000) or a no-break
-// space (U+00A0) is text.
+// characters. Trimming and line-break folding share this one definition, so a full-width space
+// (U+3000) or a no-break space (U+00A0) is text wherever it stands.
 bool isBlank(QChar c) {
     return c.unicode() <= 0x20;
 }
