@@ -26,7 +26,8 @@ struct ReferenceTables {
     QString holderName(int i) const;
 
     // Loads "code.dat", "bkname.dat" and "gdname.dat" from folder into the tables that are still
-    // empty (inflated, unscrambled with key). Throws FileError for a file that cannot be read.
+    // empty (inflated, unscrambled with key). Throws FileError for a file that cannot be read,
+    // one larger than the read limit included; the files after it are not loaded.
     void loadMissing(const QString& folder, QStringView key);
 };
 

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,3 +168,33 @@ TEST(ReferenceRecordsFromGbk, CutAtCharacterBoundaries) {
 }
 
 } // namespace
+
+// A name file beyond the read limit is not silently an empty table: like any file that cannot be
+// read, its error reaches the caller, which tells the user.
+TEST(ReferenceTables, AFileBeyondTheReadLimitCannotBeRead) {
+    QTemporaryDir dir;
+    const QString key = QStringLiteral("0123456789abcdef");
+    const QDir folder(dir.path());
+    putFile(folder.filePath(codeFileName()),
+            keyStream(zlibCompress(codeRecord("600000", kPuFaYinHang)), key));
+    putFile(folder.filePath(sectorFileName()),
+            keyStream(zlibCompress(kPingAn + QByteArray(46, '\0')), key));
+    const QString holders = folder.filePath(holderFileName());
+    {
+        QFile file(holders);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxDataFileSize + 1)); // sparse: no disk space taken
+    }
+
+    ReferenceTables tables;
+    try {
+        tables.loadMissing(dir.path(), key);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.fileName(), holders);
+        EXPECT_NE(std::string(error.what()).find("larger than"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(tables.stockName(0), QStringLiteral("浦发银行"));
+    EXPECT_EQ(tables.sectorName(0), QStringLiteral("平安"));
+    EXPECT_TRUE(tables.holders.isEmpty());
+}
