@@ -24,7 +24,8 @@ inline const QStringList& tableFileNames() {
     return names;
 }
 
-// A 20,000-fund demo set (about a million T_smAll records), written once per run by tamso-pack.
+// A demo set of 20,000 simulated fund managers over 6,000 stocks and eight years (about 19,600
+// of them make a top-10 list: about 100,000 T_smAll records), written once per run by tamso-pack.
 inline QString demoSetFolder() {
     static QTemporaryDir dir;
     static const bool made = [] {
@@ -32,7 +33,8 @@ inline QString demoSetFolder() {
         QProcess process;
         process.start(QStringLiteral(TAMSO_PACK_PATH),
                       {QStringLiteral("demo"), dir.path(), QStringLiteral("--funds"),
-                       QStringLiteral("20000"), QStringLiteral("--key"),
+                       QStringLiteral("20000"), QStringLiteral("--stocks"), QStringLiteral("6000"),
+                       QStringLiteral("--years"), QStringLiteral("8"), QStringLiteral("--key"),
                        QStringLiteral("BenchKey01234567")});
         return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;

@@ -1,4 +1,4 @@
-// The ranking view on a 20,000-fund demo set (about a million T_smAll records): the whole list
+// The ranking view on a 20,000-fund demo set (about 100,000 T_smAll records): the whole list
 // fill under its progress dialog, and the profile fill of one selected fund.
 #include "demoset.h"
 #include "widgetbenchmain.h"

@@ -5,6 +5,7 @@
 #   PREFIX/share/applications, PREFIX/share/icons         desktop integration (Linux)
 # The client looks for Data and the updater in its working folder and for Setting beside its
 # program file, so the desktop entry starts it in the program directory.
+# The Debian package is laid out differently (packaging/CMakeLists.txt, `cpack -G DEB`).
 install(TARGETS tamsolet tamso-pack RUNTIME DESTINATION .)
 if(TARGET Download)
     install(TARGETS Download RUNTIME DESTINATION .)
@@ -16,9 +17,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION share/icons/hicolor/scalable/apps)
     # The entry names the program directory, known only at install time.
     install(CODE "
-        set(PROGRAM_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+        set(DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/tamsolet\")
+        set(DESKTOP_PATH_LINE \"Path=\${CMAKE_INSTALL_PREFIX}\")
         configure_file(\"${PROJECT_SOURCE_DIR}/resources/desktop/tamsolet.desktop.in\"
-                       \"\${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\" @ONLY)
-        message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\")
+                       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\" @ONLY)
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/tamsolet.desktop\")
     ")
 endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Writes the small seed corpus of every fuzz target into fuzz/corpus/<target>/."""
+import base64
 import os
 import sqlite3
 import struct
@@ -126,6 +127,48 @@ def tablefile_seeds():
     write("tablefile", "notsqlite.db", b"SQLite format 3\x00" + b"\x00" * 84)
 
 
+def b64(size, fill):
+    return base64.b64encode(bytes([fill]) * size).decode("ascii")
+
+
+def releasekeys_seeds():
+    key = b64(32, 7)
+    write("releasekeys", "keys.json",
+          '{\n  "channel": "tamsolet",\n  "version": 3,\n  "releaseKeys": [\n'
+          '    {\n      "key": "%s",\n      "expires": "2027-01-31T08:00:00Z"\n    }\n  ]\n}\n'
+          % key)
+    write("releasekeys", "two-keys.json",
+          '{"channel":"tamsolet","version":1,"releaseKeys":[{"key":"%s","expires":'
+          '"2030-12-31T23:59:59Z"},{"key":"%s","expires":"2026-02-28T00:00:00Z"}]}'
+          % (key, b64(32, 9)))
+    write("releasekeys", "bad-time.json",
+          '{"channel":"tamsolet","version":1,"releaseKeys":[{"key":"%s","expires":'
+          '"2027-02-30T00:00:00+01:00"}]}' % key)
+    write("releasekeys", "roots", "%s %s\n%s %s\n" % (b64(32, 1), b64(64, 2), b64(32, 3),
+                                                        b64(64, 4)))
+    write("releasekeys", "program.sig",
+          "tamsolet program v1 tamso.upd linux-x86_64 1.2.0\n%s\n" % b64(64, 5))
+
+
+def encryptedkey_seeds():
+    write("encryptedkey", "key",
+          "tamsolet secret key v1\nargon2id13 2 67108864\n%s\n%s\n%s\n"
+          % (b64(16, 1), b64(24, 2), b64(80, 3)))
+    write("encryptedkey", "costly", "tamsolet secret key v1\nargon2id13 4 1073741824\n%s\n%s\n%s\n"
+          % (b64(16, 1), b64(24, 2), b64(80, 3)))
+    write("encryptedkey", "plain", b64(64, 6) + "\n")
+
+
+def versionrecord_seeds():
+    digest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+    write("versionrecord", "record.txt", "12\n" + digest + "\n")
+    write("versionrecord", "versiononly.txt", "7\n")
+    write("versionrecord", "largest.txt", "9223372036854775807\n")
+    write("versionrecord", "overflow.txt", "9223372036854775808\n" + digest + "\n")
+    write("versionrecord", "upperhex.txt", "12\n" + digest.upper() + "\n")
+    write("versionrecord", "crlf.txt", "12\r\n" + digest + "\r\n")
+
+
 def rawcsv_seeds():
     write("rawcsv", "holders.csv",
           "代码,报告期,公告日,股东名称,股东性质,持股数,占流通股比例,增减\n"
@@ -147,4 +190,7 @@ if __name__ == "__main__":
     nametable_seeds()
     commatext_seeds()
     tablefile_seeds()
+    releasekeys_seeds()
+    encryptedkey_seeds()
+    versionrecord_seeds()
     rawcsv_seeds()

@@ -2,6 +2,9 @@
 # Installs the Debian 12 packages Tamsolet needs to build, test and run.
 # Idempotent: packages already installed are skipped, and apt is only asked when something is missing.
 # With --fuzz it installs only what the fuzz preset adds: clang and its libFuzzer runtime.
+# With --package it installs only what building and checking the Debian package adds
+# (scripts/check-package.sh): dpkg-shlibdeps, lintian, desktop-file-validate, appstreamcli and
+# systemd-analyze, and debootstrap for its --chroot mode.
 set -euo pipefail
 
 packages=(
@@ -16,6 +19,8 @@ packages=(
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "--package" ]; then
+  packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap)
 fi
 
 missing=()

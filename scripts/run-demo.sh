@@ -2,9 +2,10 @@
 # One command to see the whole system on one machine. It installs what is missing, builds, and
 # installs the client into run/program the way a user gets it. The first time, it also writes the
 # demo data set into run/program/Data and the service's content into run/content: the passport and
-# help pages, the money-flow lists and an update channel carrying a newer data set, signed with a
-# demo key pair kept in run/keys (outside the content; its public half is installed as
-# run/program/Setting/update.pub). It then starts tamso-service on a free loopback port, runs
+# help pages, the money-flow lists and an update channel carrying a newer data set, signed with
+# demo keys kept in run/keys (outside the content): the root key update.key, whose public half is
+# installed as run/program/Setting/update.pub, and the release key release.key, both sealed with
+# the passphrase in run/keys/passphrase. It then starts tamso-service on a free loopback port, runs
 # the client against it with the money-flow view shown, and stops the service when the client
 # exits. Needs a display (X11 or Wayland).
 # Usage: scripts/run-demo.sh [client options]
@@ -31,18 +32,25 @@ keys="$root/run/keys"
 pack="$program/tamso-pack"
 cmake --install build/release --prefix "$program" >/dev/null
 
+# The demo's keys are sealed with a passphrase kept beside them, so the script runs unattended.
+passphrase="$keys/passphrase"
+mkdir -p "$keys"
+if [ ! -f "$passphrase" ]; then
+  (umask 077 && head -c 24 /dev/urandom | base64 > "$passphrase")
+fi
 if [ ! -f "$keys/update.key" ]; then
-  mkdir -p "$keys"
-  "$pack" keygen "$keys/update.key" "$keys/update.pub"
+  "$pack" keygen "$keys/update.key" "$keys/update.pub" --passphrase-file "$passphrase"
 fi
 cp "$keys/update.pub" "$program/Setting/update.pub"
 
-if [ ! -f "$program/Data/code.dat" ] || [ ! -f "$content/update/manifest.json" ]; then
+if [ ! -f "$program/Data/code.dat" ] || [ ! -f "$content/update/manifest.json" ] ||
+  [ ! -f "$content/update/keys.json" ]; then
   # The service publishes a newer data set (another seed) than the one installed, so 数据更新 has
   # real work to do; its money-flow lists name the stocks of that set.
   echo "Writing the demo data set into $program/Data and the service content into $content"
   "$pack" demo "$program/Data"
-  "$pack" demo "$root/run/published" --seed 8 --service "$content" --update-key "$keys/update.key"
+  "$pack" demo "$root/run/published" --seed 8 --service "$content" --update-key "$keys/update.key" \
+    --passphrase-file "$passphrase"
 fi
 
 # The service on a free loopback port: its first line is the address it listens on.

@@ -9,31 +9,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace tamso {
 
 namespace {
 
-// A GBK text cut to at most size bytes at a character boundary.
-QString cutToGbkBytes(const QString& text, int size) {
-    const QByteArray bytes = encodeGbk(text).value_or(QByteArray());
-    int end = 0;
-    while (end < bytes.size()) {
-        const int width = static_cast<unsigned char>(bytes[end]) >= 0x81 ? 2 : 1;
-        if (end + width > size)
-            break;
-        end += width;
-    }
-    return decodeGbk(QByteArrayView(bytes).first(end));
-}
-
 // Keeps the rows visible at the as-of date whose stock has a price by the report date, one of
 // each set of rows equal in every field, ordered by stock and period.
 std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& report) {
-    std::vector<HolderRow> rows;
-    rows.reserve(market.holders.size());
-    for (const HolderRow& row : market.holders) {
+    std::vector<HolderRow> rows = std::move(market.holders);
+    std::size_t visible = 0;
+    for (const HolderRow& row : rows) {
         const char* reason = nullptr;
         if (row.announced > asOf)
             reason = "announced after the as-of date";
@@ -41,32 +29,31 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
             reason = "report date not a quarter end";
         else if (row.period > asOf)
             reason = "report date after the as-of date";
-        else if (!StockPrices(market.prices[static_cast<std::size_t>(row.stock)], {})
+        else if (!StockPrices(market.prices.series(static_cast<std::size_t>(row.stock)), {})
                       .hasPrice(row.period))
             reason = "no price by the report date";
         if (reason != nullptr)
             report.skip(RawFile::Holders, row.line, reason);
         else
-            rows.push_back(row);
+            rows[visible++] = row;
     }
-    market.holders.clear();
-    market.holders.shrink_to_fit();
+    rows.resize(visible);
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
     std::sort(rows.begin(), rows.end(), [&](const HolderRow& a, const HolderRow& b) {
         return key(a) < key(b) || (key(a) == key(b) && a.line < b.line);
     });
-    std::vector<HolderRow> kept;
-    kept.reserve(rows.size());
-    for (const HolderRow& row : rows) {
-        if (!kept.empty() && key(row) == key(kept.back())) {
-            report.skip(RawFile::Holders, row.line, "duplicate row");
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && key(rows[i]) == key(rows[kept - 1])) {
+            report.skip(RawFile::Holders, rows[i].line, "duplicate row");
             continue;
         }
-        kept.push_back(row);
+        rows[kept++] = rows[i];
     }
-    return kept;
+    rows.resize(kept);
+    return rows;
 }
 
 // Numbers of the used managers (smID) by their GBK bytes; -1 for managers without a used row.
@@ -81,7 +68,7 @@ std::vector<int> managerIds(const RawMarket& market, const std::vector<HolderRow
     std::vector<std::pair<QByteArray, int>> names;
     for (std::size_t m = 0; m < used.size(); ++m) {
         if (used[m])
-            names.emplace_back(encodeGbk(market.managers[m]).value_or(QByteArray()), int(m));
+            names.emplace_back(market.managersGbk[m], int(m));
     }
     std::sort(names.begin(), names.end());
     std::vector<int> ids(market.managers.size(), -1);
@@ -134,7 +121,7 @@ public:
         : m_market(market)
         , m_asOf(asOf)
         , m_report(report)
-        , m_index(market.index) {}
+        , m_index(market.index.series(0)) {}
 
     AnalysisResult run() {
         AnalysisResult result;
@@ -186,27 +173,21 @@ private:
 
     // PlateID of each stock: its sector's number among the sectors by GBK bytes; -1 without one.
     std::vector<int> plateIds(AnalysisResult& result) const {
-        std::vector<std::pair<QByteArray, QString>> sectors;
+        std::vector<QByteArray> sectors;
         for (const RawStock& stock : m_market.stocks) {
-            if (!stock.sector.isEmpty())
-                sectors.emplace_back(encodeGbk(stock.sector).value_or(QByteArray()), stock.sector);
+            if (!stock.gbkSector.isEmpty())
+                sectors.push_back(stock.gbkSector);
         }
         std::sort(sectors.begin(), sectors.end());
         sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-        for (const auto& sector : sectors)
-            result.sectorRecords +=
-                makeNameRecord(cutToGbkBytes(sector.second, kSectorRecordSize), kSectorRecordSize);
+        for (const QByteArray& sector : sectors)
+            result.sectorRecords += makeNameRecordFromGbk(sector, kSectorRecordSize);
         std::vector<int> plates;
         plates.reserve(m_market.stocks.size());
         for (const RawStock& stock : m_market.stocks) {
-            if (stock.sector.isEmpty()) {
-                plates.push_back(-1);
-                continue;
-            }
-            const auto found = std::lower_bound(
-                sectors.begin(), sectors.end(),
-                std::pair(encodeGbk(stock.sector).value_or(QByteArray()), stock.sector));
-            plates.push_back(static_cast<int>(found - sectors.begin()));
+            const auto found = std::lower_bound(sectors.begin(), sectors.end(), stock.gbkSector);
+            plates.push_back(stock.gbkSector.isEmpty() ? -1
+                                                       : static_cast<int>(found - sectors.begin()));
         }
         return plates;
     }
@@ -223,7 +204,7 @@ private:
 
     void analyseStock(std::size_t begin, std::size_t end, AnalysisResult& result) {
         const int stock = m_rows[begin].stock;
-        const StockPrices prices(m_market.prices[static_cast<std::size_t>(stock)],
+        const StockPrices prices(m_market.prices.series(static_cast<std::size_t>(stock)),
                                  m_market.bonus[static_cast<std::size_t>(stock)]);
         m_positions.clear();
         m_touched.clear();
@@ -394,15 +375,14 @@ private:
     void writeReferences(AnalysisResult& result, const std::vector<int>& ordered) const {
         result.codeRecords.reserve(static_cast<qsizetype>(m_market.stocks.size()) *
                                    kCodeRecordSize);
-        for (const RawStock& stock : m_market.stocks)
-            result.codeRecords +=
-                makeCodeRecord(QStringLiteral("%1").arg(stock.code, 6, 10, QLatin1Char('0')),
-                               cutToGbkBytes(stock.name, 8));
+        char code[7];
+        for (const RawStock& stock : m_market.stocks) {
+            std::snprintf(code, sizeof code, "%06d", stock.code);
+            result.codeRecords += makeCodeRecordFromGbk(QByteArrayView(code, 6), stock.gbkName);
+        }
         for (const int manager : ordered)
-            result.holderRecords +=
-                makeNameRecord(cutToGbkBytes(m_market.managers[static_cast<std::size_t>(manager)],
-                                             kHolderRecordSize),
-                               kHolderRecordSize);
+            result.holderRecords += makeNameRecordFromGbk(
+                m_market.managersGbk[static_cast<std::size_t>(manager)], kHolderRecordSize);
     }
 
     static void sortRows(AnalysisResult& result) {

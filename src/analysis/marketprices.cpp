@@ -9,7 +9,7 @@ namespace tamso {
 namespace {
 
 // Index of the last date on or before date; -1 when there is none.
-int lastOnOrBefore(const std::vector<int>& dates, int date) {
+int lastOnOrBefore(std::span<const int> dates, int date) {
     const auto after = std::upper_bound(dates.begin(), dates.end(), date);
     return static_cast<int>(after - dates.begin()) - 1;
 }

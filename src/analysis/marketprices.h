@@ -11,7 +11,7 @@ namespace tamso {
 // trading day on or before a date.
 class StockPrices {
 public:
-    StockPrices(const PriceSeries& series, const std::vector<BonusEvent>& bonus)
+    StockPrices(PriceSeries series, const std::vector<BonusEvent>& bonus)
         : m_series(series)
         , m_bonus(bonus) {}
 
@@ -30,7 +30,7 @@ private:
     int lastDay(int date) const;
     std::size_t day(int date) const { return static_cast<std::size_t>(lastDay(date)); }
 
-    const PriceSeries& m_series;
+    PriceSeries m_series;
     const std::vector<BonusEvent>& m_bonus;
 };
 
@@ -38,14 +38,14 @@ private:
 // its first day the index is taken as flat at its first close.
 class IndexPrices {
 public:
-    explicit IndexPrices(const PriceSeries& series)
+    explicit IndexPrices(PriceSeries series)
         : m_series(series) {}
 
     double close(int date) const;
     double quarterMean(int period) const;
 
 private:
-    const PriceSeries& m_series;
+    PriceSeries m_series;
 };
 
 } // namespace tamso

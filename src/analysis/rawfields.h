@@ -9,7 +9,13 @@ namespace tamso {
 // the caller can skip the row and say why.
 
 // The field without the blanks and tabs around it.
-std::string_view trimField(std::string_view text);
+inline std::string_view trimField(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
 
 // A decimal number ("12.34", "-5", "1e3"); no NaN or infinity.
 std::optional<double> parseNumber(std::string_view text);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,17 +20,41 @@ public:
 };
 
 struct RawStock {
-    int code = 0;       // the six digits as a number
-    QString name;       // 名称
-    QString sector;     // 行业, may be empty
-    QByteArray gbkName; // the name in GBK, whole
+    int code = 0;         // the six digits as a number
+    QString name;         // 名称
+    QString sector;       // 行业, may be empty
+    QByteArray gbkName;   // the name in GBK, whole
+    QByteArray gbkSector; // the sector in GBK
 };
 
 // Daily closes of one stock or the index, by ascending date, one per day.
 struct PriceSeries {
-    std::vector<int> dates; // yyyymmdd
+    std::span<const int> dates; // yyyymmdd
+    std::span<const double> closes;
+    std::span<const double> factors; // cumulative back-adjustment factor; empty for the index
+};
+
+// The daily closes of many series in three flat arrays (20 bytes a day, no allocation per
+// series); series i is the slice [begin[i], end[i]).
+struct PriceTable {
+    std::vector<int> dates;
     std::vector<double> closes;
-    std::vector<double> factors; // cumulative back-adjustment factor; empty for the index
+    std::vector<double> factors; // empty when the series have none
+    std::vector<std::size_t> begin;
+    std::vector<std::size_t> end;
+
+    PriceSeries series(std::size_t i) const {
+        const std::size_t b = begin[i];
+        const std::size_t n = end[i] - b;
+        return {std::span(dates).subspan(b, n), std::span(closes).subspan(b, n),
+                factors.empty() ? std::span<const double>() : std::span(factors).subspan(b, n)};
+    }
+    std::size_t rows() const {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < begin.size(); ++i)
+            total += end[i] - begin[i];
+        return total;
+    }
 };
 
 struct BonusEvent {
@@ -51,14 +76,15 @@ struct HolderRow {
 
 struct HolderName {
     std::string text;
-    // The manager the name stands for when the row is a private fund's: an index into
+    // The manager the name stands for when a row of it is a private fund's: an index into
     // RawMarket::managers; kNoManager when the text before the dash is empty, kNotGbk when the
-    // manager's name cannot be written in GBK.
-    int manager = -1;
+    // manager's name cannot be written in GBK, kNotYet until a private row needed it.
+    int manager = -3;
     bool saysPrivate = false; // holds "私募"
 };
 inline constexpr int kNoManager = -1;
 inline constexpr int kNotGbk = -2;
+inline constexpr int kNotYet = -3;
 
 struct HolderNature {
     std::string text;
@@ -69,13 +95,14 @@ struct HolderNature {
 // The raw files as read: every good row, nothing computed yet.
 struct RawMarket {
     std::vector<RawStock> stocks;               // ordered by code; the index is the CodeID
-    std::vector<PriceSeries> prices;            // per stock
+    PriceTable prices;                          // one series per stock
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
-    PriceSeries index;
+    PriceTable index;                           // one series
     std::vector<HolderRow> holders;
     std::vector<HolderName> holderNames;
     std::vector<HolderNature> natures;
-    std::vector<QString> managers; // manager names, in the order first met
+    std::vector<QString> managers;       // manager names, in the order first met
+    std::vector<QByteArray> managersGbk; // the same in GBK
 
     // Whether the row is a private fund's.
     bool isPrivate(const HolderRow& row) const {

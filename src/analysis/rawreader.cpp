@@ -185,6 +185,7 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
         qint64 line;
     };
     std::vector<Row> rows;
+    GbkEncoder gbk;
     while (csv.next()) {
         report.countRead(RawFile::Stocks);
         RowCheck check(csv, report);
@@ -197,11 +198,14 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
         stock.name = fromUtf8(check.required(name));
         stock.sector = fromUtf8(check.text(sector));
         if (check.ok()) {
-            const std::optional<QByteArray> gbk = encodeGbk(stock.name);
-            if (!gbk || !encodeGbk(stock.sector))
+            const std::optional<QByteArray> gbkName = gbk.encode(stock.name);
+            const std::optional<QByteArray> gbkSector = gbk.encode(stock.sector);
+            if (!gbkName || !gbkSector) {
                 check.reject("text not representable in GBK");
-            else
-                stock.gbkName = *gbk;
+            } else {
+                stock.gbkName = *gbkName;
+                stock.gbkSector = *gbkSector;
+            }
         }
         if (check.finish())
             rows.push_back({std::move(stock), csv.line()});
@@ -232,43 +236,126 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     return stocks;
 }
 
-// Sorts one series by date, keeps one row of rows repeated exactly and drops every row of a day
-// given two different closes. Returns the number of rows dropped for each reason.
-void settleSeries(PriceSeries& series, RawFile file, InputReport& report) {
-    const std::size_t n = series.dates.size();
-    const bool withFactors = !series.factors.empty();
-    if (std::is_sorted(series.dates.begin(), series.dates.end()) &&
-        std::adjacent_find(series.dates.begin(), series.dates.end()) == series.dates.end())
-        return;
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return series.dates[a] < series.dates[b];
-    });
-    PriceSeries settled;
-    for (std::size_t i = 0; i < n;) {
-        const std::size_t first = order[i];
-        std::size_t j = i + 1;
-        bool conflict = false;
-        while (j < n && series.dates[order[j]] == series.dates[first]) {
-            const std::size_t other = order[j];
-            conflict = conflict || series.closes[other] != series.closes[first] ||
-                       (withFactors && series.factors[other] != series.factors[first]);
-            ++j;
-        }
-        for (std::size_t k = i + 1; k < j; ++k)
-            report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
-        if (conflict) {
-            report.skip(file, 0, "conflicting rows");
-        } else {
-            settled.dates.push_back(series.dates[first]);
-            settled.closes.push_back(series.closes[first]);
-            if (withFactors)
-                settled.factors.push_back(series.factors[first]);
-        }
-        i = j;
+// A stretch of rows of one series, as they came in the file.
+struct SeriesRun {
+    std::size_t series;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Adds row (the next one of the table) of series to the runs.
+void addToRuns(std::vector<SeriesRun>& runs, std::size_t series, std::size_t row) {
+    if (!runs.empty() && runs.back().series == series)
+        runs.back().end = row + 1;
+    else
+        runs.push_back({series, row, row + 1});
+}
+
+// Puts the rows of each series together (copied only when a series came in more than one run),
+// sorts each series by date, keeps one row of rows repeated exactly and drops every row of a day
+// given two different prices.
+void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
+                 RawFile file, InputReport& report) {
+    const bool withFactors = !table.factors.empty();
+    std::vector<std::size_t> count(seriesCount, 0);
+    std::vector<int> runCount(seriesCount, 0);
+    for (const SeriesRun& run : runs) {
+        count[run.series] += run.end - run.begin;
+        runCount[run.series] += 1;
     }
-    series = std::move(settled);
+    table.begin.assign(seriesCount, 0);
+    table.end.assign(seriesCount, 0);
+    if (std::all_of(runCount.begin(), runCount.end(), [](int n) { return n <= 1; })) {
+        for (const SeriesRun& run : runs) {
+            table.begin[run.series] = run.begin;
+            table.end[run.series] = run.end;
+        }
+    } else {
+        std::size_t offset = 0;
+        for (std::size_t s = 0; s < seriesCount; ++s) {
+            table.begin[s] = offset;
+            table.end[s] = offset;
+            offset += count[s];
+        }
+        PriceTable grouped;
+        grouped.dates.resize(offset);
+        grouped.closes.resize(offset);
+        if (withFactors)
+            grouped.factors.resize(offset);
+        for (const SeriesRun& run : runs) {
+            const auto from = static_cast<std::ptrdiff_t>(run.begin);
+            const auto to = static_cast<std::ptrdiff_t>(run.end);
+            const auto at = static_cast<std::ptrdiff_t>(table.end[run.series]);
+            std::copy(table.dates.begin() + from, table.dates.begin() + to,
+                      grouped.dates.begin() + at);
+            std::copy(table.closes.begin() + from, table.closes.begin() + to,
+                      grouped.closes.begin() + at);
+            if (withFactors)
+                std::copy(table.factors.begin() + from, table.factors.begin() + to,
+                          grouped.factors.begin() + at);
+            table.end[run.series] += run.end - run.begin;
+        }
+        table.dates = std::move(grouped.dates);
+        table.closes = std::move(grouped.closes);
+        table.factors = std::move(grouped.factors);
+    }
+
+    std::vector<std::size_t> order;
+    std::vector<int> dates;
+    std::vector<double> closes;
+    std::vector<double> factors;
+    for (std::size_t s = 0; s < seriesCount; ++s) {
+        const std::size_t b = table.begin[s];
+        const std::size_t e = table.end[s];
+        bool ordered = true;
+        for (std::size_t i = b + 1; i < e && ordered; ++i)
+            ordered = table.dates[i - 1] < table.dates[i];
+        if (ordered)
+            continue;
+        order.resize(e - b);
+        std::iota(order.begin(), order.end(), b);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return table.dates[x] < table.dates[y];
+        });
+        dates.clear();
+        closes.clear();
+        factors.clear();
+        for (std::size_t i = 0; i < order.size();) {
+            const std::size_t head = order[i];
+            std::size_t j = i + 1;
+            bool conflict = false;
+            while (j < order.size() && table.dates[order[j]] == table.dates[head]) {
+                const std::size_t other = order[j];
+                conflict = conflict || table.closes[other] != table.closes[head] ||
+                           (withFactors && table.factors[other] != table.factors[head]);
+                ++j;
+            }
+            for (std::size_t k = i + 1; k < j; ++k)
+                report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
+            if (conflict) {
+                report.skip(file, 0, "conflicting rows");
+            } else {
+                dates.push_back(table.dates[head]);
+                closes.push_back(table.closes[head]);
+                if (withFactors)
+                    factors.push_back(table.factors[head]);
+            }
+            i = j;
+        }
+        std::copy(dates.begin(), dates.end(), table.dates.begin() + static_cast<std::ptrdiff_t>(b));
+        std::copy(closes.begin(), closes.end(),
+                  table.closes.begin() + static_cast<std::ptrdiff_t>(b));
+        if (withFactors)
+            std::copy(factors.begin(), factors.end(),
+                      table.factors.begin() + static_cast<std::ptrdiff_t>(b));
+        table.end[s] = b + dates.size();
+    }
+}
+
+// Rows a file of this size holds at most, for reserving: its rows are at least minRowBytes long.
+std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBytes) {
+    const qint64 size = QFileInfo(QDir(folder).filePath(QLatin1String(rawFileName(file)))).size();
+    return static_cast<std::size_t>(std::max<qint64>(size, 0)) / minRowBytes + 1;
 }
 
 void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
@@ -278,7 +365,14 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     const int date = csv.column(u8"日期");
     const int close = csv.column(u8"收盘");
     const int factor = csv.column(u8"复权因子");
-    market.prices.assign(market.stocks.size(), PriceSeries{});
+    PriceTable& table = market.prices;
+    std::vector<SeriesRun> runs;
+    // Reserving the most the file can hold costs address space, not memory: only the pages the
+    // rows fill are ever touched, and no array is copied as it grows.
+    const std::size_t most = rowsAtMost(folder, RawFile::Prices, 16);
+    table.dates.reserve(most);
+    table.closes.reserve(most);
+    table.factors.reserve(most);
     qint64 read = 0;
     while (csv.next()) {
         ++read;
@@ -291,17 +385,14 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
             check.reject("price or factor not positive");
         if (!check.finish())
             continue;
-        PriceSeries& series = market.prices[static_cast<std::size_t>(stock)];
-        series.dates.push_back(day);
-        series.closes.push_back(closeValue);
-        series.factors.push_back(factorValue);
+        addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
+        table.dates.push_back(day);
+        table.closes.push_back(closeValue);
+        table.factors.push_back(factorValue);
     }
     report.countRead(RawFile::Prices, read);
-    qint64 used = 0;
-    for (PriceSeries& series : market.prices) {
-        settleSeries(series, RawFile::Prices, report);
-        used += static_cast<qint64>(series.dates.size());
-    }
+    settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
+    const auto used = static_cast<qint64>(table.rows());
     report.countUsed(RawFile::Prices, used);
     if (used == 0)
         csv.fail("has no usable row");
@@ -311,6 +402,7 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     RawCsv csv(folder, RawFile::Index, false);
     const int date = csv.column(u8"日期");
     const int close = csv.column(u8"收盘");
+    std::vector<SeriesRun> runs;
     while (csv.next()) {
         report.countRead(RawFile::Index);
         RowCheck check(csv, report);
@@ -320,12 +412,14 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
             check.reject("price or factor not positive");
         if (!check.finish())
             continue;
+        addToRuns(runs, 0, market.index.dates.size());
         market.index.dates.push_back(day);
         market.index.closes.push_back(value);
     }
-    settleSeries(market.index, RawFile::Index, report);
-    report.countUsed(RawFile::Index, static_cast<qint64>(market.index.dates.size()));
-    if (market.index.dates.empty())
+    settleTable(market.index, runs, 1, RawFile::Index, report);
+    const auto used = static_cast<qint64>(market.index.rows());
+    report.countUsed(RawFile::Index, used);
+    if (used == 0)
         csv.fail("has no usable row");
 }
 
@@ -383,24 +477,28 @@ public:
             return found->second;
         HolderName entry;
         entry.text = std::string(text);
-        const QString whole = fromUtf8(text);
-        entry.saysPrivate = whole.contains(QStringLiteral("私募"));
+        entry.saysPrivate =
+            text.find(reinterpret_cast<const char*>(u8"私募")) != std::string_view::npos;
+        const int index = static_cast<int>(m_market.holderNames.size());
+        m_market.holderNames.push_back(std::move(entry));
+        m_names.emplace(std::string(text), index);
+        return index;
+    }
+
+    // The manager of a private fund's name, worked out the first time one is needed.
+    int manager(int name) {
+        HolderName& entry = m_market.holderNames[static_cast<std::size_t>(name)];
+        if (entry.manager != kNotYet)
+            return entry.manager;
+        const QString whole = fromUtf8(entry.text);
         qsizetype dash = -1;
         for (qsizetype i = 0; i < whole.size() && dash < 0; ++i) {
             if (whole[i] == u'-' || whole[i] == QChar(0xFF0D))
                 dash = i;
         }
         const QString manager = (dash < 0 ? whole : whole.left(dash)).trimmed();
-        if (manager.isEmpty())
-            entry.manager = kNoManager;
-        else if (!encodeGbk(manager))
-            entry.manager = kNotGbk;
-        else
-            entry.manager = managerIndex(manager);
-        const int index = static_cast<int>(m_market.holderNames.size());
-        m_market.holderNames.push_back(std::move(entry));
-        m_names.emplace(std::string(text), index);
-        return index;
+        entry.manager = manager.isEmpty() ? kNoManager : managerIndex(manager);
+        return entry.manager;
     }
 
     int nature(std::string_view text) {
@@ -416,17 +514,25 @@ public:
 
 private:
     int managerIndex(const QString& manager) {
-        const auto [it, added] =
-            m_managers.try_emplace(manager, static_cast<int>(m_market.managers.size()));
-        if (added)
+        const auto found = m_managers.find(manager);
+        if (found != m_managers.end())
+            return found->second;
+        const std::optional<QByteArray> bytes = m_gbk.encode(manager);
+        int index = kNotGbk;
+        if (bytes) {
+            index = static_cast<int>(m_market.managers.size());
             m_market.managers.push_back(manager);
-        return it->second;
+            m_market.managersGbk.push_back(*bytes);
+        }
+        m_managers.emplace(manager, index);
+        return index;
     }
 
     RawMarket& m_market;
     TextIndex m_names;
     TextIndex m_natures;
     std::unordered_map<QString, int> m_managers;
+    GbkEncoder m_gbk;
 };
 
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
@@ -440,6 +546,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const int shares = csv.column(u8"持股数");
     const int percent = csv.column(u8"占流通股比例");
     HolderNames names(market);
+    market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     while (csv.next()) {
         report.countRead(RawFile::Holders);
         RowCheck check(csv, report);
@@ -459,8 +566,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             row.holder = names.name(nameText);
             row.nature = names.nature(natureText);
             if (market.isPrivate(row)) {
-                const int manager =
-                    market.holderNames[static_cast<std::size_t>(row.holder)].manager;
+                const int manager = names.manager(row.holder);
                 if (manager == kNoManager)
                     check.reject("no manager name before the dash");
                 else if (manager == kNotGbk)

@@ -16,8 +16,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& compil
                                        QStringLiteral("Show the money-flow view's button."));
     const QCommandLineOption serviceUrl(
         QStringLiteral("service-url"),
-        QStringLiteral("The service's base address, e.g. "
-                       "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm (default: %1).")
+        QStringLiteral("The service's base address: its scheme, host and port followed by "
+                       "/KS/SDA/Go.asp?sn=sm, e.g. http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm "
+                       "(default: %1).")
             .arg(compiledServiceUrl),
         QStringLiteral("URL"));
     parser.addOption(help);

@@ -20,7 +20,8 @@ struct CommandLine {
 };
 
 // Reads arguments (program name first). A --service-url that is not a base address of the
-// service's form ("http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm") is refused with exit code 2.
+// service's form (scheme, host and port followed by "/KS/SDA/Go.asp?sn=sm", see
+// parseServiceBase) is refused with exit code 2 and the reason.
 CommandLine parseCommandLine(const QStringList& arguments, const QString& compiledServiceUrl);
 
 } // namespace tamso

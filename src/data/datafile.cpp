@@ -135,15 +135,8 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination, qsi
 void loadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key) {
     if (!QFileInfo::exists(fileName))
         return;
-    QByteArray stored;
-    try {
-        stored = readWholeFile(fileName);
-    } catch (const FileTooLargeError& error) {
-        qCWarning(lcData).noquote()
-            << QStringLiteral("data file \"%1\" is not loaded: %2")
-                   .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(error.what()));
-        return;
-    }
+    // A file beyond the read limit is one that cannot be read: its error goes to the caller.
+    QByteArray stored = readWholeFile(fileName);
     unscrambleStream(stored, key);
     if (!inflate) {
         destination = std::move(stored);

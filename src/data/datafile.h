@@ -34,8 +34,9 @@ InflateResult inflateData(const QByteArray& source, QByteArray& destination,
 
 // Fills destination from the file: unscrambled with key (skipped when empty), inflated when
 // inflate is set (appended; inflation errors are logged, not raised), otherwise the file's bytes
-// replace destination. A missing file, or one larger than kMaxDataFileSize, leaves destination as
-// it was. Throws FileError when the file exists but cannot be read.
+// replace destination. A missing file leaves destination as it was. Throws FileError, leaving
+// destination as it was, when the file exists but cannot be read, and FileTooLargeError (a
+// FileError) when it is larger than kMaxDataFileSize.
 void loadDataFile(QByteArray& destination, const QString& fileName, bool inflate, QStringView key);
 
 // Writer side: zlib-compresses content (unless !compress), then scrambles with key (unless empty).

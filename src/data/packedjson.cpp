@@ -12,28 +12,47 @@ using Json = nlohmann::ordered_json;
 // Room made in a new object at most, however large the one before it was.
 constexpr std::size_t kMostExpectedMembers = 64;
 
+// A blank is a character at or below U+0020: space, tab, the line breaks and the other control
+// characters. Trimming and line-break folding share this one definition, so a full-width space
+// (U+3000) or a no-break space (U+00A0) is text wherever it stands.
 bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
+    return c.unicode() <= 0x20;
 }
 
-// Turns every line break of a trimmed run, with the blanks around it, into one space.
+bool isLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r';
+}
+
+QStringView trimBlanks(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Turns every run of blanks in a trimmed text that holds a line break into one space; runs
+// without one are kept as they are.
 QString packLineBreaks(QStringView trimmed) {
     QString packed;
     packed.reserve(trimmed.size());
     const qsizetype size = trimmed.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = trimmed[i];
-        if (c != u'\n' && c != u'\r') {
-            packed.append(c);
+    for (qsizetype i = 0; i < size;) {
+        if (!isBlank(trimmed[i])) {
+            packed.append(trimmed[i++]);
             continue;
         }
-        while (!packed.isEmpty() && isBlank(packed.back()))
-            packed.chop(1);
-        if (c == u'\r' && i + 1 < size && trimmed[i + 1] == u'\n')
-            ++i;
-        while (i + 1 < size && isBlank(trimmed[i + 1]))
-            ++i;
-        packed.append(u' ');
+        qsizetype end = i;
+        bool hasLineBreak = false;
+        for (; end < size && isBlank(trimmed[end]); ++end)
+            hasLineBreak = hasLineBreak || isLineBreak(trimmed[end]);
+        if (hasLineBreak)
+            packed.append(u' ');
+        else
+            packed.append(trimmed.sliced(i, end - i));
+        i = end;
     }
     return packed;
 }
@@ -106,7 +125,7 @@ void PackedJsonBuilder::characters(QStringView text, bool isWhitespace) {
 void PackedJsonBuilder::endTextRun() {
     if (m_run.isEmpty())
         return;
-    const QStringView trimmed = QStringView(m_run).trimmed();
+    const QStringView trimmed = trimBlanks(m_run);
     if (!trimmed.isEmpty()) {
         std::string text = trimmed.contains(u'\n') || trimmed.contains(u'\r')
                                ? utf8(packLineBreaks(trimmed))

@@ -15,8 +15,8 @@ namespace tamso {
 // Builds the packed JSON form of an XML document from its elements, attributes and character data
 // in document order: the root element's object, attributes as string members, a repeated name as
 // an array in document order, an element holding only one text as a string member, several texts
-// as "#text". Text runs are trimmed, and each line break with the blanks around it becomes one
-// space.
+// as "#text". Text runs are trimmed of blanks (characters at or below U+0020), and each line break
+// with the blanks around it becomes one space.
 class PackedJsonBuilder {
 public:
     using Json = nlohmann::ordered_json;

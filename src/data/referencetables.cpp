@@ -128,4 +128,35 @@ QByteArray makeNameRecord(const QString& name, int recordSize) {
     return record;
 }
 
+QByteArrayView cutGbk(QByteArrayView bytes, int size) {
+    qsizetype end = 0;
+    while (end < bytes.size()) {
+        // A byte of 0x81 or above leads a two-byte character.
+        const qsizetype width = static_cast<quint8>(bytes[end]) >= 0x81 ? 2 : 1;
+        if (end + width > size || end + width > bytes.size())
+            break;
+        end += width;
+    }
+    return bytes.first(end);
+}
+
+QByteArray makeCodeRecordFromGbk(QByteArrayView code, QByteArrayView gbkName) {
+    if (code.size() != kCodeSize)
+        throw std::invalid_argument("a stock code has 6 characters");
+    const QByteArrayView name = cutGbk(gbkName, kNameSize);
+    QByteArray record(kCodeRecordSize, '\0');
+    std::memcpy(record.data() + kCodeOffset, code.data(), static_cast<std::size_t>(kCodeSize));
+    std::memcpy(record.data() + kNameOffset, name.data(), static_cast<std::size_t>(name.size()));
+    return record;
+}
+
+QByteArray makeNameRecordFromGbk(QByteArrayView gbkName, int recordSize) {
+    if (recordSize <= 0)
+        throw std::invalid_argument("record size must be positive");
+    const QByteArrayView name = cutGbk(gbkName, recordSize);
+    QByteArray record(recordSize, '\0');
+    std::memcpy(record.data(), name.data(), static_cast<std::size_t>(name.size()));
+    return record;
+}
+
 } // namespace tamso

@@ -26,7 +26,8 @@ struct ReferenceTables {
     QString holderName(int i) const;
 
     // Loads "code.dat", "bkname.dat" and "gdname.dat" from folder into the tables that are still
-    // empty (inflated, unscrambled with key). Throws FileError for a file that cannot be read.
+    // empty (inflated, unscrambled with key). Throws FileError for a file that cannot be read,
+    // one larger than the read limit included; the files after it are not loaded.
     void loadMissing(const QString& folder, QStringView key);
 };
 
@@ -46,5 +47,12 @@ QString codeRecordName(const QByteArray& record);
 // fit its field (code 6 bytes, name 8 bytes, name record recordSize bytes).
 QByteArray makeCodeRecord(const QString& code, const QString& name);
 QByteArray makeNameRecord(const QString& name, int recordSize);
+
+// Writers from GBK bytes, for long lists: the stock name (8 bytes) and the name (recordSize
+// bytes) are cut to their field at a character boundary. code must be 6 ASCII bytes.
+QByteArray makeCodeRecordFromGbk(QByteArrayView code, QByteArrayView gbkName);
+QByteArray makeNameRecordFromGbk(QByteArrayView gbkName, int recordSize);
+// The longest start of GBK bytes of at most size bytes that ends at a character boundary.
+QByteArrayView cutGbk(QByteArrayView bytes, int size);
 
 } // namespace tamso

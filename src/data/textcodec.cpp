@@ -31,4 +31,17 @@ std::optional<QByteArray> encodeGbk(QStringView text) {
     return bytes;
 }
 
+GbkEncoder::GbkEncoder()
+    : m_encoder("GBK", QStringConverter::Flag::Stateless) {}
+
+std::optional<QByteArray> GbkEncoder::encode(QStringView text) {
+    QByteArray bytes = m_encoder.encode(text);
+    if (!m_encoder.isValid() || m_encoder.hasError()) {
+        // The error stays with the converter (resetState does not clear it): start a new one.
+        m_encoder = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace tamso

@@ -27,9 +27,9 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
                 report.missing << name;
                 continue;
             }
-            // A damaged file counts as missing data; the database is left as it was.
-            loadTableFile(db, path);
-            report.loaded << name;
+            // A damaged file, or one that holds another table, counts as missing data; the
+            // database is left as it was.
+            report.loaded << loadTableFile(db, path, name);
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;

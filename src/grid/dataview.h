@@ -31,15 +31,16 @@ struct ViewContext {
 
 // What loading a view's table files found.
 struct ViewTableReport {
-    QStringList loaded;  // tables loaded from their files by this call
-    QStringList missing; // tables neither held nor loadable (file missing or damaged)
+    QStringList loaded;  // tables loaded by this call, named as their files record them
+    QStringList missing; // tables neither held nor loadable (file missing, damaged or holding
+                         // another table)
     QStringList errors;  // one line per file that exists but could not be loaded: file and reason
     bool dataMissing() const { return !missing.isEmpty(); }
 };
 
 // Loads each table the database does not hold yet from its file in dataDir, in the given order.
-// A missing or damaged file marks its table as missing (a damaged one is logged with the reason);
-// the tables that did load stay. Never throws.
+// A missing or damaged file, or one that records another table, marks its table as missing (all
+// but a missing one are logged with the reason); the tables that did load stay. Never throws.
 ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
                                std::span<const AnalysisTable> tables);
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -23,10 +24,12 @@ public:
         : m_userMayClose(userMayClose)
         , m_onClosed(std::move(onClosed)) {}
 
+    // Also the cancel button's way: the user may cancel whatever the title bar offers.
     void closeByProgram() {
         m_programClose = true;
         close();
     }
+    void setMayCancel(bool mayCancel) { m_mayCancel = mayCancel; }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -38,9 +41,11 @@ protected:
         notifyClosed();
     }
     void reject() override {
-        // Escape counts as the close button.
+        // Escape counts as the close or cancel button.
         if (m_userMayClose)
             close();
+        else if (m_mayCancel)
+            closeByProgram();
     }
 
 private:
@@ -53,6 +58,7 @@ private:
     }
 
     bool m_userMayClose;
+    bool m_mayCancel = false;
     bool m_programClose = false;
     bool m_notified = false;
     std::function<void()> m_onClosed;
@@ -138,7 +144,17 @@ void ProgressDialog::show() {
     m_gauge->setFixedHeight(20);
     layout->addWidget(m_label);
     layout->addWidget(m_gauge);
-    window->setFixedSize(360, 100);
+    int height = 100;
+    if (!m_cancelButtonText.isEmpty()) {
+        auto* cancel = new QPushButton(m_cancelButtonText, window);
+        cancel->setObjectName(QStringLiteral("progressCancelButton"));
+        cancel->setAutoDefault(false);
+        QObject::connect(cancel, &QPushButton::clicked, window, &ProgressWindow::closeByProgram);
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        window->setMayCancel(true);
+        height += 40;
+    }
+    window->setFixedSize(360, height);
     m_window = window;
     updateGauge();
 

@@ -19,7 +19,9 @@ namespace tamso {
 //   window is shown it only stores the value.
 // - close(): closes the window on the program's request.
 // - canceled is emitted when the window closes before the value reached the maximum (closed by
-//   the user or by an early close()).
+//   the user, by the cancel button or by an early close()).
+// - A cancel button under the gauge is shown while its text is set; pressing it (or Escape)
+//   closes the window.
 class ProgressDialog : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     void setLabelText(const QString& text);
     bool closeButtonVisible() const { return m_closeButtonVisible; }
     void setCloseButtonVisible(bool show) { m_closeButtonVisible = show; }
+    QString cancelButtonText() const { return m_cancelButtonText; }
+    // Empty: no cancel button (the default). Takes effect at the next show().
+    void setCancelButtonText(const QString& text) { m_cancelButtonText = text; }
     bool percentVisible() const { return m_percentVisible; }
     void setPercentVisible(bool show) { m_percentVisible = show; }
 
@@ -59,6 +64,7 @@ private:
     QString m_caption = QStringLiteral("数据处理进度");
     QString m_labelText;
     bool m_closeButtonVisible = false;
+    QString m_cancelButtonText;
     bool m_percentVisible = true;
     int m_minimum = 0;
     int m_maximum = 100;

@@ -37,10 +37,18 @@ bool isFailureStatus(int status) {
     return status >= 400 && status != 401 && status != 407;
 }
 
+// The body of any other final reply is not the resource asked for (redirections that are
+// followed never reach the body callback).
+bool isSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
+
 } // namespace
 
 CurlEasyRequest::CurlEasyRequest(const QUrl& url, const HttpOptions& options)
-    : m_maxBodySize(std::max<qint64>(options.maxBodySize, 0)) {
+    : m_maxBodySize(std::max<qint64>(options.maxBodySize, 0))
+    , m_maxErrorBodySize(std::max<qint64>(options.maxErrorBodySize, 0))
+    , m_keepErrorBody(options.keepErrorBody) {
     if (!isWebAddress(url)) {
         m_setupError = QStringLiteral("not an http or https address");
         return;
@@ -115,6 +123,8 @@ size_t CurlEasyRequest::append(const char* data, size_t length) {
     curl_off_t announced = -1;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
         m_expectedSize = announced;
+    if (!isSuccessStatus(responseStatus()))
+        return appendErrorBody(data, length);
     const qint64 room = m_maxBodySize - received();
     const qint64 accepted = std::min<qint64>(qint64(length), room);
     // No exception may cross libcurl's C frames.
@@ -129,6 +139,27 @@ size_t CurlEasyRequest::append(const char* data, size_t length) {
     if (onBodyData)
         onBodyData();
     // Anything but the full length makes libcurl end the transfer with CURLE_WRITE_ERROR.
+    return size_t(accepted) == length ? length : 0;
+}
+
+size_t CurlEasyRequest::appendErrorBody(const char* data, size_t length) {
+    const qint64 room = m_maxErrorBodySize - m_errorBodyReceived;
+    const qint64 accepted = std::min<qint64>(qint64(length), room);
+    m_errorBodyReceived += accepted;
+    if (!m_keepErrorBody) {
+        m_dropped += accepted;
+    } else {
+        try {
+            m_body.append(data, accepted);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            return 0;
+        }
+    }
+    if (accepted < qint64(length))
+        m_errorBodyTooLarge = true;
+    if (onBodyData)
+        onBodyData();
     return size_t(accepted) == length ? length : 0;
 }
 
@@ -154,6 +185,14 @@ HttpResult CurlEasyRequest::failure(HttpError error, const QString& message) con
 }
 
 HttpResult CurlEasyRequest::result(CURLcode code) const {
+    if (m_errorBodyTooLarge) {
+        const int status = responseStatus();
+        return failure(isFailureStatus(status) ? HttpError::HttpStatus : HttpError::BodyTooLarge,
+                       QStringLiteral("HTTP status %1 with a body longer than %2 bytes, not read "
+                                      "to its end")
+                           .arg(status)
+                           .arg(m_maxErrorBodySize));
+    }
     if (m_bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         return failure(HttpError::BodyTooLarge,
                        QStringLiteral("the body is larger than %1 bytes").arg(m_maxBodySize));

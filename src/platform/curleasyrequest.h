@@ -26,8 +26,8 @@ public:
     // Empty when the handle is ready to run; otherwise why the request cannot start.
     const QString& setupError() const { return m_setupError; }
 
-    // Body bytes received so far, including those already taken.
-    qint64 received() const { return m_taken + m_body.size(); }
+    // Body bytes received so far, including those already taken or dropped.
+    qint64 received() const { return m_taken + m_dropped + m_body.size(); }
     // Hands over the body bytes kept since the last call and forgets them, so a long body can
     // stream to a file instead of being held in memory. The result then holds only the rest.
     QByteArray takeBody();
@@ -47,6 +47,7 @@ public:
 private:
     static size_t receive(char* data, size_t size, size_t count, void* self);
     size_t append(const char* data, size_t length);
+    size_t appendErrorBody(const char* data, size_t length);
     void setUp(const QUrl& url, const HttpOptions& options);
 
     CURL* m_easy = nullptr;
@@ -55,9 +56,14 @@ private:
     QString m_setupError;
     QByteArray m_body;
     qint64 m_taken = 0;
+    qint64 m_dropped = 0;
     qint64 m_maxBodySize = 0;
+    qint64 m_maxErrorBodySize = 0;
+    qint64 m_errorBodyReceived = 0;
     qint64 m_expectedSize = -1;
+    bool m_keepErrorBody = true;
     bool m_bodyTooLarge = false;
+    bool m_errorBodyTooLarge = false;
     bool m_outOfMemory = false;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/transferpace.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -17,6 +19,9 @@ inline constexpr int kDefaultMaxRedirects = 5;
 inline constexpr std::chrono::seconds kDefaultInactivityTimeout{30};
 // Guards memory against a server that sends without end.
 inline constexpr qint64 kDefaultMaxBodySize = qint64(256) * 1024 * 1024;
+// An error page is read this far and no further, so a server cannot fill memory or hold the
+// transfer with an endless one.
+inline constexpr qint64 kDefaultMaxErrorBodySize = 64 * 1024;
 
 enum class HttpVersion { Http1_0, Http1_1 };
 
@@ -31,6 +36,15 @@ struct HttpOptions {
     std::chrono::seconds inactivityTimeout = kDefaultInactivityTimeout;
     // Largest body kept; a longer one fails with HttpError::BodyTooLarge.
     qint64 maxBodySize = kDefaultMaxBodySize;
+    // Largest body of a reply whose status is not 2xx (an error page): one byte more ends the
+    // transfer, as a failure (HttpError::HttpStatus for a failure status).
+    qint64 maxErrorBodySize = kDefaultMaxErrorBodySize;
+    // Whether the result keeps the body of a reply whose status is not 2xx. Without it such
+    // bytes are counted and dropped as they arrive.
+    bool keepErrorBody = true;
+    // Minimum average speed of the whole transfer; a transfer behind it fails with
+    // HttpError::TooSlow. Off by default.
+    TransferPace pace;
 };
 
 } // namespace tamso

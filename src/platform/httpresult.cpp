@@ -20,6 +20,8 @@ QString httpErrorName(HttpError error) {
         return QStringLiteral("too many redirects");
     case HttpError::BodyTooLarge:
         return QStringLiteral("body too large");
+    case HttpError::TooSlow:
+        return QStringLiteral("too slow");
     case HttpError::Other:
         break;
     }

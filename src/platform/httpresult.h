@@ -15,6 +15,7 @@ enum class HttpError {
     Cancelled,        // cancelled by the caller, or the client closed during the request
     TooManyRedirects, // more redirections than the options allow
     BodyTooLarge,     // the body exceeded the options' maximum size
+    TooSlow,          // the transfer fell behind the options' minimum average speed
     Other,            // anything else (malformed or refused address, broken connection, ...)
 };
 

@@ -4,6 +4,7 @@
 #include "platform/curlmulti.h"
 #include "platform/netlog.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tamso {
@@ -11,7 +12,9 @@ namespace tamso {
 HttpTransfer::HttpTransfer(const QUrl& url, const HttpOptions& options, CurlMulti* multi)
     : m_url(url)
     , m_request(std::make_unique<CurlEasyRequest>(url, options))
-    , m_multi(multi) {
+    , m_multi(multi)
+    , m_pace(options.pace) {
+    m_clock.start();
     if (!m_request->setupError().isEmpty()) {
         finish(m_request->failure(HttpError::Other, m_request->setupError()));
         return;
@@ -20,6 +23,12 @@ HttpTransfer::HttpTransfer(const QUrl& url, const HttpOptions& options, CurlMult
     if (!m_multi || !m_multi->add(this, m_request->handle())) {
         m_multi = nullptr;
         finish(m_request->failure(HttpError::Other, QStringLiteral("libcurl refused the request")));
+        return;
+    }
+    if (m_pace.isEnabled()) {
+        m_paceTimer.setSingleShot(true);
+        connect(&m_paceTimer, &QTimer::timeout, this, &HttpTransfer::checkPace);
+        checkPace();
     }
 }
 
@@ -63,6 +72,7 @@ void HttpTransfer::onClientClosed() {
 
 void HttpTransfer::finish(HttpResult result) {
     m_finished = true;
+    m_paceTimer.stop();
     m_multi = nullptr;
     m_result = std::move(result);
     const QString address = m_url.toDisplayString(QUrl::RemoveUserInfo);
@@ -87,6 +97,31 @@ void HttpTransfer::queueProgress() {
             emit progress(m_request->received(), m_request->expectedSize());
         },
         Qt::QueuedConnection);
+}
+
+// Looks again exactly when the bytes received so far stop being enough, so a transfer behind
+// pace ends within a few milliseconds of its deadline.
+void HttpTransfer::checkPace() {
+    if (m_finished)
+        return;
+    const std::chrono::milliseconds elapsed(m_clock.elapsed());
+    const qint64 received = m_request->received();
+    if (!isBehindPace(m_pace, elapsed, received)) {
+        const std::chrono::milliseconds wait = paceDeadline(m_pace, received) - elapsed;
+        // QTimer takes an int; a longer wait is simply checked again.
+        m_paceTimer.start(int(std::min<qint64>(wait.count() + 1, 24 * 3600 * 1000)));
+        return;
+    }
+    if (m_multi)
+        m_multi->remove(m_request->handle());
+    finish(m_request->failure(
+        HttpError::TooSlow,
+        QStringLiteral("%1 bytes in %2 ms: slower than %3 bytes per second on average after the "
+                       "first %4 ms")
+            .arg(received)
+            .arg(elapsed.count())
+            .arg(m_pace.minBytesPerSecond)
+            .arg(m_pace.grace.count())));
 }
 
 } // namespace tamso

@@ -3,8 +3,10 @@
 #include "platform/httpoptions.h"
 #include "platform/httpresult.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -57,11 +59,15 @@ private:
     void onClientClosed();
     void finish(HttpResult result);
     void queueProgress();
+    void checkPace();
 
     QUrl m_url;
     std::unique_ptr<CurlEasyRequest> m_request;
     QPointer<CurlMulti> m_multi;
     HttpResult m_result;
+    TransferPace m_pace;
+    QElapsedTimer m_clock;
+    QTimer m_paceTimer;
     bool m_finished = false;
     bool m_progressQueued = false;
 };

@@ -35,6 +35,15 @@ std::optional<QUrl> parseServiceBase(const QString& text, QString* error) {
         setError(error, QStringLiteral("\"%1\" holds a user name").arg(text));
         return std::nullopt;
     }
+    // Compared as written: the other addresses are built by appending to this text.
+    const QString endpoint = QString::fromLatin1(kServiceEndpoint);
+    const QString pathAndQuery = text.mid(text.indexOf(u'/', text.indexOf(u"//") + 2));
+    if (pathAndQuery != endpoint) {
+        setError(error, QStringLiteral("\"%1\" does not end in the service's endpoint \"%2\" "
+                                       "(only the scheme, host and port may be chosen)")
+                            .arg(text, endpoint));
+        return std::nullopt;
+    }
     return url;
 }
 

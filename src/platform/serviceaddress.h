@@ -7,9 +7,15 @@
 
 namespace tamso {
 
-// The service's base address, e.g. "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm": an absolute http
-// or https address with a host, an optional port and no user name. std::nullopt when text is not
-// one; error (when given) then says why.
+// The path and query of the service's endpoint, the same on every host.
+inline constexpr char kServiceEndpoint[] = "/KS/SDA/Go.asp?sn=sm";
+
+// The service's base address: an http or https address with a host, an optional port, no user
+// name, and exactly the endpoint's path and query, "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm".
+// Every address of the service is this base with one "&a=..." parameter appended (the passport,
+// help and update pages, the money-flow lists), so only the scheme, host and port may differ: a
+// base of another path, query or with a fragment would make addresses the service does not
+// answer. std::nullopt when text is not such a base; error (when given) then says why.
 std::optional<QUrl> parseServiceBase(const QString& text, QString* error = nullptr);
 
 // The two lists of the money-flow service.

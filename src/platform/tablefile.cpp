@@ -54,15 +54,42 @@ void checkHeader(const QString& fileName) {
         throw TableFileError(fileName, QStringLiteral("is damaged (truncated)"));
 }
 
+// Whether the rollback journal beside a table file is hot: one SQLite would play back before
+// reading the file, because the file may hold half of a writer's changes. SQLite's own test is the
+// journal's first byte: a commit in journal_mode=PERSIST zeroes the header and leaves the rest,
+// TRUNCATE empties the file, so a finished journal starts with a zero byte or holds nothing.
+bool isHotJournal(const QString& fileName, const QString& journalName) {
+    QFile journal(journalName);
+    if (!journal.exists() || journal.size() == 0)
+        return false;
+    const auto unreadable = [&] {
+        return TableFileError(
+            fileName, QStringLiteral("has a journal \"%1\" that cannot be read: %2")
+                          .arg(QDir::toNativeSeparators(journalName), journal.errorString()));
+    };
+    if (!journal.open(QIODevice::ReadOnly))
+        throw unreadable();
+    char first = 0;
+    const qint64 got = journal.read(&first, 1);
+    if (got < 0)
+        throw unreadable();
+    return got == 1 && first != 0;
+}
+
 // Loading reads the file alone, so while a log or journal beside it still holds a writer's changes
-// the table would load older than it is, or half-written: such a file is refused.
+// the table would load older than it is, or half-written: such a file is refused. Committed
+// changes in a write-ahead log are not in the file yet, so any non-empty log counts.
 void checkNoUnfinishedChanges(const QString& fileName) {
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const QFileInfo beside(fileName + QLatin1String(suffix));
-        if (beside.exists() && beside.size() > 0)
-            throw TableFileError(fileName, QStringLiteral("has unfinished changes in \"%1\"")
-                                               .arg(QDir::toNativeSeparators(beside.filePath())));
-    }
+    const QFileInfo wal(fileName + QLatin1String("-wal"));
+    const QString journal = fileName + QLatin1String("-journal");
+    QString unfinished;
+    if (wal.exists() && wal.size() > 0)
+        unfinished = wal.filePath();
+    else if (isHotJournal(fileName, journal))
+        unfinished = journal;
+    if (!unfinished.isEmpty())
+        throw TableFileError(fileName, QStringLiteral("has unfinished changes in \"%1\"")
+                                           .arg(QDir::toNativeSeparators(unfinished)));
 }
 
 // Attaches the file read-only for the duration of one load; detaches on every path.
@@ -333,6 +360,11 @@ TableFileError::TableFileError(const QString& fileName, const QString& reason)
     , m_fileName(fileName) {}
 
 QString loadTableFile(MemDatabase& database, const QString& fileName) {
+    return loadTableFile(database, fileName, QString());
+}
+
+QString loadTableFile(MemDatabase& database, const QString& fileName,
+                      const QString& expectedTable) {
     const QFileInfo info(fileName);
     if (!info.exists())
         throw TableFileError(fileName, QStringLiteral("does not exist"));
@@ -345,6 +377,11 @@ QString loadTableFile(MemDatabase& database, const QString& fileName) {
     try {
         Attachment attachment(database, fileName);
         const SourceTable table = readSourceTable(db, fileName);
+        if (!expectedTable.isEmpty() && sqlite3_stricmp(table.name.toUtf8().constData(),
+                                                        expectedTable.toUtf8().constData()) != 0)
+            throw TableFileError(
+                fileName,
+                QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable));
         checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the

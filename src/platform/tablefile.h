@@ -35,6 +35,10 @@ private:
 // Throws TableFileError when the file is missing, is not a SQLite database, is damaged, or holds
 // no table or more than one; db is then left exactly as it was.
 QString loadTableFile(MemDatabase& db, const QString& fileName);
+// The same for a file that must hold the table expectedTable (names compare as SQLite compares
+// them, without regard to ASCII case): a file that records another table is refused before
+// anything is copied, the message naming both tables. Returns the name the file records.
+QString loadTableFile(MemDatabase& db, const QString& fileName, const QString& expectedTable);
 
 enum class ColumnType { Integer, Real, Text };
 

@@ -8,9 +8,11 @@
 
 namespace tamso {
 
-// Whether the updater program is still at work. Where the window system lists its top-level
-// windows (X11, Windows) that is while a window with the updater's title exists; where it does
-// not (a Wayland session), while the updater's process runs.
+// Whether the updater program is still at work: while a top-level window with the updater's
+// title is listed (X11, Windows) or the process the client started for it is alive. Either sign
+// alone can mislead: the window may appear seconds after the start or never be listed at all (a
+// Wayland session where the updater runs natively), and the started process may hand its work to
+// another one that shows the window. So the updater counts as done only once both are gone.
 class UpdaterWatch {
 public:
     // windows may be null: then only the process is watched.
@@ -22,10 +24,12 @@ public:
 
     bool updaterRunning();
 
-    // Whether a process of this id exists.
+    // Whether a process of this id exists and has not yet finished.
     static bool processRunning(qint64 pid);
 
 private:
+    bool windowListed();
+
     std::unique_ptr<TopLevelWindowList> m_windows;
     QString m_title;
     qint64 m_pid = 0;

@@ -6,12 +6,13 @@
 #include "grid/viewparts.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
-#include "platform/programfiles.h"
 #include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
+#include "update/channelkeys.h"
+#include "update/programfiles.h"
 #include "views/follow/followmovesdialog.h"
 #include "views/status/dataage.h"
 
@@ -86,9 +87,10 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     UpdateHandOff::Settings update;
     update.updater = QStringLiteral("./") + updaterFileName();
     update.programFile = m_settings.programFile;
-    update.keys =
-        TrustedKeys::load(m_settings.updatePublicKey,
-                          trustedKeyFile(QFileInfo(m_settings.programFile).absolutePath()));
+    update.releaseKeys = [rootKeyText = m_settings.updatePublicKey,
+                          programDir = QFileInfo(m_settings.programFile).absolutePath()] {
+        return installedReleaseKeys(programDir, rootKeyText, QDateTime::currentDateTimeUtc());
+    };
     m_updateHandOff = new UpdateHandOff(std::move(update), this, this);
     connect(m_updateHandOff, &UpdateHandOff::restartRequested, this, &QWidget::close);
 
@@ -189,6 +191,11 @@ void MainWindow::onFirstShow() {
         showDataErrors();
         QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
         return;
+    }
+    // Read in full this time: an earlier failure no longer holds.
+    if (!m_referenceError.isEmpty()) {
+        m_referenceError.clear();
+        showDataErrors();
     }
     m_startTimer->start();
     // What the followed funds did in the data now loaded, once the window is up.

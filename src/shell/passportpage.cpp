@@ -1,10 +1,17 @@
 #include "shell/passportpage.h"
 
+#include "grid/uilog.h"
+#include "shell/newwindowtarget.h"
+
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QPointer>
 #include <QQuickWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace tamso {
@@ -24,9 +31,12 @@ PassportPage::PassportPage(QWidget* parent)
     auto* surfaceHint = new QQuickWidget(this);
     surfaceHint->setObjectName(QStringLiteral("gpuSurfaceHint"));
     surfaceHint->hide();
-    // The browser's own error pages and script dialogs are shown; pages cannot open new
-    // windows (QWebEngineView::createWindow gives none), so Ctrl+N has no effect.
+    // The browser's own error pages and script dialogs are shown. No second browser window is
+    // ever made (QWebEngineView::createWindow gives none, so Ctrl+N has no effect): a page's
+    // new-window requests open in this view or in the user's browser.
     connect(m_browser, &QWebEngineView::loadFinished, this, &PassportPage::onLoadFinished);
+    connect(m_browser->page(), &QWebEnginePage::newWindowRequested, this,
+            &PassportPage::onNewWindowRequested);
 }
 
 PassportPage::~PassportPage() {
@@ -34,6 +44,7 @@ PassportPage::~PassportPage() {
 }
 
 void PassportPage::navigate(const QUrl& address) {
+    m_serviceHost = address.host();
     m_documentLoaded = false;
     m_browser->load(address);
 }
@@ -64,6 +75,31 @@ void PassportPage::onLoadFinished(bool) {
     // A failed load also ends the wait: the browser holds its error page then.
     m_documentLoaded = true;
     emit waitEnded();
+}
+
+void PassportPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    const QUrl address = request.requestedUrl();
+    switch (newWindowTarget(address, m_serviceHost)) {
+    case NewWindowTarget::SamePage:
+        m_browser->load(address);
+        return;
+    case NewWindowTarget::SystemBrowser:
+        if (!QDesktopServices::openUrl(address)) {
+            qCWarning(lcUi) << "passport page: no browser took" << address.toDisplayString();
+            // Told after the browser's request has returned, so the box's wait runs outside it.
+            QTimer::singleShot(0, this, [this, address] {
+                showMessage(m_messageSink, this,
+                            QStringLiteral("无法打开网页，请在浏览器中打开：\n%1")
+                                .arg(address.toDisplayString()),
+                            MessageIcon::Information);
+            });
+        }
+        return;
+    case NewWindowTarget::Nowhere:
+        qCWarning(lcUi) << "passport page: new window for" << address.toDisplayString()
+                        << "not opened: not a web address";
+        return;
+    }
 }
 
 } // namespace tamso

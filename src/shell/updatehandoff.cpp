@@ -1,8 +1,8 @@
 #include "shell/updatehandoff.h"
 
 #include "grid/uilog.h"
-#include "platform/programfiles.h"
-#include "platform/programupdate.h"
+#include "update/programfiles.h"
+#include "update/programupdate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,10 +63,10 @@ void UpdateHandOff::installProgramFiles() {
     const QString& program = m_settings.programFile;
     const QDir programDir = QFileInfo(program).absoluteDir();
     const QString clientUpdate = programDir.filePath(clientUpdatePath());
-    const ProgramUpdateResult client = installProgramUpdate(program, clientUpdate, m_settings.keys);
+    const TrustedKeys keys = m_settings.releaseKeys ? m_settings.releaseKeys() : TrustedKeys();
+    const ProgramUpdateResult client = installProgramUpdate(program, clientUpdate, keys);
     const QString updater = programDir.filePath(updaterFileName());
-    const ProgramUpdateResult updaterResult =
-        installProgramUpdate(updater, QString(), m_settings.keys);
+    const ProgramUpdateResult updaterResult = installProgramUpdate(updater, QString(), keys);
 
     QStringList refused;
     if (client == ProgramUpdateResult::Refused)
@@ -79,8 +79,17 @@ void UpdateHandOff::installProgramFiles() {
                         .arg(QDir::toNativeSeparators(file)),
                     MessageIcon::Error);
     }
+    QStringList failed;
     if (client == ProgramUpdateResult::Failed)
-        qCWarning(lcUi) << "update of" << program << "could not be put in place";
+        failed << program;
+    if (updaterResult == ProgramUpdateResult::Failed)
+        failed << updater;
+    for (const QString& file : failed) {
+        qCWarning(lcUi) << "update of" << file << "could not be put in place";
+        showMessage(QStringLiteral("在线更新的程序文件未能安装，原文件保持不变：%1")
+                        .arg(QDir::toNativeSeparators(file)),
+                    MessageIcon::Error);
+    }
 
     if (client != ProgramUpdateResult::Installed)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "grid/messagebox.h"
-#include "platform/trustedkeys.h"
 #include "platform/updaterwatch.h"
+#include "update/trustedkeys.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +25,9 @@ public:
         QString updater;       // the updater as started: "./Download" in the working folder
         QString programFile;   // the client's own file; Setting/ and the updater lie beside it
         QString updateAddress; // handed to the updater as its one argument
-        TrustedKeys keys;      // whose signatures make a program file installable
+        // The release keys whose signatures make a program file installable, read when the
+        // replacement runs (the updater may just have kept new ones).
+        std::function<TrustedKeys()> releaseKeys;
     };
     // Starts program detached with arguments; fills the process id; false when it did not start.
     using Launcher =

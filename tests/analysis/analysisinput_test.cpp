@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tamso {
 namespace {
 
@@ -168,6 +170,45 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(report.used(RawFile::Prices), 18);
     // 000003 still has its close of 20250630 for the second quarter.
     EXPECT_EQ(result.records.size(), 5u);
+}
+
+// A name GBK cannot write costs its own row only, not the rows after it.
+TEST(AnalysisInput, OneUnwritableNameSkipsOneStock) {
+    RawFixture raw;
+    raw.replace(QStringLiteral("stocks.csv"), "600001,甲银行,", "600001,甲银行\xF0\x9F\x98\x80,");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("text not representable in GBK"), 1);
+    EXPECT_EQ(report.used(RawFile::Stocks), 2);
+    EXPECT_EQ(result.codeRecords.size(), 2 * 16);
+}
+
+// Rows in any order give the same result: series split over the file are put together and sorted.
+TEST(AnalysisInput, RowOrderDoesNotMatter) {
+    RawFixture ordered;
+    RawFixture shuffled;
+    for (const char* name : {"prices.csv", "index.csv", "holders.csv"}) {
+        const QString file = QString::fromLatin1(name);
+        QList<QByteArray> lines = shuffled.read(file).split('\n');
+        const QByteArray header = lines.takeFirst();
+        lines.removeAll(QByteArray());
+        std::reverse(lines.begin(), lines.end());
+        std::rotate(lines.begin(), lines.begin() + 3, lines.end());
+        shuffled.write(file, header + '\n' + lines.join('\n') + '\n');
+    }
+    InputReport a;
+    InputReport b;
+    const AnalysisResult first = analyzeRawFolder(ordered.folder(), {kAsOf}, a);
+    const AnalysisResult second = analyzeRawFolder(shuffled.folder(), {kAsOf}, b);
+    ASSERT_EQ(first.records.size(), second.records.size());
+    for (std::size_t i = 0; i < first.records.size(); ++i) {
+        EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
+        EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+    }
+    ASSERT_EQ(first.ranking.size(), second.ranking.size());
+    for (std::size_t i = 0; i < first.ranking.size(); ++i)
+        EXPECT_EQ(first.ranking[i].totalRate, second.ranking[i].totalRate);
+    EXPECT_EQ(b.used(RawFile::Prices), 19);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ TEST(CommandLine, Options) {
          -1,
          false,
          u"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm"_s},
-        {{u"--service-url=https://h.example:99/x"_s, u"--money-flow"_s},
+        {{u"--service-url=https://h.example:99/KS/SDA/Go.asp?sn=sm"_s, u"--money-flow"_s},
          -1,
          true,
-         u"https://h.example:99/x"_s},
+         u"https://h.example:99/KS/SDA/Go.asp?sn=sm"_s},
         {{u"--service-url"_s, u"127.0.0.1:8765"_s}, 2, false, {}},
         {{u"--service-url"_s, u"ftp://h/x"_s}, 2, false, {}},
         {{u"--service-url"_s}, 2, false, {}},
@@ -44,6 +44,21 @@ TEST(CommandLine, Options) {
         } else {
             EXPECT_FALSE(line.output.isEmpty()) << name;
         }
+    }
+}
+
+// Only the service's endpoint on a chosen host is taken: the pages' addresses are the base with
+// "&a=..." appended, so a base such as ".../x" would make ".../x&a=login".
+TEST(CommandLine, ServiceUrlOfAnotherPathOrQueryIsRefusedWithTheForm) {
+    for (const QString& url : {u"https://h.example:99/x"_s, u"http://127.0.0.1:8765/"_s,
+                               u"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=login"_s,
+                               u"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm#x"_s}) {
+        const CommandLine line =
+            parseCommandLine({u"tamsolet"_s, u"--service-url"_s, url}, kCompiled);
+        EXPECT_EQ(line.exitCode, 2) << url.toStdString();
+        EXPECT_TRUE(line.output.startsWith(u"Invalid --service-url"_s)) << url.toStdString();
+        EXPECT_TRUE(line.output.contains(u"endpoint \"/KS/SDA/Go.asp?sn=sm\""_s))
+            << line.output.toStdString();
     }
 }
 

@@ -1,5 +1,5 @@
-// Files and inflated results beyond the readers' limits fail like damaged data, fast, and never
-// make a reader hold more than the limit.
+// Inflated results beyond the readers' limits fail like damaged data, files beyond them like
+// unreadable ones, fast, and never make a reader hold more than the limit.
 #include "data/datafile.h"
 #include "data/jsonfile.h"
 #include "data/readlimits.h"
@@ -84,7 +84,7 @@ TEST(ReadLimits, ALimitCountsInWholeBlocks) {
     }
 }
 
-TEST(ReadLimits, LoadersTreatAnOversizedFileAsDamaged) {
+TEST(ReadLimits, AnOversizedFileCannotBeReadAndLeavesNothingHeld) {
     QTemporaryDir dir;
     const QString big = QDir(dir.path()).filePath(QStringLiteral("code.dat"));
     {
@@ -94,12 +94,11 @@ TEST(ReadLimits, LoadersTreatAnOversizedFileAsDamaged) {
     }
     for (bool inflate : {true, false}) {
         SCOPED_TRACE(inflate);
-        LogCapture log;
         QByteArray destination = "as it was";
-        EXPECT_NO_THROW(loadDataFile(destination, big, inflate, QString()));
+        EXPECT_THROW(loadDataFile(destination, big, inflate, QString()), FileTooLargeError);
         EXPECT_EQ(destination, "as it was");
-        EXPECT_TRUE(log.hasWarning(u"tamso.data", u"code.dat")) << log.dump();
     }
+    // The JSON reader falls back to an empty object, with the reason in the log.
     LogCapture log;
     EXPECT_EQ(readJsonFile(big, false, QString()), nlohmann::ordered_json::object());
     EXPECT_TRUE(log.hasWarning(u"tamso.data", u"larger than")) << log.dump();

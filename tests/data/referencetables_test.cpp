@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,4 +147,54 @@ TEST(ReferenceTables, ADamagedFileKeepsTheRecordsOfTheRequestsBeforeTheFailingOn
     EXPECT_EQ(tables.holders.recordCount(), 163);
     EXPECT_EQ(tables.holderName(162), QStringLiteral("私募162"));
     EXPECT_EQ(tables.holderName(163), QString());
+}
+
+namespace {
+
+// Records written from GBK bytes cut long names at a character boundary, never inside one.
+TEST(ReferenceRecordsFromGbk, CutAtCharacterBoundaries) {
+    const QByteArray name = QByteArray::fromHex("d2d2bfc6bcbcb9c9b7dd"); // 乙科技股份, 10 bytes
+    EXPECT_EQ(cutGbk(name, 8).toByteArray(), name.left(8));
+    EXPECT_EQ(cutGbk(name, 7).toByteArray(), name.left(6));
+    EXPECT_EQ(cutGbk("AB\xd2\xd2", 3).toByteArray(), QByteArray("AB"));
+    const QByteArray code = makeCodeRecordFromGbk("600002", name);
+    ASSERT_EQ(code.size(), kCodeRecordSize);
+    EXPECT_EQ(codeRecordCode(code), u"600002");
+    EXPECT_EQ(codeRecordName(code), u"乙科技股");
+    EXPECT_EQ(code, makeCodeRecord(QStringLiteral("600002"), QStringLiteral("乙科技股")));
+    const QByteArray sector = makeNameRecordFromGbk(name, kSectorRecordSize);
+    EXPECT_EQ(sector, makeNameRecord(QStringLiteral("乙科技股份"), kSectorRecordSize));
+    EXPECT_THROW(makeCodeRecordFromGbk("60002", name), std::invalid_argument);
+}
+
+} // namespace
+
+// A name file beyond the read limit is not silently an empty table: like any file that cannot be
+// read, its error reaches the caller, which tells the user.
+TEST(ReferenceTables, AFileBeyondTheReadLimitCannotBeRead) {
+    QTemporaryDir dir;
+    const QString key = QStringLiteral("0123456789abcdef");
+    const QDir folder(dir.path());
+    putFile(folder.filePath(codeFileName()),
+            keyStream(zlibCompress(codeRecord("600000", kPuFaYinHang)), key));
+    putFile(folder.filePath(sectorFileName()),
+            keyStream(zlibCompress(kPingAn + QByteArray(46, '\0')), key));
+    const QString holders = folder.filePath(holderFileName());
+    {
+        QFile file(holders);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxDataFileSize + 1)); // sparse: no disk space taken
+    }
+
+    ReferenceTables tables;
+    try {
+        tables.loadMissing(dir.path(), key);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.fileName(), holders);
+        EXPECT_NE(std::string(error.what()).find("larger than"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(tables.stockName(0), QStringLiteral("浦发银行"));
+    EXPECT_EQ(tables.sectorName(0), QStringLiteral("平安"));
+    EXPECT_TRUE(tables.holders.isEmpty());
 }

@@ -41,3 +41,12 @@ TEST(TextCodec, InvalidSequencesDecodeAsReplacementCharacters) {
     EXPECT_EQ(decodeGbk("\xC6"), QStringLiteral("\uFFFD"));
     EXPECT_EQ(decodeGbk("\xD6"), QStringLiteral("\uFFFD"));
 }
+
+// One converter for many texts: a text GBK cannot write fails alone, the next one encodes.
+TEST(GbkEncoder, EncodesManyTextsWithOneConverter) {
+    GbkEncoder encoder;
+    EXPECT_EQ(encoder.encode(QStringLiteral("浦发")), QByteArray::fromHex("c6d6b7a2"));
+    EXPECT_FALSE(encoder.encode(QStringLiteral("a\U0001F600")).has_value());
+    EXPECT_EQ(encoder.encode(QStringLiteral("银行")), encodeGbk(QStringLiteral("银行")));
+    EXPECT_EQ(encoder.encode(QString()), QByteArray());
+}

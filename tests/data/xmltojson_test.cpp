@@ -59,6 +59,36 @@ TEST(xmlToJson, PackedMapping) {
     }
 }
 
+// A blank is a character at or below U+0020, for trimming and line-break folding alike: a
+// full-width space (U+3000), a no-break space (U+00A0) and the other Unicode spaces are text.
+TEST(xmlToJson, BlanksAreTheCharactersUpToSpace) {
+    struct Case {
+        const char* xml;
+        const char* json;
+    };
+    const Case cases[] = {
+        // A stock name that ends in a full-width space keeps it, in a document as the service
+        // sends it.
+        {"<root>\n  <item><stockcode>000002</stockcode><stockname>万科Ａ\u3000</stockname>"
+         "</item>\n</root>",
+         R"({"item":{"stockcode":"000002","stockname":"万科Ａ\u3000"}})"},
+        {"<r><t>\u3000万科&#x3000;</t></r>", R"({"t":"\u3000万科\u3000"})"},
+        {"<r><t>\u3000</t></r>", R"({"t":"\u3000"})"},
+        {"<r><t> \u00a0平安\u00a0\t</t></r>", R"({"t":"\u00a0平安\u00a0"})"},
+        {"<r><t>\u0085x\u2028</t></r>", R"({"t":"\u0085x\u2028"})"},
+        // Around a line break the same: the blanks go, the full-width spaces stay.
+        {"<r><t>平安\u3000 \n\t银行</t></r>", R"({"t":"平安\u3000 银行"})"},
+        {"<r><t>平安\n \u3000银行</t></r>", R"({"t":"平安 \u3000银行"})"},
+        {"<r><t>a&#13;&#9;\n &#9;b&#13;</t></r>", R"({"t":"a b"})"},
+        // Blanks without a line break inside a text stay as they are.
+        {"<r><t>a \t b</t></r>", R"({"t":"a \t b"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(xmlToJson(QString::fromUtf8(c.xml)), nlohmann::ordered_json::parse(c.json));
+    }
+}
+
 TEST(xmlToJson, RejectedDocumentsGiveAnEmptyObject) {
     const char* rejected[] = {
         "",         "not xml at all", "<r a=\"1\" a=\"2\"/>",  "<r><t>1</t>", "<r><t>1</r>",

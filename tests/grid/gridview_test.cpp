@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void progressLoopRunsToTheEnd();
     void progressLoopStopsWhenClosed();
     void progressDialogWithoutCloseButton();
+    void progressDialogCancelButton();
     void deferredLoadRunsOnceAfterFirstShow();
     void progressLoopStopsWhenDialogGoes();
     void failuresLeaveNoStateBehind();
@@ -251,6 +253,30 @@ void GridViewTest::progressDialogWithoutCloseButton() {
     dialog.close(); // the program's close before the end counts as a cancel
     QVERIFY(!dialog.isShown());
     QCOMPARE(cancels.count(), 1);
+}
+
+void GridViewTest::progressDialogCancelButton() {
+    ProgressDialog dialog;
+    dialog.show();
+    QVERIFY(dialog.window()->findChild<QPushButton*>() == nullptr); // none by default
+    dialog.close();
+
+    dialog.setCancelButtonText(u"取消"_qs);
+    for (const bool byEscape : {false, true}) {
+        QSignalSpy cancels(&dialog, &ProgressDialog::canceled);
+        dialog.show();
+        auto* cancel = dialog.window()->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QCOMPARE(cancel->text(), u"取消"_qs);
+        // Still no close button in the title bar: the button is the way out.
+        QVERIFY(!dialog.window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        if (byEscape)
+            QTest::keyClick(dialog.window(), Qt::Key_Escape);
+        else
+            cancel->click();
+        QVERIFY(!dialog.isShown());
+        QCOMPARE(cancels.count(), 1);
+    }
 }
 
 namespace {

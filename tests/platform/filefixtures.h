@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/signature.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,12 +22,6 @@ inline void putFile(const QString& fileName, const QByteArray& bytes) {
 inline QByteArray fileBytes(const QString& fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Writes the detached signature of the file's current bytes to fileName + ".sig".
-inline void signFile(const QString& fileName, const QByteArray& secretKey) {
-    putFile(fileName + QStringLiteral(".sig"),
-            encodeKeyText(signDetached(fileBytes(fileName), secretKey)));
 }
 
 } // namespace tamso::test

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -270,6 +271,82 @@ TEST_F(HttpClientTest, ABodyOverTheLimitFails) {
         if (c.ok) {
             EXPECT_EQ(result.body, response.body);
         }
+    }
+}
+
+TEST_F(HttpClientTest, AnErrorPageIsReadNoFurtherThanItsLimit) {
+    struct Case {
+        const char* name;
+        int status;
+        qint64 size;
+        bool keep;
+        bool ok;
+        HttpError error;
+        qint64 kept;
+    };
+    constexpr qint64 kEndless = 50 * 1024 * 1024;
+    const Case cases[] = {
+        {"short 404, kept whole", 404, 100, true, false, HttpError::HttpStatus, 100},
+        {"endless 404, kept up to the limit", 404, kEndless, true, false, HttpError::HttpStatus,
+         kDefaultMaxErrorBodySize},
+        {"endless 404, dropped", 404, kEndless, false, false, HttpError::HttpStatus, 0},
+        {"short 404, dropped", 404, 100, false, false, HttpError::HttpStatus, 0},
+        {"endless 401, an answer but not the resource", 401, kEndless, true, false,
+         HttpError::BodyTooLarge, kDefaultMaxErrorBodySize},
+        {"a 200 body is not an error page", 200, 1024 * 1024, false, true, HttpError::None,
+         1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponse response;
+        response.status = c.status;
+        response.generatedBodySize = c.size;
+        m_server.setResponse(QStringLiteral("/page"), response);
+        HttpOptions options = testOptions();
+        options.keepErrorBody = c.keep;
+
+        const HttpResult result = get(QStringLiteral("/page"), options);
+        EXPECT_EQ(result.ok, c.ok) << result.message.toStdString();
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.body, QByteArray(c.kept, 'g'));
+    }
+}
+
+TEST_F(HttpClientTest, ATransferBehindTheMinimumAverageSpeedFailsAsTooSlow) {
+    struct Case {
+        const char* name;
+        ScriptedResponse response;
+        bool ok;
+    };
+    ScriptedResponse trickle = ScriptedResponse::ok(patternBody(1000)); // about 20 bytes/s
+    trickle.chunkSize = 1;
+    trickle.chunkIntervalMs = 50;
+    ScriptedResponse silent;
+    silent.silent = true;
+    ScriptedResponse steady = ScriptedResponse::ok(patternBody(2000)); // about 5000 bytes/s
+    steady.chunkSize = 500;
+    steady.chunkIntervalMs = 100;
+    const Case cases[] = {{"a trickling body", trickle, false},
+                          {"no answer at all", silent, false},
+                          {"a steady body", steady, true}};
+    HttpOptions options = testOptions();
+    options.pace = {1000, 300ms};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setResponse(QStringLiteral("/paced"), c.response);
+        QElapsedTimer clock;
+        clock.start();
+
+        const HttpResult result = get(QStringLiteral("/paced"), options);
+        EXPECT_EQ(result.ok, c.ok) << result.message.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(result.body, c.response.body);
+            continue;
+        }
+        EXPECT_EQ(result.error, HttpError::TooSlow) << result.message.toStdString();
+        EXPECT_GE(clock.elapsed(), 300) << "the first 300 ms are free";
+        EXPECT_LT(clock.elapsed(), 2000) << "well before the 5 s inactivity time-out";
     }
 }
 

@@ -6,10 +6,11 @@ using namespace tamso;
 
 namespace {
 
-TEST(ServiceAddress, AcceptsAbsoluteWebAddresses) {
-    for (const char* text : {"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm",
-                             "https://service.example/KS/SDA/Go.asp?sn=sm", "http://[::1]:8080/",
-                             "HTTP://Service.Example:80/KS/SDA/Go.asp?sn=sm"}) {
+TEST(ServiceAddress, AcceptsTheEndpointOnAnyWebHost) {
+    for (const char* text :
+         {"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm",
+          "https://service.example/KS/SDA/Go.asp?sn=sm", "http://[::1]:8080/KS/SDA/Go.asp?sn=sm",
+          "HTTP://Service.Example:80/KS/SDA/Go.asp?sn=sm"}) {
         SCOPED_TRACE(text);
         QString error;
         const std::optional<QUrl> base = parseServiceBase(QString::fromLatin1(text), &error);
@@ -30,6 +31,24 @@ TEST(ServiceAddress, RefusesMalformedAddressesWithAReason) {
     }
 }
 
+// Every address is the base with "&a=..." appended: another path, query or a fragment would make
+// addresses such as ".../x&a=login" (or hide the parameter in the fragment), and the money-flow
+// lists would go elsewhere than the pages. Such bases are refused and the reason names the form.
+TEST(ServiceAddress, RefusesABaseOfAnotherPathOrQuery) {
+    for (const char* text :
+         {"http://host", "http://host/", "https://h.example:99/x", "http://host/KS/SDA/Go.asp",
+          "http://host/KS/SDA/Go.asp?", "http://host/KS/SDA/Go.asp?sn=xx",
+          "http://host/KS/SDA/Go.asp?sn=sm&a=login", "http://host/KS/SDA/Go.asp?sn=sm#top",
+          "http://host/ks/sda/go.asp?sn=sm", "http://host/prefix/KS/SDA/Go.asp?sn=sm",
+          "http://host/KS/SDA/Go.asp?x=1&sn=sm", "http://host/KS/SDA/Go.asp/?sn=sm"}) {
+        SCOPED_TRACE(text);
+        QString error;
+        EXPECT_FALSE(parseServiceBase(QString::fromLatin1(text), &error).has_value());
+        EXPECT_TRUE(error.contains(QStringLiteral("endpoint \"/KS/SDA/Go.asp?sn=sm\"")))
+            << error.toStdString();
+    }
+}
+
 TEST(ServiceAddress, BuildsTheMoneyFlowAddressesOnSchemeHostAndPort) {
     struct Case {
         const char* base;
@@ -42,7 +61,7 @@ TEST(ServiceAddress, BuildsTheMoneyFlowAddressesOnSchemeHostAndPort) {
          "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=10"},
         {"http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm", MoneyFlowList::Industries, 0,
          "http://127.0.0.1:8765/KS/SDA/Go.asp?sn=sm&a=sort&t=hy&d=0"},
-        {"https://service.example/other/path?x=y#top", MoneyFlowList::Stocks, 1,
+        {"https://Service.Example/KS/SDA/Go.asp?sn=sm", MoneyFlowList::Stocks, 1,
          "https://service.example/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=1"},
         {"http://[::1]:9000/KS/SDA/Go.asp?sn=sm", MoneyFlowList::Industries, 20,
          "http://[::1]:9000/KS/SDA/Go.asp?sn=sm&a=sort&t=hy&d=20"},

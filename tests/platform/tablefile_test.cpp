@@ -146,6 +146,51 @@ TEST_F(TableFileTest, ReplacesATableOfTheSameNameAndKeepsOthers) {
               (QStringList{u"T_smJC:T_smJC_ix"_s, u"t_smcg:ix"_s}));
 }
 
+// A view loads each file for one table: a file that records another one is refused before it
+// can replace that table, and the name it records is what the caller learns.
+TEST_F(TableFileTest, AFileForOneTableMustRecordThatTable) {
+    writeSqliteFile(path(u"smjc.mem"_s), "create table T_smJC(CodeID integer);"
+                                         "insert into T_smJC values(1);");
+    loadTableFile(m_db, path(u"smjc.mem"_s));
+    const QString before = Snapshot(m_db);
+    const struct {
+        const char* recorded;
+        bool accepted;
+    } cases[] = {
+        {"T_smOther", false},
+        {"T_smJC", false}, // another view's table: loading it would replace that one
+        {"T_smCG", true},
+        {"t_SMcg", true}, // SQLite's names ignore ASCII case
+        {"T_smCG\u00e9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        const QString file = path(u"smcg.mem"_s);
+        QFile::remove(file);
+        writeSqliteFile(file, (std::string("create table \"") + c.recorded +
+                               "\"(CodeID integer); insert into \"" + c.recorded + "\" values(2);")
+                                  .c_str());
+        if (c.accepted) {
+            EXPECT_EQ(loadTableFile(m_db, file, u"T_smCG"_s), QString::fromUtf8(c.recorded));
+            EXPECT_EQ(Column(m_db, "select CodeID from T_smCG"), QStringList{u"2"_s});
+            execSql(m_db.handle(), "drop table T_smCG");
+            continue;
+        }
+        try {
+            loadTableFile(m_db, file, u"T_smCG"_s);
+            ADD_FAILURE() << "loaded";
+        } catch (const TableFileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(
+                message.find(std::string("holds table \"") + c.recorded + "\", not \"T_smCG\""),
+                std::string::npos)
+                << message;
+        }
+        EXPECT_EQ(Snapshot(m_db), before);
+        EXPECT_EQ(attachedCount(m_db), 1);
+    }
+}
+
 TEST_F(TableFileTest, BadFilesRaiseAndLeaveTheDatabaseAsItWas) {
     writeSqliteFile(path(QStringLiteral("good.mem")),
                     "create table T(smID integer, txt text); insert into T values(1,'keep');"

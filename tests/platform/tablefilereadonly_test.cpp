@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,86 @@ TEST_F(TableFileReadOnly, UnfinishedChangesBesideTheFileAreRefused) {
         execSql(db.handle(), "drop table T_smLove");
         ASSERT_TRUE(QFile::remove(beside));
     }
+}
+
+// Rows of T_smCG long enough to fill many pages, so that a writer with a small cache has to write
+// some of its changes into the file before it commits.
+constexpr const char* kManyPoolRows =
+    "with recursive n(i) as (select 1 union all select i+1 from n where i<200) "
+    "insert into T_smCG select i, i*10, printf('%.900d', i), i*1000.0, 20121231 from n;";
+
+QByteArray firstBytes(const QString& fileName, int count) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.read(count) : QByteArray();
+}
+
+int rowCount(MemDatabase& db, const char* table) {
+    SqliteStatement count(db.handle(), QByteArray("select count(*) from ") + table);
+    count.step();
+    return static_cast<int>(count.columnInt64(0));
+}
+
+// Another SQLite tool writing in journal_mode=PERSIST keeps its journal after every commit and
+// only zeroes its header: the file is whole, and it loads without a write beside it.
+TEST_F(TableFileReadOnly, AFinishedJournalBesideTheFileLoads) {
+    const QString file = m_dir.filePath(QStringLiteral("smcg.mem"));
+    writeSqliteFile(file, ("pragma journal_mode=persist;" + createTableSql(kHeldPoolTable) + ";" +
+                           kManyPoolRows + "update T_smCG set smRate=7 where CodeID=1;")
+                              .constData());
+    const QString journal = file + QStringLiteral("-journal");
+    ASSERT_GT(QFileInfo(journal).size(), 0);
+    ASSERT_EQ(firstBytes(journal, 28), QByteArray(28, '\0'));
+    const QStringList before = Listing(m_dir.path());
+
+    MemDatabase db(QStringLiteral("TEST_PERSIST"));
+    EXPECT_EQ(loadTableFile(db, file), QStringLiteral("T_smCG"));
+    EXPECT_EQ(rowCount(db, "T_smCG"), 200);
+    SqliteStatement changed(db.handle(), "select smRate from T_smCG where CodeID=1");
+    ASSERT_TRUE(changed.step());
+    EXPECT_EQ(changed.columnInt64(0), 7);
+    db.close();
+    EXPECT_EQ(Listing(m_dir.path()), before);
+}
+
+// A hot journal, taken with its file while the writer's transaction had already written part of
+// its changes into the file: SQLite would roll the file back, so the file alone is refused.
+TEST_F(TableFileReadOnly, AHotJournalBesideTheFileIsRefused) {
+    QDir writerDir(m_dir.filePath(QStringLiteral("writer")));
+    ASSERT_TRUE(QDir().mkpath(writerDir.path()));
+    const QString source = writerDir.filePath(QStringLiteral("smcg.mem"));
+    writeSqliteFile(source, ("pragma journal_mode=persist;" + createTableSql(kHeldPoolTable) + ";" +
+                             kManyPoolRows)
+                                .constData());
+    const QString file = m_dir.filePath(QStringLiteral("smcg.mem"));
+    const QString journal = file + QStringLiteral("-journal");
+    {
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(source.toUtf8().constData(), &writer), SQLITE_OK);
+        const auto closeWriter = qScopeGuard([&] { sqlite3_close(writer); });
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "pragma journal_mode=persist; pragma cache_size=2; begin; "
+                               "update T_smCG set smRate=-1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(QFile::copy(source, file));
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("-journal"), journal));
+        sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    }
+    ASSERT_NE(firstBytes(journal, 1), QByteArray(1, '\0'));
+    ASSERT_TRUE(writerDir.removeRecursively());
+    const QStringList before = Listing(m_dir.path());
+
+    MemDatabase db(QStringLiteral("TEST_HOT"));
+    try {
+        loadTableFile(db, file);
+        ADD_FAILURE() << "loaded";
+    } catch (const TableFileError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("unfinished changes"), std::string::npos) << message;
+        EXPECT_NE(message.find("smcg.mem-journal"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(db.hasTable(u"T_smCG"));
+    EXPECT_EQ(Listing(m_dir.path()), before);
 }
 
 } // namespace

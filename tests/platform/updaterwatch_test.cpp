@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -18,6 +19,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tamso;
 
@@ -147,17 +152,47 @@ private:
 
 } // namespace
 
-TEST(UpdaterWatch, FollowsTheWindowWhileTheWindowSystemAnswers) {
+TEST(UpdaterWatch, RunsWhileItsWindowIsListedOrItsProcessLives) {
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    const qint64 alive = sleeper.processId();
+    const struct {
+        std::optional<bool> windowListed; // nullopt: the window system cannot be asked
+        qint64 pid;
+        bool running;
+    } cases[] = {
+        {true, alive, true},
+        // The window not yet (or never) listed: still at work.
+        {false, alive, true},
+        // The window belongs to a process the client did not start.
+        {true, 0, true},
+        {false, 0, false},
+        {std::nullopt, alive, true},
+        {std::nullopt, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << (c.windowListed ? int(*c.windowListed) : -1)
+                                        << ", pid " << c.pid);
+        std::optional<bool> answer = c.windowListed;
+        UpdaterWatch watch(std::make_unique<ScriptedWindowList>(&answer), kUpdaterTitle);
+        watch.setProcessId(c.pid);
+        EXPECT_EQ(watch.updaterRunning(), c.running);
+        EXPECT_EQ(watch.watchesWindows(), c.windowListed.has_value());
+    }
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
+}
+
+TEST(UpdaterWatch, LostWindowSystemLeavesTheProcessToDecide) {
     std::optional<bool> answer = true;
     UpdaterWatch watch(std::make_unique<ScriptedWindowList>(&answer), kUpdaterTitle);
-    watch.setProcessId(QCoreApplication::applicationPid()); // running, but not what counts
     EXPECT_TRUE(watch.updaterRunning());
-    answer = false;
-    EXPECT_FALSE(watch.updaterRunning());
-    // Lost connection: the process decides from then on.
     answer = std::nullopt;
-    EXPECT_TRUE(watch.updaterRunning());
+    EXPECT_FALSE(watch.updaterRunning());
     EXPECT_FALSE(watch.watchesWindows());
+    answer = true; // never asked again
+    EXPECT_FALSE(watch.updaterRunning());
 }
 
 TEST(UpdaterWatch, WithoutAWindowListFollowsTheProcess) {
@@ -171,4 +206,24 @@ TEST(UpdaterWatch, WithoutAWindowListFollowsTheProcess) {
     sleeper.kill();
     sleeper.waitForFinished(5000); // reaped: the id is gone
     EXPECT_FALSE(watch.updaterRunning());
+}
+
+TEST(UpdaterWatch, AFinishedProcessNobodyCollectedIsNotRunning) {
+    // The updater is started detached; where the system's reaper does not collect it, its
+    // finished process stays in the table and still answers signal 0.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    const auto collect = qScopeGuard([child] { waitpid(child, nullptr, 0); });
+    bool finished = false;
+    for (int i = 0; i < 250 && !finished; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        finished = stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        if (!finished)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(finished) << "the child did not finish";
+    ASSERT_EQ(::kill(child, 0), 0) << "still in the process table";
+    EXPECT_FALSE(UpdaterWatch::processRunning(child));
 }

@@ -62,6 +62,10 @@ TEST(RouteTable, AcceptsOnlyListedAssetNames) {
         {"/KS/SDA/help/../login.png", ""},
         {"/KS/SDA/help/a/b.png", ""},
         {"/KS/SDA/upd/manifest.sig", "update/manifest.sig"},
+        {"/KS/SDA/upd/roots", "update/roots"},
+        {"/KS/SDA/upd/keys.json", "update/keys.json"},
+        {"/KS/SDA/upd/keys.sig", "update/keys.sig"},
+        {"/KS/SDA/upd/keys.JSON", ""},
         {"/KS/SDA/upd/" + hash, "update/files/" + hash},
         {"/KS/SDA/upd/" + std::string(64, 'A'), ""},
         {"/KS/SDA/upd/" + std::string(63, 'a'), ""},
@@ -93,7 +97,7 @@ TEST(RouteTable, GivesEachFixedDocumentItsType) {
         }
     }
     EXPECT_EQ(stockLists, 5);
-    EXPECT_EQ(fixedDocuments().size(), 14u);
+    EXPECT_EQ(fixedDocuments().size(), 17u);
     EXPECT_EQ(helpAssetContentType("a.png"), "image/png");
     EXPECT_EQ(helpAssetContentType("a.css"), "text/css; charset=utf-8");
 }

@@ -65,6 +65,9 @@ struct TestContent {
                   QByteArray::fromStdString(updateFileHash) + "\",\"url\":\"upd/" +
                   QByteArray::fromStdString(updateFileHash) + "\"}]}\n");
         write("update/manifest.sig", "c2lnbmF0dXJlIG9mIHRoZSBtYW5pZmVzdA==\n");
+        write("update/roots", "a2V5IG9mIGEgbmV3IHJvb3Q= c2lnbmF0dXJl\n");
+        write("update/keys.json", "{\"channel\":\"tamsolet\",\"version\":1,\"releaseKeys\":[]}\n");
+        write("update/keys.sig", "c2lnbmF0dXJlIG9mIHRoZSBrZXlz\n");
         // Present but never served.
         writeFile(QDir(dir.path()).filePath(QStringLiteral("secret.txt")),
                   QByteArray(kSecret.data(), kSecret.size()));

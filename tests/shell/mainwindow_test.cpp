@@ -137,6 +137,7 @@ private slots:
     void windowKeepsAUsableSize();
     void startShowsPassportAfterReferenceTables();
     void unreadableReferenceFileStopsTheStart();
+    void dataErrorNoteGoesAfterALaterFullRead();
     void otherViewDuringPassportWait();
     void closeReleasesSharedData();
     void closeDuringRankingFill_data();
@@ -423,6 +424,32 @@ void MainWindowTest::unreadableReferenceFileStopsTheStart() {
     QTest::qWait(300);
     QVERIFY(!form.passportRequested());
     QVERIFY(form.passportPage()->isHidden());
+}
+
+void MainWindowTest::dataErrorNoteGoesAfterALaterFullRead() {
+    const QDir data(settings().dataDir);
+    putFile(data.filePath(u"code.dat"_qs), packDataFile(QByteArray(32, 'c'), kKey, true));
+    QVERIFY(data.mkdir(u"bkname.dat"_qs)); // exists, cannot be read
+    BoxCloser boxes;
+    MainWindow form(settings());
+    auto* label = form.statusBar()->findChild<QLabel*>(u"dataErrorLabel"_qs);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY(label->text().startsWith(u"数据不完整："_qs));
+    QVERIFY(label->text().contains(u"bkname.dat"_qs));
+
+    // The file repaired, the window shown again: the tables are read in full, the note goes.
+    QVERIFY(data.rmdir(u"bkname.dat"_qs));
+    putFile(data.filePath(u"bkname.dat"_qs), packDataFile(QByteArray(100, 's'), kKey, true));
+    putFile(data.filePath(u"gdname.dat"_qs), packDataFile(QByteArray(100, 'h'), kKey, true));
+    form.hide();
+    form.show();
+    QCOMPARE(form.tables().sectors.recordCount(), 2);
+    QCOMPARE(form.tables().holders.recordCount(), 1);
+    QCOMPARE(label->text(), QString());
+    QCOMPARE(label->toolTip(), QString());
+    QVERIFY(form.findChild<QTimer*>(u"startTimer"_qs)->isActive()); // the start goes on
 }
 
 void MainWindowTest::otherViewDuringPassportWait() {

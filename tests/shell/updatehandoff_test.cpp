@@ -1,9 +1,10 @@
 // The 数据更新 hand-off: starting the updater, watching it, and installing only signed program
 // files once it is gone.
 #include "../platform/filefixtures.h"
-#include "platform/programfiles.h"
-#include "platform/signature.h"
+#include "../update/signingkeys.h"
 #include "shell/updatehandoff.h"
+#include "update/programfiles.h"
+#include "update/signature.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,7 +55,11 @@ struct Harness {
         settings.updater = path(QStringLiteral("Download"));
         settings.programFile = path(QStringLiteral("tamsolet"));
         settings.updateAddress = QStringLiteral("http://127.0.0.1:1/KS/SDA/Go.asp?sn=sm&a=update");
-        settings.keys.add(trusted.publicKey);
+        settings.releaseKeys = [key = trusted.publicKey] {
+            TrustedKeys keys;
+            keys.add(key);
+            return keys;
+        };
         handOff = std::make_unique<UpdateHandOff>(std::move(settings), nullptr);
         handOff->setLauncher([this](const QString&, const QStringList& arguments, qint64* pid) {
             launches << arguments;
@@ -92,6 +97,7 @@ private slots:
     void installsASignedClientAndAsksToRestart();
     void refusesAnUnsignedOrForeignSignedClient();
     void sameContentAsksNothing();
+    void aSecondUpdateInTheSameRunIsInstalledAndAFailureIsReported();
 };
 
 void UpdateHandOffTest::missingUpdaterIsReportedAndNothingStarts() {
@@ -188,6 +194,40 @@ void UpdateHandOffTest::sameContentAsksNothing() {
     QVERIFY(h.questions.isEmpty());
     QCOMPARE(h.messages.size(), 1); // only the notice before the start
     QVERIFY(!QFileInfo::exists(h.path(QStringLiteral("tamsolet.tmp"))));
+}
+
+// Item 11: every press of 数据更新 installs what the updater left, also the second in a run; a
+// verified update that cannot be put in place is reported, not only logged.
+void UpdateHandOffTest::aSecondUpdateInTheSameRunIsInstalledAndAFailureIsReported() {
+    Harness h;
+    for (const QByteArray& version : {QByteArrayLiteral("client version 2"),
+                                      QByteArrayLiteral("client version 3, a second one")}) {
+        h.handOff->start();
+        h.leaveClientUpdate(version, &h.trusted.secretKey);
+        h.updaterWindowOpen = false;
+        h.tick();
+        QCOMPARE(fileBytes(h.path(QStringLiteral("tamsolet"))), version);
+    }
+    QCOMPARE(h.questions.size(), 2);
+
+    // Neither a new file beside the program nor an aside copy can be made: folders with content
+    // hold both names.
+    QFile::remove(h.path(QStringLiteral("tamsolet.tmp")));
+    putFile(h.path(QStringLiteral("tamsolet.new/keep")), "x");
+    putFile(h.path(QStringLiteral("tamsolet.tmp/keep")), "x");
+    h.messages.clear();
+    h.handOff->start();
+    h.leaveClientUpdate(QByteArrayLiteral("client version 4"), &h.trusted.secretKey);
+    h.updaterWindowOpen = false;
+    h.tick();
+    QCOMPARE(fileBytes(h.path(QStringLiteral("tamsolet"))),
+             QByteArrayLiteral("client version 3, a second one"));
+    QCOMPARE(h.questions.size(), 2);
+    QCOMPARE(h.messages.size(), 2);
+    QVERIFY(h.messages[1].text.startsWith(
+        QStringLiteral("在线更新的程序文件未能安装，原文件保持不变：")));
+    QVERIFY(h.messages[1].text.contains(QStringLiteral("tamsolet")));
+    QCOMPARE(h.messages[1].icon, MessageIcon::Error);
 }
 
 QTEST_MAIN(UpdateHandOffTest)

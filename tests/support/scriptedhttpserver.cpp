@@ -54,7 +54,7 @@ struct ScriptedHttpServer::Exchange : QObject {
     QByteArray received;
     bool requestComplete = false;
     ScriptedResponse response;
-    qsizetype written = 0;
+    qint64 written = 0;
     bool resumed = false;
 };
 
@@ -176,30 +176,42 @@ void ScriptedHttpServer::answer(Exchange* exchange) {
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (response.sendContentLength)
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.bodySize()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     exchange->socket->write(head);
     writeBody(exchange);
 }
 
 void ScriptedHttpServer::writeBody(Exchange* exchange) {
+    // Bytes waiting in the socket before more are made: a huge body streams instead of piling up.
+    constexpr qint64 kMaxQueued = 1 << 20;
     const ScriptedResponse& response = exchange->response;
-    const qsizetype total = response.body.size();
-    qsizetype limit = total;
+    const qint64 total = response.bodySize();
+    qint64 limit = total;
     if (response.pauseAfter >= 0 && !exchange->resumed)
         limit = std::min(limit, response.pauseAfter);
     if (response.closeAfter >= 0)
         limit = std::min(limit, response.closeAfter);
 
     if (exchange->written < limit) {
-        const qsizetype piece = response.chunkSize > 0
-                                    ? std::min(response.chunkSize, limit - exchange->written)
-                                    : limit - exchange->written;
-        exchange->socket->write(response.body.mid(exchange->written, piece));
-        exchange->socket->flush();
+        QTcpSocket* socket = exchange->socket;
+        if (socket->bytesToWrite() > kMaxQueued) {
+            connect(
+                socket, &QTcpSocket::bytesWritten, exchange,
+                [this, exchange] { writeBody(exchange); }, Qt::SingleShotConnection);
+            return;
+        }
+        const qint64 left = limit - exchange->written;
+        const qint64 piece = response.chunkSize > 0 ? std::min<qint64>(response.chunkSize, left)
+                                                    : std::min(left, kMaxQueued);
+        socket->write(response.generatedBodySize >= 0
+                          ? QByteArray(qsizetype(piece), 'g')
+                          : response.body.mid(qsizetype(exchange->written), qsizetype(piece)));
+        socket->flush();
         exchange->written += piece;
         if (exchange->written < limit) {
-            QTimer::singleShot(0, exchange, [this, exchange] { writeBody(exchange); });
+            QTimer::singleShot(response.chunkSize > 0 ? response.chunkIntervalMs : 0, exchange,
+                               [this, exchange] { writeBody(exchange); });
             return;
         }
     }

@@ -29,12 +29,19 @@ struct ScriptedResponse {
     int delayMs = 0;
     // Reads the request and never answers; the connection stays open.
     bool silent = false;
+    // >= 0: the body is this many bytes 'g', made while they are sent (in place of body), so a
+    // huge body costs the test no memory.
+    qint64 generatedBodySize = -1;
     // > 0: the body goes out in pieces of this size, one per event-loop turn.
     qsizetype chunkSize = 0;
+    // Milliseconds between two pieces of chunkSize (a slow sender).
+    int chunkIntervalMs = 0;
     // >= 0: writing stops after that many body bytes until resumePaused() (never, if not called).
-    qsizetype pauseAfter = -1;
+    qint64 pauseAfter = -1;
     // >= 0: the connection is closed after that many body bytes (a truncated reply).
-    qsizetype closeAfter = -1;
+    qint64 closeAfter = -1;
+
+    qint64 bodySize() const { return generatedBodySize >= 0 ? generatedBodySize : body.size(); }
 
     static ScriptedResponse ok(QByteArray body);
     static ScriptedResponse redirect(const QByteArray& location, int status = 302);

@@ -1,10 +1,11 @@
 // Runs the built Download program against a channel on a scripted server on 127.0.0.1.
-#include "fakechannel.h"
 #include "platform/filefixtures.h"
-#include "platform/signingkeys.h"
 #include "servedchannel.h"
+#include "update/fakechannel.h"
+#include "update/signingkeys.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace tamso;
 using namespace tamso::test;
@@ -58,6 +61,13 @@ DownloadRun runDownload(const QStringList& arguments,
     return run;
 }
 
+// The largest resident memory any finished child of this test program reached, in MiB.
+long peakChildResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024; // Linux reports kilobytes
+}
+
 class DownloadProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +75,7 @@ protected:
                 encodeKeyText(trustedKeyPair().publicKey));
         putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
         putFile(path(QStringLiteral("Data/code.dat")), "codes");
-        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
+        m_channel.publish(publication(), 5, releaseKeyPair().secretKey);
     }
 
     static std::vector<std::pair<QString, QByteArray>> publication() {
@@ -89,7 +99,7 @@ protected:
     void expectUpdated() {
         for (const auto& [file, content] : publication())
             EXPECT_EQ(fileBytes(path(file)), content) << file.toStdString();
-        EXPECT_EQ(fileBytes(path(QStringLiteral("Setting/update.version"))), "5\n");
+        EXPECT_TRUE(fileBytes(path(QStringLiteral("Setting/update.version"))).startsWith("5\n"));
     }
 
     QTemporaryDir m_dir;
@@ -124,8 +134,10 @@ TEST_F(DownloadProgramTest, AnUpToDateChannelFetchesOnlyTheManifestAndItsSignatu
     const DownloadRun run = runDownload(headlessArguments());
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(m_server.targets(), QStringList({QString::fromLatin1(ServedChannel::kUpdateTarget),
-                                               ServedChannel::signatureTarget()}));
+    EXPECT_EQ(m_server.targets(),
+              ServedChannel::keyTargets() +
+                  QStringList({QString::fromLatin1(ServedChannel::kUpdateTarget),
+                               ServedChannel::signatureTarget()}));
 }
 
 TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
@@ -159,7 +171,7 @@ TEST_F(DownloadProgramTest, WhatDoesNotVerifyChangesNothing) {
                     run.err.contains(QLatin1String(c.reason)))
             << run.err.toStdString();
         EXPECT_EQ(treeOf(m_dir.path()), before);
-        m_channel.publish(publication(), 5, trustedKeyPair().secretKey);
+        m_channel.publish(publication(), 5, releaseKeyPair().secretKey);
         QFile::remove(path(QStringLiteral("Setting/update.version")));
     }
 }
@@ -210,6 +222,62 @@ TEST_F(DownloadProgramTest, AKilledUpdaterLeavesEveryDataFileAsItWasAndTheNextRu
         << "the killed run's staging folder is gone";
 }
 
+// Item 15 against the real program: once version 5 is applied, another manifest of version 5
+// (signed, but other bytes) is a replay and changes nothing.
+TEST_F(DownloadProgramTest, AReplayedManifestOfTheAppliedVersionIsRefused) {
+    ASSERT_EQ(runDownload(headlessArguments()).exitCode, 0);
+    m_channel.publish({{QStringLiteral("Data/smphb.mem"), "old ranking"}}, 5,
+                      releaseKeyPair().secretKey);
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("refused, nothing changed: the manifest of "
+                                               "version 5 differs from the one applied before")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Items 15 and 18 against the real program: a damaged version record fails closed and says how to
+// recover; a symbolic link at a staging folder's name is reported and its target left alone.
+TEST_F(DownloadProgramTest, ADamagedRecordOrALinkedStagingFolderChangesNothing) {
+    QTemporaryDir outside;
+    putFile(QDir(outside.path()).filePath(QStringLiteral("precious.txt")), "keep me");
+    const QString record = path(QStringLiteral("Setting/update.version"));
+    const QString staging = path(QStringLiteral("Data/.staging-Evil01"));
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QStringList said; // on stderr
+    } cases[] = {
+        {"a damaged version record",
+         [&] { putFile(record, "five\n"); },
+         {QStringLiteral("refused, nothing changed"), QStringLiteral("update.version"),
+          QStringLiteral("delete"), QStringLiteral("to accept the channel's current version")}},
+        {"a symlinked staging folder",
+         [&] { QFile::link(outside.path(), staging); },
+         {QStringLiteral("failed, nothing changed"),
+          QStringLiteral(".staging-Evil01 is a symbolic link")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        QFile::remove(staging);
+        c.arrange();
+        const auto before = treeOf(m_dir.path());
+        const auto outsideBefore = treeOf(outside.path());
+
+        const DownloadRun run = runDownload(headlessArguments());
+
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(run.err.contains(part)) << run.err.toStdString();
+        EXPECT_EQ(treeOf(m_dir.path()), before);
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+    }
+}
+
 TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
     m_server.stopListening();
     const auto before = treeOf(m_dir.path());
@@ -218,6 +286,74 @@ TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be reached"))) << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 14: an expired manifest is refused with a clear message.
+TEST_F(DownloadProgramTest, AnExpiredManifestIsRefused) {
+    m_channel.publish(publication(), 5, releaseKeyPair().secretKey, daysFromNow(-1));
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("refused, nothing changed: the manifest expired")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 20: a manifest signed by a release key is refused when the keys.json naming that key is
+// not signed by the root the program trusts.
+TEST_F(DownloadProgramTest, AReleaseKeyTheRootDidNotVouchForIsRefused) {
+    m_channel.serveKeys(publishedKeysOf(strangerKeyPair().secretKey, {releaseKeyPair().publicKey}));
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("keys.json is not signed by the root key")))
+        << run.err.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 17: a 400 MiB error page (streamed by the server, never built in memory) is neither kept
+// nor read to its end.
+TEST_F(DownloadProgramTest, AnEndlessErrorPageKeepsTheUpdaterSmall) {
+    ScriptedResponse endless;
+    endless.status = 404;
+    endless.generatedBodySize = qint64(400) * 1024 * 1024;
+    m_server.setResponse(QString::fromLatin1(ServedChannel::kUpdateTarget), endless);
+    const auto before = treeOf(m_dir.path());
+
+    const DownloadRun run = runDownload(headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("cannot fetch the manifest")) &&
+                run.err.contains(QLatin1String("HTTP status 404")))
+        << run.err.toStdString();
+    EXPECT_LT(peakChildResidentMiB(), 100);
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+}
+
+// Item 17: a manifest sent at 2 bytes/s stops at the transfer's deadline (shortened here to
+// 1 s of grace at the default 4 KiB/s).
+TEST_F(DownloadProgramTest, AManifestTrickledAtTwoBytesASecondStopsAtItsDeadline) {
+    const QByteArray manifest = manifestJson(manifestOf(publication(), 5));
+    ScriptedResponse trickle = ScriptedResponse::ok(manifest);
+    trickle.chunkSize = 1;
+    trickle.chunkIntervalMs = 500;
+    m_server.setResponse(QString::fromLatin1(ServedChannel::kUpdateTarget), trickle);
+    const auto before = treeOf(m_dir.path());
+    QElapsedTimer clock;
+    clock.start();
+
+    const DownloadRun run =
+        runDownload(QStringList{QStringLiteral("--min-speed-after"), QStringLiteral("1")} +
+                    headlessArguments());
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("the server is too slow"))) << run.err.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000) << "the trickle held the updater";
     EXPECT_EQ(treeOf(m_dir.path()), before);
 }
 

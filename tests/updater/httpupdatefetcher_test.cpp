@@ -1,5 +1,5 @@
-// HttpUpdateFetcher against a scripted server on 127.0.0.1: addresses, streaming, retries and
-// cancel.
+// HttpUpdateFetcher against a scripted server on 127.0.0.1: addresses, streaming, retries,
+// cancel, error pages and slow servers.
 #include "platform/httpclient.h"
 #include "support/scriptedhttpserver.h"
 #include "updater/httpupdatefetcher.h"
@@ -40,9 +40,10 @@ class HttpUpdateFetcherTest : public ::testing::Test {
 protected:
     static constexpr char kUpdatePath[] = "/KS/SDA/Go.asp?sn=sm&a=update";
 
-    HttpUpdateFetcher fetcherFor(std::vector<std::chrono::milliseconds> waits = {20ms, 40ms}) {
+    HttpUpdateFetcher fetcherFor(std::vector<std::chrono::milliseconds> waits = {20ms, 40ms},
+                                 TransferPace pace = kDefaultUpdatePace) {
         return HttpUpdateFetcher(m_client, m_server.url(QString::fromLatin1(kUpdatePath)),
-                                 std::move(waits));
+                                 std::move(waits), pace);
     }
 
     FetchResult fetch(HttpUpdateFetcher& fetcher, const QString& relativeUrl, QIODevice& sink) {
@@ -105,6 +106,46 @@ TEST_F(HttpUpdateFetcherTest, AnErrorStatusFailsAtOnceWithoutRetryAndWritesNothi
         << result.error.toStdString();
     EXPECT_EQ(m_server.requests().size(), 1);
     EXPECT_TRUE(sink.data().isEmpty()) << "an error page is not the file";
+}
+
+// Item 17: an endless error page is neither waited for nor kept.
+TEST_F(HttpUpdateFetcherTest, AnEndlessErrorPageFailsAtItsLimitWithoutRetry) {
+    ScriptedResponse endless;
+    endless.status = 404;
+    endless.generatedBodySize = qint64(400) * 1024 * 1024;
+    m_server.setResponse(QStringLiteral("/KS/SDA/upd/endless"), endless);
+    HttpUpdateFetcher fetcher = fetcherFor();
+    BoundedBuffer sink(1000);
+    QElapsedTimer clock;
+    clock.start();
+
+    const FetchResult result = fetch(fetcher, QStringLiteral("upd/endless"), sink);
+
+    EXPECT_EQ(result.status, FetchResult::Status::Failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("HTTP status 404")))
+        << result.error.toStdString();
+    EXPECT_TRUE(sink.data().isEmpty());
+    EXPECT_EQ(m_server.requests().size(), 1);
+    EXPECT_LT(clock.elapsed(), 5000) << "the 400 MiB page was read to its end";
+}
+
+// Item 17: a server that trickles bytes cannot hold the updater beyond the transfer's deadline.
+TEST_F(HttpUpdateFetcherTest, AServerBehindPaceEndsTheFetchAsTooSlowWithoutRetry) {
+    ScriptedResponse trickle = ScriptedResponse::ok(QByteArray(300, 'm')); // 2 bytes/s
+    trickle.chunkSize = 1;
+    trickle.chunkIntervalMs = 500;
+    m_server.setResponse(QString::fromLatin1(kUpdatePath), trickle);
+    HttpUpdateFetcher fetcher = fetcherFor({20ms, 40ms}, {4096, 500ms});
+    BoundedBuffer sink(1000);
+    QElapsedTimer clock;
+    clock.start();
+
+    const FetchResult result = fetch(fetcher, QString(), sink);
+
+    EXPECT_EQ(result.status, FetchResult::Status::TooSlow);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("too slow"))) << result.error.toStdString();
+    EXPECT_EQ(m_server.requests().size(), 1);
+    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST_F(HttpUpdateFetcherTest, ASinkThatRefusesBytesEndsTheTransfer) {

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "publishedfiles.h"
 #include "support/scriptedhttpserver.h"
+#include "update/channelkeys.h"
+#include "update/publishedfiles.h"
+#include "update/signingkeys.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,19 +26,41 @@ public:
     }
     static QString signatureTarget() { return QStringLiteral("/KS/SDA/upd/manifest.sig"); }
 
-    // Serves files under a manifest of version, signed by secretKey.
-    void publish(const PublishedFiles& files, qint64 version, const QByteArray& secretKey) {
-        const UpdateManifest manifest = manifestOf(files, version);
+    // Serves files under a manifest of version, signed by secretKey, beside a keys.json naming
+    // releaseKeyPair() signed by the trusted root (unless keys were served already).
+    void publish(const PublishedFiles& files, qint64 version, const QByteArray& secretKey,
+                 const QDateTime& expires = daysFromNow(30)) {
+        if (!m_keysServed)
+            serveKeys(publishedKeysOf(trustedKeyPair().secretKey, {releaseKeyPair().publicKey}));
+        const UpdateManifest manifest = manifestOf(files, version, expires);
         for (const auto& file : files)
             m_server.setResponse(fileTarget(file.second), ScriptedResponse::ok(file.second));
         const QByteArray bytes = manifestJson(manifest);
         m_server.setResponse(QString::fromLatin1(kUpdateTarget), ScriptedResponse::ok(bytes));
         m_server.setResponse(signatureTarget(),
-                             ScriptedResponse::ok(signatureText(bytes, secretKey)));
+                             ScriptedResponse::ok(manifestSignatureText(bytes, secretKey)));
+    }
+
+    void serveKeys(const PublishedKeys& keys) {
+        m_keysServed = true;
+        const auto target = [](const char* relative) {
+            return QStringLiteral("/KS/SDA/") + QLatin1String(relative);
+        };
+        m_server.setResponse(target(kRootRotationsUrl), ScriptedResponse::ok(keys.rotations));
+        m_server.setResponse(target(kReleaseKeysUrl), ScriptedResponse::ok(keys.keyList));
+        m_server.setResponse(target(kReleaseKeysSignatureUrl),
+                             ScriptedResponse::ok(keys.signature));
+    }
+
+    // The targets an update asks for before the manifest.
+    static QStringList keyTargets() {
+        return {QStringLiteral("/KS/SDA/upd/roots"), QStringLiteral("/KS/SDA/upd/keys.json"),
+                QStringLiteral("/KS/SDA/upd/keys.sig")};
     }
 
 private:
     ScriptedHttpServer& m_server;
+    bool m_keysServed = false;
 };
 
 } // namespace tamso::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamso;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -53,6 +54,35 @@ TEST(UpdaterArguments, RefusesWhatIsNotOneWebAddress) {
         EXPECT_FALSE(parsed.error.isEmpty());
     }
     EXPECT_TRUE(parseUpdaterArguments({QStringLiteral("--help")}, QString()).helpRequested);
+}
+
+TEST(UpdaterArguments, TheMinimumSpeedDefaultsTo4KiBPerSecondAfter30Seconds) {
+    const struct {
+        QStringList options;
+        bool ok;
+        qint64 bytesPerSecond;
+        std::chrono::milliseconds grace;
+    } cases[] = {
+        {{}, true, 4096, 30s},
+        {{QStringLiteral("--min-speed"), QStringLiteral("100")}, true, 100, 30s},
+        {{QStringLiteral("--min-speed"), QStringLiteral("0")}, true, 0, 30s},
+        {{QStringLiteral("--min-speed-after"), QStringLiteral("2")}, true, 4096, 2s},
+        {{QStringLiteral("--min-speed-after"), QStringLiteral("86401")}, false, 0, 0s},
+        {{QStringLiteral("--min-speed"), QStringLiteral("-1")}, false, 0, 0s},
+        {{QStringLiteral("--min-speed"), QStringLiteral("fast")}, false, 0, 0s},
+        {{QStringLiteral("--min-speed")}, false, 0, 0s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        // The option's value is never taken for the address, nor the address for its value.
+        const ParsedUpdaterArguments parsed =
+            parseUpdaterArguments(QStringList{kAddress} + c.options, QString());
+        ASSERT_EQ(parsed.ok, c.ok) << parsed.error.toStdString();
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(parsed.arguments.pace.minBytesPerSecond, c.bytesPerSecond);
+        EXPECT_EQ(parsed.arguments.pace.grace, c.grace);
+    }
 }
 
 } // namespace

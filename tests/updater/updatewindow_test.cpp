@@ -1,7 +1,7 @@
 // The updater's window against a scripted server on 127.0.0.1, offscreen.
-#include "fakechannel.h"
 #include "platform/filefixtures.h"
 #include "servedchannel.h"
+#include "update/fakechannel.h"
 #include "updater/updatewindow.h"
 
 #include <QLabel>
@@ -31,7 +31,6 @@ private:
     }
     QString path(const QString& relative) const { return QDir(m_dir->path()).filePath(relative); }
 
-    SigningKeyPair m_publisher = generateSigningKeyPair();
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::unique_ptr<ServedChannel> m_channel;
@@ -42,11 +41,11 @@ void UpdateWindowTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_server = std::make_unique<ScriptedHttpServer>();
     m_channel = std::make_unique<ServedChannel>(*m_server);
-    putFile(path(QStringLiteral("Setting/update.pub")), encodeKeyText(m_publisher.publicKey));
+    putFile(path(QStringLiteral("Setting/update.pub")), encodeKeyText(trustedKeyPair().publicKey));
     putFile(path(QStringLiteral("Data/smphb.mem")), "old ranking");
     m_channel->publish({{QStringLiteral("Data/smphb.mem"), m_big},
                         {QStringLiteral("Data/smcg.mem"), "a new table"}},
-                       3, m_publisher.secretKey);
+                       3, releaseKeyPair().secretKey);
 }
 
 void UpdateWindowTest::showsItsTitleWhileItWorksAndCancelsFromTheButton() {

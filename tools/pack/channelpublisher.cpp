@@ -1,18 +1,26 @@
 #include "channelpublisher.h"
+
+#include "keylistpublisher.h"
+
 #include "data/atomicfile.h"
 
 #include "data/datafile.h"
 #include "data/wholefile.h"
-#include "platform/programfiles.h"
-#include "platform/sha256.h"
-#include "platform/signature.h"
-#include "platform/trustedkeys.h"
-#include "updater/updatepaths.h"
+#include "update/programfiles.h"
+#include "update/programsignature.h"
+#include "update/releasekeys.h"
+#include "update/sha256.h"
+#include "update/signature.h"
+#include "update/signingdomain.h"
+#include "update/trustedkeys.h"
+#include "update/updatepaths.h"
+#include "update/utctime.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -47,14 +55,23 @@ QStringList sourcePaths(const QString& source) {
         paths.append(path);
     }
     std::sort(paths.begin(), paths.end());
+    // One file on a case-insensitive file system, and a manifest every client refuses.
+    QHash<QString, QString> folded;
+    for (const QString& path : paths) {
+        const QString key = path.toCaseFolded();
+        if (folded.contains(key))
+            fail(QStringLiteral("\"%1\" and \"%2\" in \"%3\" differ only in letter case; on "
+                                "Windows they are one file")
+                     .arg(folded.value(key), path, source));
+        folded.insert(key, path);
+    }
     return paths;
 }
 
-// A program file goes out only with a signature the clients will accept.
+// A program file goes out only with a signature the clients will accept: by a release key of
+// the published list, as its own name.
 void checkProgramSignatures(const QString& source, const QStringList& paths,
-                            const QByteArray& secretKey) {
-    TrustedKeys keys;
-    keys.add(publicKeyOf(secretKey));
+                            const TrustedKeys& releaseKeys) {
     for (const QString& path : paths) {
         if (classifyUpdatePath(path) != UpdatePathKind::ProgramFile)
             continue;
@@ -67,12 +84,34 @@ void checkProgramSignatures(const QString& source, const QStringList& paths,
         if (isSignature)
             continue;
         const QString fileName = QDir(source).filePath(program);
-        const auto signature = parseSignature(readWholeFile(signatureFileFor(fileName)));
-        if (!signature || !verifyDetached(readWholeFile(fileName), *signature, keys))
-            fail(QStringLiteral("the signature of \"%1\" does not verify under the publishing "
-                                "key")
-                     .arg(program));
+        const std::optional<ProgramSignature> signature = parseProgramSignature(
+            readWholeFile(signatureFileFor(fileName), kMaxProgramSignatureSize));
+        const QString name = QFileInfo(program).fileName();
+        if (!signature || !verifyProgram(readWholeFile(fileName), *signature, name,
+                                         signature->platform, releaseKeys))
+            fail(QStringLiteral("the signature of \"%1\" does not verify as \"%2\" under a "
+                                "release key of the published keys.json")
+                     .arg(program, name));
     }
+}
+
+// The publishing key must be a release key the published list vouches for until the manifest
+// expires: clients take a manifest only from such a key.
+void checkReleaseKey(const ReleaseKeyList& list, const QByteArray& releaseSecret,
+                     const QDateTime& expires) {
+    const QByteArray key = publicKeyOf(releaseSecret);
+    for (const ReleaseKey& releaseKey : list.keys) {
+        if (releaseKey.publicKey != key)
+            continue;
+        if (releaseKey.expires < expires)
+            fail(QStringLiteral("the release key expires at %1, before the manifest would (%2); "
+                                "publish new release keys (tamso-pack rotate) or give a shorter "
+                                "--expires")
+                     .arg(formatUtcTime(releaseKey.expires), formatUtcTime(expires)));
+        return;
+    }
+    fail(QStringLiteral("the publishing key is not a release key of the published keys.json "
+                        "(tamso-pack rotate)"));
 }
 
 std::optional<qint64> publishedVersion(const QString& manifestFile) {
@@ -117,28 +156,46 @@ void storeContent(const QString& fileName, const ManifestEntry& entry, const QSt
 
 } // namespace
 
-UpdateManifest publishChannel(const QString& dir, const QByteArray& secretKey,
-                              std::optional<qint64> version) {
+UpdateManifest publishChannel(const QString& dir, const QByteArray& releaseSecret,
+                              std::optional<qint64> version, const QDateTime& expires) {
     return publishChannelFrom(QDir(dir).filePath(QStringLiteral("source")),
-                              QDir(dir).filePath(QStringLiteral("update")), secretKey, version);
+                              QDir(dir).filePath(QStringLiteral("update")), releaseSecret, version,
+                              expires);
 }
 
 UpdateManifest publishChannelFrom(const QString& source, const QString& updateDir,
-                                  const QByteArray& secretKey, std::optional<qint64> version) {
+                                  const QByteArray& releaseSecret, std::optional<qint64> version,
+                                  const QDateTime& expires) {
     const QString filesDir = QDir(updateDir).filePath(QStringLiteral("files"));
     const QString manifestFile = QDir(updateDir).filePath(QStringLiteral("manifest.json"));
 
     const QStringList paths = sourcePaths(source);
-    checkProgramSignatures(source, paths, secretKey);
+    if (expires <= QDateTime::currentDateTimeUtc())
+        fail(QStringLiteral("the manifest would expire at once"));
+    const ReleaseKeyList keyList = publishedKeyList(updateDir);
+    checkReleaseKey(keyList, releaseSecret, expires);
+    checkProgramSignatures(source, paths,
+                           activeReleaseKeys(keyList, QDateTime::currentDateTimeUtc()));
     const std::optional<qint64> previous = publishedVersion(manifestFile);
     if (version && previous && *version < *previous)
         fail(QStringLiteral("version %1 is lower than the published version %2; clients refuse "
                             "it")
                  .arg(*version)
                  .arg(*previous));
+    if (version && *version > kHighestPublishableVersion)
+        fail(QStringLiteral("version %1 is above %2 and would leave no room for a later "
+                            "publication")
+                 .arg(*version)
+                 .arg(kHighestPublishableVersion));
+    if (!version && previous && *previous >= kHighestPublishableVersion)
+        fail(QStringLiteral("the published version %1 leaves no room for a later one (the "
+                            "highest is %2)")
+                 .arg(*previous)
+                 .arg(kHighestPublishableVersion));
 
     UpdateManifest manifest;
     manifest.version = version ? *version : (previous ? *previous + 1 : 1);
+    manifest.expires = QDateTime::fromSecsSinceEpoch(expires.toSecsSinceEpoch(), Qt::UTC);
     for (const QString& path : paths)
         manifest.files.push_back(describe(source, path));
 
@@ -148,8 +205,9 @@ UpdateManifest publishChannelFrom(const QString& source, const QString& updateDi
         storeContent(QDir(source).filePath(entry.path), entry, filesDir);
     const QByteArray manifestBytes = manifestJson(manifest);
     writeFileAtomically(manifestFile, manifestBytes);
-    writeFileAtomically(QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
-                        encodeKeyText(signDetached(manifestBytes, secretKey)));
+    writeFileAtomically(
+        QDir(updateDir).filePath(QStringLiteral("manifest.sig")),
+        encodeKeyText(signDetached(signedBytes(kManifestDomain, manifestBytes), releaseSecret)));
     return manifest;
 }
 

@@ -37,6 +37,7 @@ int runQuery(const QStringList& arguments);
 int runDemo(const QStringList& arguments);
 int runAnalyze(const QStringList& arguments);
 int runKeygen(const QStringList& arguments);
+int runRotate(const QStringList& arguments);
 int runSign(const QStringList& arguments);
 int runVerify(const QStringList& arguments);
 int runManifest(const QStringList& arguments);

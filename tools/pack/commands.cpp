@@ -53,7 +53,7 @@ const std::vector<Command>& allCommands() {
          runAnalyze},
         {"demo",
          "DIR [--funds N] [--stocks N] [--years N] [--seed S] [--raw RAWDIR] [--key K]\n"
-         "    [--service CONTENT [--flow-items N] [--update-key PRIVATE]]\n"
+         "    [--service CONTENT [--flow-items N] [--update-key ROOT [--passphrase-file F]]]\n"
          "    simulate a market of N private-fund managers and N stocks over N years (default "
          "300, 3000, 4),\n"
          "    write its raw files (into RAWDIR when given) and analyse them into DIR: reference "
@@ -63,30 +63,48 @@ const std::vector<Command>& allCommands() {
          "and the\n"
          "    money-flow lists of the same stocks (N largest inflows per stock list, default "
          "600);\n"
-         "    with --update-key also CONTENT/update: DIR's data files as the update channel, "
-         "signed\n"
-         "    with the secret key PRIVATE (tamso-pack keygen), one version more each time",
+         "    with --update-key also CONTENT/update: DIR's data files as the update channel, a "
+         "keys.json\n"
+         "    signed by the root key ROOT and a manifest signed by the demo's release key "
+         "release.key\n"
+         "    beside ROOT (made on the first run), one version more each time",
          runDemo},
         {"keygen",
-         "PRIVATE PUBLIC\n"
-         "    make an update signing key pair: PRIVATE (owner-only) and PUBLIC, one base64 "
-         "line each",
+         "PRIVATE PUBLIC [--passphrase-file F] [--from OLD]\n"
+         "    make a signing key pair (root or release key): PRIVATE encrypted with a passphrase "
+         "(owner-\n"
+         "    only) and PUBLIC, one base64 line; --from seals the key of an older unencrypted "
+         "key file",
          runKeygen},
+        {"rotate",
+         "DIR ROOT --release PUB[,PUB...] [--expires DAYS] [--new-root NEWROOT] "
+         "[--passphrase-file F]\n"
+         "    publish DIR/update/keys.json naming the release keys PUB (valid DAYS, default "
+         "365), signed\n"
+         "    by the root key ROOT; --new-root moves the channel to the root key NEWROOT "
+         "(DIR/update/roots)",
+         runRotate},
         {"sign",
-         "PRIVATE FILE\n"
-         "    write the detached Ed25519 signature of FILE to FILE.sig",
+         "PRIVATE FILE --version V [--platform P] [--passphrase-file F]\n"
+         "    sign program update FILE (tamso.upd, Download.upd) with a release key as version "
+         "V for\n"
+         "    platform P (default this one's) into FILE.sig",
          runSign},
         {"verify",
          "PUBLIC FILE\n"
-         "    check FILE.sig against FILE: exit 0 when it verifies, 1 when it does not",
+         "    check the signature of FILE (program file: FILE.sig; manifest.json, keys.json: "
+         "the .sig\n"
+         "    beside it) under PUBLIC: exit 0 when it verifies, 1 when it does not",
          runVerify},
         {"manifest",
-         "DIR PRIVATE [--version N]\n"
+         "DIR PRIVATE [--version N] [--expires DAYS] [--passphrase-file F]\n"
          "    publish DIR/source (Data/..., Setting/tamso.upd and Download.upd with their .sig) "
          "as the\n"
-         "    update channel in DIR/update: files/<sha256>, manifest.json, manifest.sig; the "
-         "version\n"
-         "    defaults to one more than the published one",
+         "    update channel in DIR/update: files/<sha256>, manifest.json, manifest.sig, signed "
+         "by the\n"
+         "    release key PRIVATE and valid DAYS (default 30); the version defaults to one more "
+         "than the\n"
+         "    published one",
          runManifest},
         {"moneyflow",
          "BASE KIND PERIOD MARKET [--data DIR]\n"

@@ -3,11 +3,16 @@
 #include "command.h"
 #include "demogenerator.h"
 #include "keyfiles.h"
+#include "keylistpublisher.h"
 #include "output.h"
+#include "passphrase.h"
 #include "servicecontent.h"
+
+#include "update/signature.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -31,10 +36,27 @@ qint64 numberOption(const Arguments& arguments, const char* name, qint64 fallbac
     return value;
 }
 
+// How long the demo's release key and manifest stay valid.
+constexpr int kDemoReleaseKeyDays = 365;
+constexpr int kDemoManifestDays = 30;
+
+// The demo's release key: "release.key" beside the root key file, sealed with the same
+// passphrase, made on the first run.
+QByteArray demoReleaseKey(const QString& rootKeyFile, const PassphraseSource& passphrases) {
+    const QString fileName = QFileInfo(rootKeyFile).dir().filePath(QStringLiteral("release.key"));
+    if (QFileInfo::exists(fileName))
+        return readSecretKeyFile(fileName, passphrases);
+    const SigningKeyPair pair = generateSigningKeyPair();
+    writeSecretKeyFile(fileName, pair.secretKey, passphrases.passphraseFor(fileName, true));
+    return pair.secretKey;
+}
+
 // Publishes the demo data files of dataDir as the signed update channel CONTENT/update, so the
-// updater has something to fetch from tamso-service. The channel's source is a copy laid out as
-// in a program directory (Data/<name>).
-void publishDemoChannel(const QString& dataDir, const QString& content, const QByteArray& key) {
+// updater has something to fetch from tamso-service: a fresh keys.json naming the release key,
+// signed by the root key, and a manifest signed by the release key. The channel's source is a
+// copy laid out as in a program directory (Data/<name>).
+void publishDemoChannel(const QString& dataDir, const QString& content, const QByteArray& rootKey,
+                        const QByteArray& releaseKey) {
     QTemporaryDir staging;
     const QString dataSource = QDir(staging.path()).filePath(QStringLiteral("source/Data"));
     if (!staging.isValid() || !QDir().mkpath(dataSource))
@@ -45,9 +67,13 @@ void publishDemoChannel(const QString& dataDir, const QString& content, const QB
             throw std::runtime_error("cannot copy " + from.toStdString() +
                                      " for the update channel");
     }
+    const QString updateDir = QDir(content).filePath(QStringLiteral("update"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    publishKeyList(updateDir, rootKey, {publicKeyOf(releaseKey)}, now.addDays(kDemoReleaseKeyDays),
+                   std::nullopt);
     const UpdateManifest manifest =
-        publishChannelFrom(QDir(staging.path()).filePath(QStringLiteral("source")),
-                           QDir(content).filePath(QStringLiteral("update")), key, std::nullopt);
+        publishChannelFrom(QDir(staging.path()).filePath(QStringLiteral("source")), updateDir,
+                           releaseKey, std::nullopt, now.addDays(kDemoManifestDays));
     writeStdout("update channel version " + QByteArray::number(manifest.version) + ", " +
                 QByteArray::number(qsizetype(manifest.files.size())) + " files\n");
 }
@@ -55,12 +81,13 @@ void publishDemoChannel(const QString& dataDir, const QString& content, const QB
 } // namespace
 
 int runDemo(const QStringList& arguments) {
-    const Arguments parsed = parseArguments(
-        arguments,
-        {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
-         QStringLiteral("years"), QStringLiteral("raw"), QStringLiteral("key"),
-         QStringLiteral("service"), QStringLiteral("flow-items"), QStringLiteral("update-key")},
-        {}, 1, 1);
+    const Arguments parsed =
+        parseArguments(arguments,
+                       {QStringLiteral("funds"), QStringLiteral("stocks"), QStringLiteral("seed"),
+                        QStringLiteral("years"), QStringLiteral("raw"), QStringLiteral("key"),
+                        QStringLiteral("service"), QStringLiteral("flow-items"),
+                        QStringLiteral("update-key"), QStringLiteral("passphrase-file")},
+                       {}, 1, 1);
     DemoOptions options;
     options.funds =
         static_cast<int>(numberOption(parsed, "funds", options.funds, 1, kDemoMaxFunds));
@@ -81,18 +108,21 @@ int runDemo(const QStringList& arguments) {
     if (parsed.has(QStringLiteral("update-key")) && !parsed.has(QStringLiteral("service")))
         throw UsageError("--update-key needs --service");
     // Read before anything is written, so a wrong key file leaves no half-made demo behind.
+    const PassphraseSource passphrases(parsed);
+    const QString rootKeyFile = parsed.value(QStringLiteral("update-key"), QString());
     const std::optional<QByteArray> updateKey =
         parsed.has(QStringLiteral("update-key"))
-            ? std::optional(
-                  readSecretKeyFile(parsed.value(QStringLiteral("update-key"), QString())))
+            ? std::optional(readSecretKeyFile(rootKeyFile, passphrases))
             : std::nullopt;
+    const std::optional<QByteArray> releaseKey =
+        updateKey ? std::optional(demoReleaseKey(rootKeyFile, passphrases)) : std::nullopt;
     writeDemoDataSet(parsed.positional[0], options);
     if (parsed.has(QStringLiteral("service")))
         writeServiceContent(parsed.value(QStringLiteral("service"), QString()), demoStocks(options),
                             options.seed, flowItems);
     if (updateKey)
         publishDemoChannel(parsed.positional[0], parsed.value(QStringLiteral("service"), QString()),
-                           *updateKey);
+                           *updateKey, *releaseKey);
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #include "arguments.h"
 #include "command.h"
-#include "data/atomicfile.h"
+#include "keyfiles.h"
+#include "passphrase.h"
 
-#include "platform/signature.h"
+#include "data/atomicfile.h"
+#include "update/signature.h"
 
 #include <QFileInfo>
 
@@ -10,28 +12,29 @@
 
 namespace tamso {
 
-namespace {
-
-// The secret key is readable by its owner only from the moment it exists.
-void writeSecretKey(const QString& fileName, const QByteArray& text) {
-    writeFileAtomically(fileName, text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-} // namespace
-
 int runKeygen(const QStringList& arguments) {
-    const Arguments parsed = parseArguments(arguments, {}, {}, 2, 2);
+    const Arguments parsed = parseArguments(
+        arguments, {QStringLiteral("passphrase-file"), QStringLiteral("from")}, {}, 2, 2);
     const QString secretFile = parsed.positional[0];
     const QString publicFile = parsed.positional[1];
     if (secretFile == publicFile)
         throw UsageError("the two key files must differ");
-    // Overwriting a key by mistake would lose the only way to sign for clients that trust it.
     for (const QString& fileName : {secretFile, publicFile})
         if (QFileInfo::exists(fileName))
             throw std::runtime_error("\"" + fileName.toStdString() +
                                      "\" exists; choose another name or delete it first");
-    const SigningKeyPair pair = generateSigningKeyPair();
-    writeSecretKey(secretFile, encodeKeyText(pair.secretKey));
+    const PassphraseSource passphrases(parsed);
+    // --from seals a key made before key files were encrypted, so clients that trust it keep
+    // their trust.
+    SigningKeyPair pair;
+    if (parsed.has(QStringLiteral("from"))) {
+        pair.secretKey =
+            readSecretKeyFile(parsed.value(QStringLiteral("from"), QString()), passphrases);
+        pair.publicKey = publicKeyOf(pair.secretKey);
+    } else {
+        pair = generateSigningKeyPair();
+    }
+    writeSecretKeyFile(secretFile, pair.secretKey, passphrases.passphraseFor(secretFile, true));
     writeFileAtomically(publicFile, encodeKeyText(pair.publicKey));
     return 0;
 }

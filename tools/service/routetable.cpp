@@ -18,10 +18,26 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 constexpr std::string_view kHelpPrefix = "/KS/SDA/help/";
 constexpr std::string_view kUpdatePrefix = "/KS/SDA/upd/";
-constexpr std::string_view kSignatureName = "manifest.sig";
 constexpr std::string_view kManifestFile = "update/manifest.json";
 constexpr std::string_view kSignatureFile = "update/manifest.sig";
+constexpr std::string_view kKeyListFile = "update/keys.json";
+constexpr std::string_view kKeyListSignatureFile = "update/keys.sig";
 constexpr std::string_view kUpdateFolderPrefix = "update/";
+
+// The channel's small signed documents beside the manifest, served from update/ by name. A
+// document and its signature are always taken from the same publication (pairedWith).
+struct UpdateDocument {
+    std::string_view name; // under /KS/SDA/upd/
+    std::string_view file; // in the content folder
+    std::string_view contentType;
+    std::string_view pairedWith = {};
+};
+constexpr std::array kUpdateDocuments = {
+    UpdateDocument{"manifest.sig", kSignatureFile, kText, kManifestFile},
+    UpdateDocument{"roots", "update/roots", kText},
+    UpdateDocument{"keys.json", kKeyListFile, kJson, kKeyListSignatureFile},
+    UpdateDocument{"keys.sig", kKeyListSignatureFile, kText, kKeyListFile},
+};
 
 // One address of "Go.asp": the values of a, t and d (empty where the address has no such key).
 struct GoRoute {
@@ -85,7 +101,8 @@ const std::vector<FixedDocument>& fixedDocuments() {
             const std::string_view pair = route.file == kManifestFile ? kSignatureFile : "";
             list.push_back({route.file, xml ? kGbkXml : json ? kJson : kHtmlContentType, pair});
         }
-        list.push_back({kSignatureFile, kText, kManifestFile});
+        for (const UpdateDocument& document : kUpdateDocuments)
+            list.push_back({document.file, document.contentType, document.pairedWith});
         return list;
     }();
     return documents;
@@ -113,8 +130,9 @@ std::optional<std::string> assetFile(std::string_view path) {
     }
     if (path.starts_with(kUpdatePrefix)) {
         const std::string_view name = path.substr(kUpdatePrefix.size());
-        if (name == kSignatureName)
-            return "update/" + std::string(kSignatureName);
+        for (const UpdateDocument& document : kUpdateDocuments)
+            if (name == document.name)
+                return std::string(document.file);
         if (isUpdateFileName(name))
             return std::string(kUpdateFilesFolder) + '/' + std::string(name);
     }

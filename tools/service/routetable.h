@@ -28,7 +28,8 @@ const std::vector<FixedDocument>& fixedDocuments();
 std::optional<std::string_view> goDocumentFile(std::string_view rawQuery);
 
 // The file served at a path (percent-decoded, without the query) below "/KS/SDA/" other than
-// "Go.asp": a help asset "/KS/SDA/help/<name>", the update signature "/KS/SDA/upd/manifest.sig" or
+// "Go.asp": a help asset "/KS/SDA/help/<name>", a signed document of the update channel
+// ("/KS/SDA/upd/manifest.sig", ".../roots", ".../keys.json", ".../keys.sig") or
 // an update file "/KS/SDA/upd/<sha256 hex>". Nothing for any other path. The result is only a
 // key into the content store.
 std::optional<std::string> assetFile(std::string_view path);

@@ -14,7 +14,7 @@ int HeadlessRunner::run() {
     m_log << "checking " << m_arguments.updateAddress.toDisplayString(QUrl::RemoveUserInfo)
           << " for " << m_arguments.programDir << Qt::endl;
     const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
-                                                m_cancel, observerFor(*this));
+                                                m_arguments.pace, m_cancel, observerFor(*this));
     m_log << outcomeLine(outcome) << Qt::endl;
     return exitCodeOf(outcome);
 }

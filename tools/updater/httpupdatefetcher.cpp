@@ -1,8 +1,8 @@
 #include "updater/httpupdatefetcher.h"
 
 #include "platform/httpclient.h"
+#include "update/updaterlog.h"
 #include "updater/cancellablewait.h"
-#include "updater/updaterlog.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -25,12 +25,15 @@ bool isConnectionFailure(HttpError error) {
            error == HttpError::Timeout;
 }
 
-HttpOptions updateOptions() {
+HttpOptions updateOptions(const TransferPace& pace) {
     HttpOptions options;
     options.version = HttpVersion::Http1_1;
     // The body streams to a file and the manifest's sizes bound it; the client's in-memory
     // limit does not apply.
     options.maxBodySize = std::numeric_limits<qint64>::max();
+    // An error page is never the file: read no more of it than the limit, keep none of it.
+    options.keepErrorBody = false;
+    options.pace = pace;
     return options;
 }
 
@@ -46,10 +49,12 @@ struct HttpUpdateFetcher::Attempt {
 };
 
 HttpUpdateFetcher::HttpUpdateFetcher(HttpClient& client, const QUrl& updateAddress,
-                                     std::vector<std::chrono::milliseconds> retryWaits)
+                                     std::vector<std::chrono::milliseconds> retryWaits,
+                                     TransferPace pace)
     : m_client(client)
     , m_updateAddress(updateAddress)
-    , m_retryWaits(std::move(retryWaits)) {}
+    , m_retryWaits(std::move(retryWaits))
+    , m_pace(pace) {}
 
 QUrl HttpUpdateFetcher::addressOf(const QString& relativeUrl) const {
     if (relativeUrl.isEmpty())
@@ -88,7 +93,7 @@ HttpUpdateFetcher::Attempt HttpUpdateFetcher::fetchOnce(const QUrl& url, QIODevi
     if (cancel.load())
         return {FetchResult::cancelled(), false};
     const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
-    std::unique_ptr<HttpTransfer> transfer = m_client.start(url, updateOptions());
+    std::unique_ptr<HttpTransfer> transfer = m_client.start(url, updateOptions(m_pace));
     qint64 written = 0;
     bool sinkRefused = false;
 
@@ -135,6 +140,10 @@ HttpUpdateFetcher::Attempt HttpUpdateFetcher::fetchOnce(const QUrl& url, QIODevi
                                         .arg(address)),
                 false};
     const HttpResult& result = transfer->result();
+    if (result.error == HttpError::TooSlow)
+        return {FetchResult::tooSlow(
+                    QStringLiteral("%1: the server is too slow (%2)").arg(address, result.message)),
+                false};
     if (!result.ok) {
         const QString message =
             QStringLiteral("%1: %2 (%3)").arg(address, httpErrorName(result.error), result.message);

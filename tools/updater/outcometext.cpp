@@ -20,12 +20,29 @@ QString problemText(UpdateProblem problem) {
         return QStringLiteral("更新信息格式错误，已拒绝更新。");
     case UpdateProblem::ManifestOutdated:
         return QStringLiteral("服务器上的更新比已安装的版本旧，已拒绝更新。");
+    case UpdateProblem::ManifestExpired:
+        return QStringLiteral("服务器上的更新信息已过期（发布者未按时重新签名），已拒绝更新。");
+    case UpdateProblem::KeysRefused:
+        return QStringLiteral("更新服务器的密钥列表无法验证，已拒绝更新。");
+    case UpdateProblem::KeysRecordDamaged:
+        return QStringLiteral(
+            "程序目录中保存的更新密钥 Setting/keys.json 已损坏，请删除该文件后重试。");
+    case UpdateProblem::ManifestReplayed:
+        return QStringLiteral("服务器上的更新与已安装的同一版本内容不同，已拒绝更新。");
+    case UpdateProblem::VersionRecordDamaged:
+        return QStringLiteral("版本记录文件 Setting/update.version 已损坏，为防止回退到旧版本已拒绝"
+                              "更新。确认程序目录未被篡改后，删除该文件再重新更新即可恢复。");
     case UpdateProblem::FileUnavailable:
         return QStringLiteral("下载文件失败，请检查网络连接后重试。");
     case UpdateProblem::FileMismatch:
         return QStringLiteral("下载的文件与更新信息不符，已拒绝更新。");
+    case UpdateProblem::ServerTooSlow:
+        return QStringLiteral("服务器响应过慢，请稍后重试。");
     case UpdateProblem::LocalFiles:
         return QStringLiteral("无法写入程序目录中的文件。");
+    case UpdateProblem::SymbolicLink:
+        return QStringLiteral("程序目录中更新用的文件或文件夹是符号链接，已拒绝更新。请删除该链接后"
+                              "重试。");
     case UpdateProblem::Cancelled:
         return QStringLiteral("更新已取消。");
     case UpdateProblem::None:

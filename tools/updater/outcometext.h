@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/updaterun.h"
+#include "update/updaterun.h"
 
 #include <QString>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/transferpace.h"
+#include "updater/httpupdatefetcher.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -7,12 +10,14 @@
 namespace tamso {
 
 // The updater's command line:
-//   Download [--headless] [--quit-when-done] [--program-dir DIR] UPDATE_ADDRESS
+//   Download [--headless] [--quit-when-done] [--program-dir DIR] [--min-speed BYTES]
+//            [--min-speed-after SECONDS] UPDATE_ADDRESS
 struct UpdaterArguments {
     bool headless = false;
     bool quitWhenDone = false;
     QString programDir;
     QUrl updateAddress;
+    TransferPace pace = kDefaultUpdatePace;
 };
 
 struct ParsedUpdaterArguments {

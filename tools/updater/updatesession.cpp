@@ -2,18 +2,22 @@
 
 #include "platform/buildsettings.h"
 #include "platform/httpclient.h"
-#include "platform/trustedkeys.h"
+#include "update/channelkeys.h"
+#include "update/trustedkeys.h"
 #include "updater/httpupdatefetcher.h"
 
 namespace tamso {
 
 UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
-                            const std::atomic_bool& cancel, const UpdateObserver& observer) {
-    const TrustedKeys keys =
-        TrustedKeys::load(compiledUpdatePublicKey(), trustedKeyFile(programDir));
+                            const TransferPace& pace, const std::atomic_bool& cancel,
+                            const UpdateObserver& observer) {
+    TrustedKeys roots;
+    if (const std::optional<QByteArray> root =
+            loadRootKey(compiledUpdatePublicKey(), trustedKeyFile(programDir)))
+        roots.add(*root);
     HttpClient client;
-    HttpUpdateFetcher fetcher(client, updateAddress);
-    return runUpdate(programDir, keys, fetcher, cancel, observer);
+    HttpUpdateFetcher fetcher(client, updateAddress, kDefaultRetryWaits, pace);
+    return runUpdate(programDir, roots, fetcher, cancel, observer);
 }
 
 } // namespace tamso

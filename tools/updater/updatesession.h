@@ -1,6 +1,7 @@
 #pragma once
 
-#include "updater/updaterun.h"
+#include "platform/transferpace.h"
+#include "update/updaterun.h"
 
 #include <QUrl>
 
@@ -10,8 +11,9 @@ namespace tamso {
 
 // One update of programDir from the channel at updateAddress over HTTP, with the program's
 // trusted keys (the built-in one and Setting/update.pub). Runs on the calling thread, whose event
-// loop keeps running while it waits.
+// loop keeps running while it waits. Every transfer keeps pace.
 UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
-                            const std::atomic_bool& cancel, const UpdateObserver& observer);
+                            const TransferPace& pace, const std::atomic_bool& cancel,
+                            const UpdateObserver& observer);
 
 } // namespace tamso

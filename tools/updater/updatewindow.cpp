@@ -1,9 +1,9 @@
 #include "updater/updatewindow.h"
 
-#include "platform/programfiles.h"
+#include "update/programfiles.h"
+#include "update/updaterlog.h"
 #include "updater/byteformat.h"
 #include "updater/outcometext.h"
-#include "updater/updaterlog.h"
 #include "updater/updatesession.h"
 
 #include <QCloseEvent>
@@ -115,7 +115,7 @@ void UpdateWindow::runUpdateNow() {
     m_clock.start();
     // Blocks in nested event loops while it waits for the network: the window stays live.
     const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
-                                                m_cancel, observerFor(*this));
+                                                m_arguments.pace, m_cancel, observerFor(*this));
     m_working = false;
     if (outcome.status != UpdateStatus::Updated && outcome.status != UpdateStatus::Current &&
         outcome.status != UpdateStatus::Cancelled)

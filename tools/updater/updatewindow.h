@@ -1,7 +1,7 @@
 #pragma once
 
+#include "update/updaterun.h"
 #include "updater/updaterarguments.h"
-#include "updater/updaterun.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -3,6 +3,7 @@
 #include "platform/httpoptions.h"
 #include "platform/httpresult.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 namespace tamso {
 
 class HttpClient;
+class HttpTransfer;
 
 // The outcome of one list download.
 struct MoneyFlowDownload {
@@ -19,20 +21,24 @@ struct MoneyFlowDownload {
     HttpResult response;
     // The body decoded as GBK when the request succeeded; empty otherwise.
     QString text;
-    // The local copy was written in full. When false the list update is abandoned.
+    // The local copy was written in full. Nothing reads the copy back, so a failed one is
+    // only logged and the reply is shown all the same.
     bool copyWritten = false;
     QString copyError;
 
-    // The text may be shown: the request succeeded and its copy is on disk.
-    bool usable() const { return requested && response.ok && copyWritten; }
+    // The user cancelled the transfer: no copy was written and the caller keeps what it shows.
+    bool cancelled() const { return response.error == HttpError::Cancelled; }
+    // The text may be shown: the request succeeded.
+    bool usable() const { return requested && response.ok; }
 };
 
 // Fetches the money-flow lists from the service and keeps a local copy of every reply, byte for
 // byte, as "<kind><period>.txt" in the data folder. No widgets: the view and the tools share it.
 //
-// The call blocks in a local event loop (HttpClient::get). The busy display's begin hook runs
-// before the request and its end hook after it, whatever happened, a failed copy included, so a
-// waiting window is never left locked.
+// The call blocks in a local event loop. The busy display's begin hook runs before the request
+// and its end hook after it, whatever happened, a failed copy included, so a waiting window is
+// never left locked. cancel(), from a slot running in that wait, ends the transfer at once.
+// The data folder is created when it is missing.
 class MoneyFlowDownloader {
 public:
     MoneyFlowDownloader(HttpClient& client, QUrl serviceBase, QString dataDir);
@@ -42,14 +48,23 @@ public:
 
     // Downloads list kind (1 stocks, 2 industries) over period days (0 = real time).
     MoneyFlowDownload download(int kind, int period);
+    // Ends a running download as cancelled (HttpError::Cancelled), also one whose request has
+    // not started yet (the busy display is up); nothing when no download runs.
+    void cancel();
 
 private:
+    HttpResult fetch(const QUrl& address);
+    void writeCopy(const QString& fileName, MoneyFlowDownload& result) const;
+
     HttpClient& m_client;
     QUrl m_serviceBase;
     QString m_dataDir;
     HttpOptions m_options;
     std::function<void()> m_begin;
     std::function<void()> m_end;
+    bool m_downloading = false;
+    bool m_cancelPending = false;
+    QPointer<HttpTransfer> m_running;
 };
 
 // Writes bytes to fileName atomically (a reader never sees half a file). Returns false and sets

@@ -8,6 +8,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A dumped value: as memberText, but a JSON null is written as "null", not as an empty line.
+QString valueText(const Json& value) {
+    return value.is_null() ? QStringLiteral("null") : memberText(value);
+}
+
 void dumpMarket(const Json& list, const QString& name, QStringList& lines) {
     if (!list.is_array())
         return;
@@ -15,11 +20,11 @@ void dumpMarket(const Json& list, const QString& name, QStringList& lines) {
     if (list.empty())
         return;
     const Json& first = list.front();
-    lines << memberText(first);
+    lines << valueText(first);
     if (!first.is_array())
         return;
     for (const Json& value : first)
-        lines << memberText(value);
+        lines << valueText(value);
 }
 
 } // namespace

@@ -18,9 +18,12 @@ void fillStockGrid(ResultGrid& grid, const StockList& list) {
         clearMoneyFlowGrid(grid, 0);
         return;
     }
-    // Row count follows the shown rows only: with none, the header row stops being fixed and
-    // stays so (the grid's fixed-row rule).
+    // Row count follows the shown rows only: with none, the header row stops being fixed (the
+    // grid's fixed-row rule); as soon as rows are shown again it is fixed again, so it neither
+    // scrolls away nor is painted as data.
     grid.setRowCount(int(list.rows.size()) + 1);
+    if (!list.rows.empty())
+        grid.setFixedRows(1);
     for (std::size_t r = 0; r < list.rows.size(); ++r) {
         const QStringList& row = list.rows[r];
         for (int c = 0; c < row.size() && c < grid.colCount(); ++c)

@@ -13,12 +13,14 @@
 #include "views/moneyflow/moneyflowchoice.h"
 #include "views/moneyflow/moneyflowdownload.h"
 #include "views/moneyflow/moneyflowdump.h"
+#include "views/moneyflow/moneyflowfailure.h"
 #include "views/moneyflow/moneyflowgrid.h"
 #include "views/moneyflow/moneyflowstocklist.h"
 #include "views/pools/poolpainter.h"
 
 #include "data/xmltojson.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -29,11 +31,13 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace tamso {
 
@@ -55,6 +59,8 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     setObjectName(QStringLiteral("moneyFlowView"));
     setFont(cjkFont(12));
     m_downloader->setBusyHooks([this] { m_busy->begin(); }, [this] { m_busy->end(); });
+    connect(m_busy, &MoneyFlowBusyDisplay::cancelRequested, this,
+            [this] { m_downloader->cancel(); });
 
     // Tool bar: the two list buttons and the test button, left to right.
     auto* toolBar = makeToolBar(this, QStringLiteral("moneyFlowToolBar"), kViewToolBarHeight);
@@ -103,7 +109,8 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
                                QStringLiteral("20日")},
                               m_dayGroup);
     m_dayBox->setVisible(false);
-    m_updateTimeLabel = new QLabel(QStringLiteral("更新时间"), options);
+    m_updateTime = QStringLiteral("更新时间");
+    m_updateTimeLabel = new QLabel(m_updateTime, options);
     m_updateTimeLabel->setObjectName(QStringLiteral("updateTimeLabel"));
     m_updateTimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     optionRow->addWidget(m_refreshBox);
@@ -112,12 +119,22 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     optionRow->addWidget(m_dayBox);
     optionRow->addStretch(1);
     optionRow->addWidget(m_updateTimeLabel);
-    connect(m_marketGroup, &QButtonGroup::idClicked, this, [this] { showList(m_currentList); });
-    connect(m_dayGroup, &QButtonGroup::idClicked, this, [this] { showList(m_currentList); });
-    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        m_dayBox->setVisible(id == 1);
-        showList(m_currentList);
+    // Only a change of choice fetches: a click on the checked button toggles nothing.
+    connect(m_marketGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            onChoiceChanged();
     });
+    connect(m_dayGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            onChoiceChanged();
+    });
+    connect(m_modeGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked)
+            return;
+        m_dayBox->setVisible(id == 1);
+        onChoiceChanged();
+    });
+    m_appliedChoice = shownChoice();
 
     // Industry panel (its grid with the test text box over it), splitter, stock panel.
     m_splitter = new QSplitter(Qt::Vertical, this);
@@ -185,6 +202,11 @@ void MoneyFlowView::prepareFirstShow() {
     armDeferredLoad();
 }
 
+void MoneyFlowView::stopWork() {
+    DataView::stopWork();
+    m_downloader->cancel();
+}
+
 QToolButton* MoneyFlowView::listButton(int kind) const {
     if (kind < kStockListKind || kind > kIndustryListKind)
         return nullptr;
@@ -211,27 +233,56 @@ int MoneyFlowView::period() const {
     return moneyFlowPeriod(m_modeGroup->checkedId(), m_dayGroup->checkedId());
 }
 
+MoneyFlowView::Choice MoneyFlowView::shownChoice() const {
+    return {m_marketGroup->checkedId(), m_modeGroup->checkedId(), m_dayGroup->checkedId()};
+}
+
+void MoneyFlowView::restoreChoice(const Choice& choice) {
+    const std::pair<QButtonGroup*, int> groups[] = {
+        {m_marketGroup, choice.market}, {m_modeGroup, choice.mode}, {m_dayGroup, choice.day}};
+    for (const auto& [group, id] : groups) {
+        const QSignalBlocker quiet(group);
+        if (QAbstractButton* button = group->button(id))
+            button->setChecked(true);
+    }
+    m_dayBox->setVisible(choice.mode == 1);
+}
+
+void MoneyFlowView::onChoiceChanged() {
+    if (showList(m_currentList))
+        m_appliedChoice = shownChoice();
+    else
+        restoreChoice(m_appliedChoice);
+}
+
 void MoneyFlowView::chooseList(int kind) {
+    const int previous = m_currentList;
     m_currentList = kind;
-    showList(kind);
+    if (!showList(kind)) {
+        m_currentList = previous;
+        showPanelsFor(previous);
+        return;
+    }
+    m_appliedChoice = shownChoice();
     // The colours follow the list once its download is over.
     setCaptionColor(kStockListKind, theme::kCaptionNormal);
     setCaptionColor(kIndustryListKind, theme::kCaptionNormal);
     setCaptionColor(kind, theme::kCaptionChosen);
 }
 
-void MoneyFlowView::showList(int kind) {
+void MoneyFlowView::showPanelsFor(int kind) {
+    // The stock list takes the whole area; before any list both panels show.
+    const bool industries = kind != kStockListKind;
+    m_industryPanel->setVisible(industries);
+    m_splitter->handle(1)->setVisible(industries);
+}
+
+bool MoneyFlowView::showList(int kind) {
     setMoneyFlowHeader(m_stockGrid->grid(), kStockColumnCount, stockGridHeader());
     setMoneyFlowHeader(m_industryGrid->grid(), kIndustryColumnCount, industryGridHeader());
-    if (kind == kStockListKind) {
-        m_splitter->handle(1)->setVisible(false);
-        m_industryPanel->setVisible(false);
-    } else if (kind == kIndustryListKind) {
-        m_industryPanel->setVisible(true);
-        m_splitter->handle(1)->setVisible(true);
-    } else {
-        return;
-    }
+    if (kind != kStockListKind && kind != kIndustryListKind)
+        return true;
+    showPanelsFor(kind);
     const int chosenMarket = market();
     const int chosenPeriod = period();
     lockControls(true);
@@ -242,35 +293,53 @@ void MoneyFlowView::showList(int kind) {
         if (self)
             lockControls(false);
     });
-    if (kind == kStockListKind)
-        loadStockList(chosenMarket, chosenPeriod);
-    else
-        readIndustryList(chosenPeriod);
+    try {
+        return loadList(kind, chosenMarket, chosenPeriod);
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "money-flow list" << kind << "of period" << chosenPeriod
+                        << "failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcUi) << "money-flow list" << kind << "of period" << chosenPeriod
+                        << "failed with an unknown exception";
+    }
+    if (self)
+        m_updateTimeLabel->setText(moneyFlowInternalErrorText());
+    return true;
 }
 
-void MoneyFlowView::loadStockList(int market, int period) {
-    const MoneyFlowDownload download = m_downloader->download(kStockListKind, period);
-    if (!download.copyWritten) {
-        // The reply could not be kept: the list update is abandoned (logged by the downloader).
-        return;
-    }
+bool MoneyFlowView::loadList(int kind, int market, int period) {
+    const MoneyFlowDownload download = m_downloader->download(kind, period);
+    if (download.cancelled())
+        return false;
+    showDownloadOutcome(download.response);
+    if (kind == kStockListKind)
+        fillStockList(download.text, market, period);
+    else if (download.usable())
+        readIndustryList(download.text, period);
+    return true;
+}
+
+void MoneyFlowView::showDownloadOutcome(const HttpResult& response) {
+    m_updateTimeLabel->setText(response.ok ? m_updateTime : moneyFlowFailureText(response));
+}
+
+void MoneyFlowView::fillStockList(const QString& text, int market, int period) {
+    // A failed download gives an empty text, which holds no list: the grid is emptied.
     try {
-        const StockList list = readStockList(xmlToJson(download.text), market);
-        if (list.updateTime)
-            m_updateTimeLabel->setText(*list.updateTime);
+        const StockList list = readStockList(xmlToJson(text), market);
+        if (list.updateTime) {
+            m_updateTime = *list.updateTime;
+            m_updateTimeLabel->setText(m_updateTime);
+        }
         fillStockGrid(m_stockGrid->grid(), list);
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "stock list of period" << period << "not shown:" << error.what();
     }
 }
 
-void MoneyFlowView::readIndustryList(int period) {
-    const MoneyFlowDownload download = m_downloader->download(kIndustryListKind, period);
-    if (!download.usable())
-        return;
+void MoneyFlowView::readIndustryList(const QString& text, int period) {
     // The industry reply is only checked for strict JSON; none of it is shown.
-    const auto document =
-        nlohmann::ordered_json::parse(download.text.toStdString(), nullptr, false);
+    const auto document = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
     if (document.is_discarded())
         qCWarning(lcUi) << "industry list of period" << period << "is not JSON";
 }

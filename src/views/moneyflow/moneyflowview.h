@@ -2,6 +2,7 @@
 
 #include "grid/cellpaint.h"
 #include "grid/dataview.h"
+#include "platform/httpresult.h"
 
 #include <QUrl>
 
@@ -27,9 +28,12 @@ class MoneyFlowDownloader;
 // service for a market and a period. The logic lives in moneyflowchoice/moneyflowstocklist/
 // moneyflowdownload/moneyflowdump/moneyflowgrid; this class wires the widgets.
 //
-// Nothing is fetched until a list button is pressed; afterwards every radio click fetches the
-// current list again. While a download runs (a local event loop) the controls that start one are
-// disabled.
+// Nothing is fetched until a list button is pressed; afterwards every change of market, mode or
+// day fetches the current list again (a click on the choice already made fetches nothing; a list
+// button fetches its list on every press). While a download runs (a local event loop) the
+// controls that start one are disabled and the busy dialog's 取消 ends it: the list shown before
+// stays, and so does the choice it was fetched for. A failed download says why where the update
+// time stands (a failed stock list also empties the stock grid).
 class MoneyFlowView : public DataView {
     Q_OBJECT
 public:
@@ -37,13 +41,16 @@ public:
     ~MoneyFlowView() override;
 
     void prepareFirstShow() override;
+    // Ends a running download as if cancelled.
+    void stopWork() override;
 
-    // Sets up both grids and, for kind 1 or 2, fetches and shows that list.
-    void showList(int kind);
-    // What a press of a list button does: showList, then the caption colours.
+    // Sets up both grids and, for kind 1 or 2, fetches and shows that list. Never throws: a fault
+    // while fetching is logged and named where the update time stands. Returns false when the
+    // user cancelled the download.
+    bool showList(int kind);
+    // What a press of a list button does: showList, then the caption colours; after a cancelled
+    // download the view stays as it was.
     void chooseList(int kind);
-    // Fetches the stock list and fills the stock grid with the entries of market.
-    void loadStockList(int market, int period);
     // Writes the test file's dump into the text box.
     void dumpTestFile();
     // Disables (busy) or enables the controls that start a download.
@@ -70,13 +77,35 @@ public:
     TColor captionColor(int kind) const;
 
 private:
+    // What the market, mode and day groups show (their checked ids).
+    struct Choice {
+        int market = 0;
+        int mode = 0;
+        int day = 0;
+    };
+
     QGroupBox* makeRadioGroup(QWidget* parent, const QString& objectName, const QStringList& items,
                               QButtonGroup*& group);
     void setCaptionColor(int kind, TColor color);
-    void readIndustryList(int period);
+    void showPanelsFor(int kind);
+    // A radio button became checked: the current list is fetched for the new choice, or the
+    // choice goes back when that download is cancelled.
+    void onChoiceChanged();
+    // Returns false when the user cancelled the download.
+    bool loadList(int kind, int market, int period);
+    void fillStockList(const QString& text, int market, int period);
+    void readIndustryList(const QString& text, int period);
+    // The update-time label after a download: the reason of a failure, else the update time.
+    void showDownloadOutcome(const HttpResult& response);
+    Choice shownChoice() const;
+    void restoreChoice(const Choice& choice);
 
     int m_currentList = 0;
     std::array<TColor, 2> m_captionColors{};
+    // The choice the shown list was fetched for (or last set up without a fetch).
+    Choice m_appliedChoice;
+    // The update time of the last list that gave one; the label returns to it after a failure.
+    QString m_updateTime;
 
     std::unique_ptr<HttpClient> m_client;
     std::unique_ptr<MoneyFlowDownloader> m_downloader;

@@ -112,13 +112,17 @@ void PoolsView::setCaptionColor(QToolButton* button, TColor color) {
 }
 
 bool PoolsView::fillPool(int tag) {
+    return listPool(tag) != Listing::NotListed;
+}
+
+PoolsView::Listing PoolsView::listPool(int tag) {
     const PoolDefinition* pool = findPool(tag);
     if (pool == nullptr)
-        return false;
+        return Listing::NotListed;
     try {
         if (!context().db.hasTable(pool->table)) {
             showMessage(poolMissingMessage(*pool, context().dataDir), MessageIcon::Error);
-            return false;
+            return Listing::NotListed;
         }
         // Both queries run before anything on screen changes, so a failure leaves it whole.
         const PoolCandidates candidates = readPoolCandidates(context().db, *pool);
@@ -129,21 +133,24 @@ bool PoolsView::fillPool(int tag) {
         const QString text = m_searchEdit->text();
         const int listed =
             fillPoolGrid(m_poolGrid->grid(), *pool, candidates, context().tables, text);
-        if (listed == 0 && !candidates.records.empty() && !text.isEmpty())
-            showMessage(QStringLiteral("没有找到名称含“%1”的股票").arg(text),
-                        MessageIcon::Information);
-        return true;
+        return listed == 0 && !candidates.records.empty() && !text.isEmpty()
+                   ? Listing::SearchMatchedNothing
+                   : Listing::Listed;
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "pool" << pool->table << "not listed:" << error.what();
         showMessage(QStringLiteral("%1数据无法读取：%2")
                         .arg(pool->caption, QString::fromUtf8(error.what())),
                     MessageIcon::Error);
-        return false;
+        return Listing::NotListed;
     }
 }
 
 void PoolsView::search() {
-    fillPool(m_currentPool);
+    // Said for the search the user ran; a switch of pool with the text still there lists the
+    // matches of that pool without saying it again.
+    if (listPool(m_currentPool) == Listing::SearchMatchedNothing)
+        showMessage(QStringLiteral("没有找到名称含“%1”的股票").arg(m_searchEdit->text()),
+                    MessageIcon::Information);
     m_searchEdit->selectAll();
     m_searchEdit->setFocus();
 }

@@ -38,7 +38,8 @@ public:
     bool fillPool(int tag);
     // What a press of a pool's button does: lists it and marks its button as chosen.
     void choosePool(int tag);
-    // Lists the current pool again with the search text.
+    // Lists the current pool again with the search text; says so when the text matched none of
+    // the pool's stocks.
     void search();
 
     // The pool listed now (1..4); 0 before the first.
@@ -50,6 +51,9 @@ protected:
     void onDeferredLoad() override;
 
 private:
+    enum class Listing { NotListed, Listed, SearchMatchedNothing };
+    // fillPool, telling also whether a search text left a pool with stocks empty.
+    Listing listPool(int tag);
     void setCaptionColor(QToolButton* button, TColor color);
 
     int m_currentPool = 0;

@@ -5,6 +5,7 @@
 #include "support/moneyflowdocuments.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -131,10 +132,25 @@ TEST_F(MoneyFlowDownloadTest, StalledServerTimesOut) {
     EXPECT_EQ(ended, 1);
 }
 
-TEST_F(MoneyFlowDownloadTest, FailedCopyStillEndsTheBusyDisplay) {
+TEST_F(MoneyFlowDownloadTest, MissingDataFolderIsCreatedForTheCopy) {
+    server.setResponse(kStocks10, ScriptedResponse::ok("body"));
+    const QString dataDir = QDir(dir.path()).filePath(u"Data"_s);
+    MoneyFlowDownloader downloader(client, server.url(u"/KS/SDA/Go.asp?sn=sm"_s), dataDir);
+
+    const MoneyFlowDownload download = downloader.download(1, 10);
+
+    EXPECT_TRUE(download.copyWritten);
+    EXPECT_EQ(readFile(QDir(dataDir).filePath(u"110.txt"_s)), QByteArray("body"));
+}
+
+TEST_F(MoneyFlowDownloadTest, FailedCopyStillGivesTheReply) {
     server.setResponse(kStocks10, ScriptedResponse::ok(threeItemStockDocument()));
+    // A data folder below a plain file can be neither created nor written.
+    QFile blocker(copy("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     MoneyFlowDownloader downloader(client, server.url(u"/KS/SDA/Go.asp?sn=sm"_s),
-                                   QDir(dir.path()).filePath(u"missing"_s));
+                                   QDir(blocker.fileName()).filePath(u"Data"_s));
     downloader.setBusyHooks([this] { ++begun; }, [this] { ++ended; });
 
     const MoneyFlowDownload download = downloader.download(1, 10);
@@ -142,10 +158,47 @@ TEST_F(MoneyFlowDownloadTest, FailedCopyStillEndsTheBusyDisplay) {
     EXPECT_TRUE(download.response.ok);
     EXPECT_FALSE(download.copyWritten);
     EXPECT_FALSE(download.copyError.isEmpty());
-    EXPECT_FALSE(download.usable());
-    EXPECT_TRUE(download.text.isEmpty());
+    EXPECT_TRUE(download.usable());
+    EXPECT_EQ(download.text, threeItemStockXml());
     EXPECT_EQ(begun, 1);
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MoneyFlowDownloadTest, CancelEndsAStalledTransferAndKeepsTheEarlierCopy) {
+    QFile old(copy("110.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier list");
+    old.close();
+    ScriptedResponse stalled;
+    stalled.silent = true;
+    server.setResponse(kStocks10, stalled);
+    MoneyFlowDownloader downloader = makeDownloader();
+    downloader.options().inactivityTimeout = 20s;
+    QObject::connect(&server, &ScriptedHttpServer::requestReceived, &server,
+                     [&downloader] { downloader.cancel(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    const MoneyFlowDownload download = downloader.download(1, 10);
+
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(download.cancelled());
+    EXPECT_FALSE(download.usable());
+    EXPECT_TRUE(download.text.isEmpty());
+    EXPECT_FALSE(download.copyWritten);
+    EXPECT_EQ(readFile(copy("110.txt")), QByteArray("earlier list"));
+    EXPECT_EQ(ended, 1);
+
+    // Cancelled while the busy display comes up, before the request: nothing is requested.
+    MoneyFlowDownloader early(client, server.url(u"/KS/SDA/Go.asp?sn=sm"_s), dir.path());
+    early.setBusyHooks([&early] { early.cancel(); }, {});
+    EXPECT_TRUE(early.download(1, 10).cancelled());
+    EXPECT_EQ(server.targets().size(), 1);
+    // A cancel with no download running is forgotten.
+    downloader.cancel();
+    server.setResponse(kStocks10, ScriptedResponse::ok("later"));
+    QObject::disconnect(&server, &ScriptedHttpServer::requestReceived, &server, nullptr);
+    EXPECT_TRUE(downloader.download(1, 10).usable());
 }
 
 TEST_F(MoneyFlowDownloadTest, CopyReplacesAnOlderFileWhole) {

@@ -202,6 +202,9 @@ TEST(MoneyFlowTestDump, ListsMembersAndTheFirstEntryOfEachMarket) {
          R"({"data":{"sh":[[true]],"sz":[]}})",
          {"", "", "", "sz:0", "sh:1", "[true]", "true"}},
         {"first entry not a list", R"({"data":{"sz":["x"]}})", {"", "", "", "sz:1", "x"}},
+        {"null values",
+         R"({"data":{"sz":[["a",null,1]],"sh":[null]}})",
+         {"", "", "", "sz:1", R"(["a",null,1])", "a", "null", "1", "sh:1", "null"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(moneyFlowTestDump(Json::parse(c.json)), cells(c.lines)) << c.name;

@@ -14,18 +14,23 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +41,24 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// WCAG 2 relative luminance of an sRGB colour.
+double relativeLuminance(TColor color) {
+    const QColor rgb = colorFromTColor(color);
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) +
+           0.0722 * channel(rgb.blue());
+}
+
+// WCAG 2 contrast ratio of two colours, from 1 to 21.
+double contrastRatio(TColor a, TColor b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString stocksTarget(int period) {
     return u"/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=%1"_s.arg(period);
@@ -101,11 +124,15 @@ private slots:
     void modeAndDayGroupsChooseThePeriod();
     void captionColoursChangeWhenTheDownloadIsOver();
     void industryButtonShowsItsPanelWithHeaderOnly();
-    void listWithoutRowsOfTheMarketLeavesTheHeaderUnfixed();
+    void headerIsFixedAgainWhenAFillShowsRows();
     void emptyReplyEmptiesTheStockGrid();
     void busyGaugeWrapsAndTheDialogStaysOpen();
-    void failedLocalCopyUnlocksTheView();
-    void exceptionDuringDownloadUnlocksTheView();
+    void listIsShownWhateverBecomesOfTheLocalCopy();
+    void exceptionDuringDownloadIsContained();
+    void captionsAreReadableOnTheToolBar();
+    void onlyAChangeOfChoiceFetches();
+    void failedDownloadIsNamedWhereTheUpdateTimeStands();
+    void cancelKeepsThePreviousListAndChoice();
     void splitterKeepsTheIndustryPanelAbove120();
     void testButtonDumpsTheTestFile();
 };
@@ -212,7 +239,7 @@ void MoneyFlowViewTest::industryButtonShowsItsPanelWithHeaderOnly() {
     QVERIFY(!h.view->industryPanel()->isVisible());
 }
 
-void MoneyFlowViewTest::listWithoutRowsOfTheMarketLeavesTheHeaderUnfixed() {
+void MoneyFlowViewTest::headerIsFixedAgainWhenAFillShowsRows() {
     Harness h;
     const QByteArray onlyShenzhen =
         "<root><item><exchange>2</exchange></item><item><exchange>2</exchange></item></root>";
@@ -222,16 +249,18 @@ void MoneyFlowViewTest::listWithoutRowsOfTheMarketLeavesTheHeaderUnfixed() {
     QCOMPARE(h.stocks().fixedRows(), 0);
     QCOMPARE(h.stocks().cell(1, 0), u"股票代码"_s);
     h.server.setResponse(stocksTarget(0), ScriptedResponse::ok(threeItemStockDocument()));
-    h.click(h.view->marketGroup(), 0);
+    h.view->listButton(1)->click();
     QCOMPARE(h.stocks().rowCount(), 3);
-    QCOMPARE(h.stocks().fixedRows(), 0);
+    QCOMPARE(h.stocks().fixedRows(), 1);
+    QCOMPARE(h.stocks().cell(1, 0), u"股票代码"_s);
+    QCOMPARE(h.stocks().cell(1, 1), u"600000"_s);
 }
 
 void MoneyFlowViewTest::emptyReplyEmptiesTheStockGrid() {
     Harness h;
     h.view->listButton(1)->click();
     h.server.setResponse(stocksTarget(0), ScriptedResponse::ok(QByteArray()));
-    h.click(h.view->marketGroup(), 0);
+    h.view->listButton(1)->click();
     QCOMPARE(h.stocks().rowCount(), 2);
     QCOMPARE(h.stocks().fixedRows(), 1);
     QCOMPARE(h.stocks().cell(1, 0), QString());
@@ -273,28 +302,48 @@ void MoneyFlowViewTest::busyGaugeWrapsAndTheDialogStaysOpen() {
     QVERIFY(!h.view->busyDisplay().timer().isActive());
 }
 
-void MoneyFlowViewTest::failedLocalCopyUnlocksTheView() {
+void MoneyFlowViewTest::listIsShownWhateverBecomesOfTheLocalCopy() {
     QTemporaryDir parent;
-    Harness h(QDir(parent.path()).filePath(u"missing"_s));
-    h.view->listButton(1)->click();
-    QVERIFY(h.during.dialogShown);
-    QVERIFY(!h.view->busyDisplay().dialog().isShown());
-    QVERIFY(!h.view->busyDisplay().timer().isActive());
-    QVERIFY(h.view->listButton(1)->isEnabled());
-    QVERIFY(h.view->marketGroup()->button(0)->isEnabled());
-    QVERIFY(h.view->stockGrid()->isEnabled());
-    // The list update is abandoned: the grid still holds only its header.
-    QCOMPARE(h.stocks().cell(1, 1), QString());
-    QCOMPARE(h.view->updateTimeLabel()->text(), u"更新时间"_s);
+    QFile blocker(QDir(parent.path()).filePath(u"blocker"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* name;
+        QString dataDir;
+        bool copyKept;
+    } cases[] = {
+        {"missing data folder is created", QDir(parent.path()).filePath(u"Data"_s), true},
+        {"data folder that cannot exist", QDir(blocker.fileName()).filePath(u"Data"_s), false},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.dataDir);
+        h.view->listButton(1)->click();
+        QVERIFY2(h.during.dialogShown, c.name);
+        QVERIFY2(!h.view->busyDisplay().dialog().isShown(), c.name);
+        QVERIFY2(!h.view->busyDisplay().timer().isActive(), c.name);
+        QVERIFY2(h.view->listButton(1)->isEnabled(), c.name);
+        QVERIFY2(h.view->stockGrid()->isEnabled(), c.name);
+        // The reply is shown whether or not its copy could be kept.
+        QCOMPARE(h.stocks().rowCount(), 3);
+        QCOMPARE(h.stocks().cell(1, 1), u"600000"_s);
+        QCOMPARE(h.view->updateTimeLabel()->text(), u"2012-03-30 15:00"_s);
+        QCOMPARE(QFile::exists(QDir(c.dataDir).filePath(u"10.txt"_s)), c.copyKept);
+        // A later choice shows its own market, not the rows of the one before.
+        h.click(h.view->marketGroup(), 1);
+        QCOMPARE(h.stocks().rowCount(), 2);
+        QCOMPARE(h.stocks().cell(1, 1), u"000001"_s);
+    }
 }
 
-void MoneyFlowViewTest::exceptionDuringDownloadUnlocksTheView() {
+void MoneyFlowViewTest::exceptionDuringDownloadIsContained() {
     Harness h;
-    // Whatever throws inside the download (here the busy display's start), the controls that
-    // were locked for it are usable again.
+    // Whatever throws inside the download (here the busy display's start) stays in the view: a
+    // Chinese message where the update time stands, the controls usable again.
     h.view->downloader().setBusyHooks([] { throw std::runtime_error("busy display failed"); }, {});
     for (const int kind : {1, 2}) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, h.view->showList(kind));
+        h.view->updateTimeLabel()->clear();
+        h.view->showList(kind);
+        QCOMPARE(h.view->updateTimeLabel()->text(), u"无法获取数据：程序内部错误"_s);
         QVERIFY(h.view->listButton(1)->isEnabled());
         QVERIFY(h.view->listButton(2)->isEnabled());
         QVERIFY(h.view->marketGroup()->button(0)->isEnabled());
@@ -303,6 +352,163 @@ void MoneyFlowViewTest::exceptionDuringDownloadUnlocksTheView() {
         QVERIFY(h.view->stockGrid()->isEnabled());
         QVERIFY(h.view->industryGrid()->isEnabled());
     }
+    // Through a button the same: nothing reaches the application's error box.
+    h.view->listButton(1)->click();
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"无法获取数据：程序内部错误"_s);
+}
+
+void MoneyFlowViewTest::captionsAreReadableOnTheToolBar() {
+    // Every background a tool-bar caption lies on: the bar's gradient (hover colour at the top,
+    // tool-bar colour at the bottom) and a pressed button.
+    const TColor backgrounds[] = {theme::kToolBar, theme::kButtonHover, theme::kButtonPressed};
+    Harness h;
+    struct Caption {
+        QString name;
+        TColor color;
+    };
+    // Unselected captions: both list buttons before any choice, the one not chosen after a
+    // choice, and the test button in the theme's tool-bar text colour.
+    QList<Caption> unselected = {{u"个股 at start"_s, h.view->captionColor(1)},
+                                 {u"行业 at start"_s, h.view->captionColor(2)},
+                                 {u"测试"_s, theme::kWindowText}};
+    h.server.setResponse(u"/KS/SDA/Go.asp?sn=sm&a=sort&t=hy&d=0"_s, ScriptedResponse::ok("{}"));
+    h.view->listButton(2)->click();
+    unselected.append({u"个股 after 行业"_s, h.view->captionColor(1)});
+    h.view->listButton(1)->click();
+    unselected.append({u"行业 after 个股"_s, h.view->captionColor(2)});
+    for (const Caption& caption : unselected)
+        for (const TColor background : backgrounds)
+            QVERIFY2(
+                contrastRatio(caption.color, background) >= 4.5,
+                qPrintable(u"%1: %2 on %3 is %4:1"_s
+                               .arg(caption.name, colorHex(caption.color), colorHex(background))
+                               .arg(contrastRatio(caption.color, background), 0, 'f', 2)));
+    // The chosen list keeps a colour of its own.
+    QCOMPARE(h.view->captionColor(1), theme::kCaptionChosen);
+    for (const Caption& caption : unselected)
+        QVERIFY(caption.color != theme::kCaptionChosen);
+}
+
+void MoneyFlowViewTest::onlyAChangeOfChoiceFetches() {
+    Harness h;
+    h.view->listButton(1)->click();
+    const struct {
+        QButtonGroup* group;
+        int id;
+        qsizetype requests;
+    } clicks[] = {
+        {h.view->marketGroup(), 0, 1}, // already chosen
+        {h.view->modeGroup(), 0, 1},   // already chosen
+        {h.view->marketGroup(), 1, 2}, // 深证A股
+        {h.view->marketGroup(), 1, 2}, // again
+        {h.view->modeGroup(), 1, 3},   // 历史统计 with 1日
+        {h.view->dayGroup(), 0, 3},    // 1日 again
+        {h.view->dayGroup(), 2, 4},    // 10日
+        {h.view->dayGroup(), 2, 4},    // again
+    };
+    for (const auto& c : clicks) {
+        h.click(c.group, c.id);
+        QCOMPARE(h.server.targets().size(), c.requests);
+    }
+    QCOMPARE(h.server.targets().last(), stocksTarget(10));
+    // A list button fetches its list on every press.
+    h.view->listButton(1)->click();
+    QCOMPARE(h.server.targets().size(), 5);
+}
+
+void MoneyFlowViewTest::failedDownloadIsNamedWhereTheUpdateTimeStands() {
+    Harness h;
+    h.view->listButton(1)->click();
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"2012-03-30 15:00"_s);
+
+    // Refused with an HTTP status: the grid is emptied (as the manual says) and the reason named.
+    ScriptedResponse refused = ScriptedResponse::ok("<html>not here</html>");
+    refused.status = 404;
+    h.server.setResponse(stocksTarget(0), refused);
+    h.click(h.view->marketGroup(), 1);
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"无法获取数据：服务器拒绝了请求（HTTP 404）"_s);
+    QCOMPARE(h.stocks().rowCount(), 2);
+    QCOMPARE(h.stocks().cell(1, 1), QString());
+
+    // A later list in full brings the update time back.
+    h.server.setResponse(stocksTarget(0), ScriptedResponse::ok(threeItemStockDocument()));
+    h.click(h.view->marketGroup(), 0);
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"2012-03-30 15:00"_s);
+    QCOMPARE(h.stocks().rowCount(), 3);
+
+    // No server at all; the industry list says so too.
+    h.server.stopListening();
+    h.click(h.view->marketGroup(), 1);
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"无法获取数据：无法连接服务器"_s);
+    QCOMPARE(h.stocks().cell(1, 1), QString());
+    h.view->updateTimeLabel()->clear();
+    h.view->listButton(2)->click();
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"无法获取数据：无法连接服务器"_s);
+}
+
+void MoneyFlowViewTest::cancelKeepsThePreviousListAndChoice() {
+    Harness h;
+    h.view->listButton(1)->click();
+    QFile copy(h.copy("10.txt"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray firstCopy = copy.readAll();
+    copy.close();
+
+    // A server that takes the request and never answers; 取消 is pressed once it waits.
+    ScriptedResponse stalled;
+    stalled.silent = true;
+    for (const int period : {0, 1, 5, 10, 20})
+        h.server.setResponse(stocksTarget(period), stalled);
+    h.server.setResponse(u"/KS/SDA/Go.asp?sn=sm&a=sort&t=hy&d=0"_s, stalled);
+    QString cancelCaption;
+    const auto pressCancel = connect(&h.server, &ScriptedHttpServer::requestReceived, this, [&] {
+        QDialog* window = h.view->busyDisplay().dialog().window();
+        auto* cancel = window ? window->findChild<QPushButton*>() : nullptr;
+        if (cancel == nullptr)
+            return;
+        cancelCaption = cancel->text();
+        QTimer::singleShot(0, cancel, &QPushButton::click);
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    h.click(h.view->marketGroup(), 1);
+    // Far below the request's 10 s time-out.
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(cancelCaption, u"取消"_s);
+    QCOMPARE(h.server.targets().size(), 2);
+    QVERIFY(!h.view->busyDisplay().dialog().isShown());
+    QVERIFY(!h.view->busyDisplay().timer().isActive());
+    QVERIFY(h.view->listButton(1)->isEnabled());
+    QVERIFY(h.view->marketGroup()->button(0)->isEnabled());
+    // The list before stays, and with it the choice it was fetched for.
+    QCOMPARE(h.stocks().rowCount(), 3);
+    QCOMPARE(h.stocks().fixedRows(), 1);
+    QCOMPARE(h.stocks().cell(1, 1), u"600000"_s);
+    QCOMPARE(h.view->marketGroup()->checkedId(), 0);
+    QCOMPARE(h.view->updateTimeLabel()->text(), u"2012-03-30 15:00"_s);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), firstCopy);
+    copy.close();
+
+    // Cancelling the period's change: the day group goes back out of sight.
+    h.click(h.view->modeGroup(), 1);
+    QCOMPARE(h.view->modeGroup()->checkedId(), 0);
+    QVERIFY(!h.view->dayBox()->isVisible());
+
+    // Cancelling the industry list: the stock list stays the chosen one.
+    h.view->listButton(2)->click();
+    QCOMPARE(h.server.targets().last(), u"/KS/SDA/Go.asp?sn=sm&a=sort&t=hy&d=0"_s);
+    QCOMPARE(h.view->currentList(), 1);
+    QVERIFY(!h.view->industryPanel()->isVisible());
+    QCOMPARE(h.view->captionColor(1), theme::kCaptionChosen);
+    QCOMPARE(h.stocks().rowCount(), 3);
+
+    // A change after the cancel fetches again.
+    disconnect(pressCancel);
+    h.server.setResponse(stocksTarget(0), ScriptedResponse::ok(threeItemStockDocument()));
+    h.click(h.view->marketGroup(), 1);
+    QCOMPARE(h.stocks().cell(1, 1), u"000001"_s);
 }
 
 void MoneyFlowViewTest::splitterKeepsTheIndustryPanelAbove120() {

@@ -49,6 +49,7 @@ private slots:
 
     void loadsMissingTablesOnly();
     void missingOrDamagedFilesAreMissingData();
+    void fileHoldingAnotherTableIsMissingData();
 
 private:
     QTemporaryDir m_dir;
@@ -426,6 +427,40 @@ void PoolLogicTest::loadsMissingTablesOnly() {
     const ViewTableReport again = loadPoolTables(db, dir.path());
     QVERIFY(!again.dataMissing());
     QVERIFY(again.loaded.isEmpty());
+}
+
+// The report says what each file recorded: a pool file that holds another table is missing data
+// for its pool, and cannot stand in for the pool whose table it holds.
+void PoolLogicTest::fileHoldingAnotherTableIsMissingData() {
+    QTemporaryDir dir;
+    const auto writeRecording = [&](const char* fileName, const QString& table) {
+        TableFileWriter writer(QDir(dir.path()).filePath(QString::fromLatin1(fileName)), table,
+                               tableColumns(kHeldPoolTable));
+        writer.addRow({qint64(0), qint64(100), u"1"_s, 1.0, qint64(20120331)});
+        writer.finish();
+    };
+    writeRecording("smcg.mem", u"T_smOther"_s);
+    writeRecording("smjc.mem", u"T_smRC"_s);
+    writePoolFile(dir.path(), *tamso::findPool(3), {{0, 100, u"1"_s, 1.0}, {1, 50, u"1"_s, 1.0}});
+    writeRecording("smxg.mem", u"t_smxg"_s); // the same table to SQLite
+
+    MemDatabase db(u"POOLS_LOAD"_s);
+    const ViewTableReport report = loadPoolTables(db, dir.path());
+    QVERIFY(report.dataMissing());
+    QCOMPARE(report.missing, (QStringList{u"T_smCG"_s, u"T_smJC"_s}));
+    QCOMPARE(report.loaded, (QStringList{u"T_smRC"_s, u"t_smxg"_s}));
+    QCOMPARE(report.errors.size(), 2);
+    QVERIFY2(report.errors[0].startsWith(u"smcg.mem 无法读取") &&
+                 report.errors[0].contains(u"T_smOther"),
+             qPrintable(report.errors[0]));
+    QVERIFY2(report.errors[1].startsWith(u"smjc.mem 无法读取") &&
+                 report.errors[1].contains(u"T_smRC"),
+             qPrintable(report.errors[1]));
+    QCOMPARE(db.tableNames(), (QStringList{u"T_smRC"_s, u"t_smxg"_s}));
+    MemQuery count(&db);
+    count.setSql(u"select count(*) as n from T_smRC"_s);
+    count.open();
+    QCOMPARE(count.fieldAsInt(u"n"), 2); // smrc.mem's own rows
 }
 
 void PoolLogicTest::missingOrDamagedFilesAreMissingData() {

@@ -1,3 +1,4 @@
+#include "../manualtext.h"
 #include "poolfixtures.h"
 
 #include "grid/gridview.h"
@@ -124,6 +125,8 @@ private slots:
     void poolWithoutTableKeepsTheViewAsItWas();
     void damagedTableFileIsMissingData();
     void searchByNameOnEnterAndFind();
+    void noMatchIsSaidForTheSearchNotOnASwitch();
+    void manualQuotesTheNoMatchMessage();
     void refillChangesOnlyTheRowCount();
     void scrollBarsLikeEveryGrid();
     void paintsColoursWidthsAndBars();
@@ -282,6 +285,42 @@ void PoolsViewTest::searchByNameOnEnterAndFind() {
     QCOMPARE(h.frame->grid()->model()->rowCount(), 4);
     QCOMPARE(h.frame->currentPool(), 2);
     QCOMPARE(h.messages.size(), std::size_t(1));
+}
+
+void PoolsViewTest::noMatchIsSaidForTheSearchNotOnASwitch() {
+    Harness h;
+    h.firstLoad();
+    const QString noMatch = u"没有找到名称含“招商”的股票"_s;
+    h.edit()->setText(u"招商"_s);
+    h.findButton()->click();
+    QCOMPARE(h.grid().rowCount(), 1);
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QCOMPARE(h.messages[0].text, noMatch);
+
+    // The text stays in the box and narrows every pool chosen after it, without a word.
+    for (int tag : {3, 2, 1}) {
+        QTest::mouseClick(h.frame->poolButton(tag), Qt::LeftButton);
+        QCOMPARE(h.frame->currentPool(), tag);
+        QCOMPARE(h.grid().rowCount(), 1);
+    }
+    QCOMPARE(h.messages.size(), std::size_t(1));
+
+    // Each search the user runs says it again.
+    QTest::keyClick(h.edit(), Qt::Key_Return);
+    QCOMPARE(h.messages.size(), std::size_t(2));
+    QCOMPARE(h.messages[1].text, noMatch);
+    QCOMPARE(h.messages[1].icon, MessageIcon::Information);
+}
+
+void PoolsViewTest::manualQuotesTheNoMatchMessage() {
+    Harness h;
+    h.firstLoad();
+    h.edit()->setText(u"…"_s);
+    h.findButton()->click();
+    QCOMPARE(h.messages.size(), std::size_t(1));
+    QVERIFY2(manualText().contains(QStringLiteral("<p class=\"message\">") + h.messages[0].text +
+                                   QStringLiteral("</p>")),
+             qPrintable(h.messages[0].text));
 }
 
 void PoolsViewTest::refillChangesOnlyTheRowCount() {

@@ -1,3 +1,4 @@
+#include "../manualtext.h"
 #include "rankingfixtures.h"
 
 #include "data/valueformat.h"
@@ -119,6 +120,7 @@ private slots:
     void missingPerFundTablesLeaveTheirBlocksEmpty();
     void searchMatchesLiteralText();
     void searchTextIsNeverAPattern();
+    void manualTellsTheSearchAsItWorks();
     void cancelledFillKeepsOnlyReachedRows();
     void rowsNotReachedShowNothingOld();
     void failedFillLeavesTheViewUsable();
@@ -427,6 +429,27 @@ void RankingViewTest::searchTextIsNeverAPattern() {
         QCOMPARE(h.names(), c.expected);
         QCOMPARE(h.messages.size(), c.expected.isEmpty() ? 1 : 0);
     }
+}
+
+void RankingViewTest::manualTellsTheSearchAsItWorks() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    h.startAndFill();
+    const QString manual = manualText();
+    QVERIFY(!manual.isEmpty());
+
+    // A search with no match: the manual quotes the message as the view words it.
+    h.search(QStringLiteral("…"));
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY2(manual.contains(QStringLiteral("<p class=\"message\">") + h.messages.front() +
+                             QStringLiteral("</p>")),
+             qPrintable(h.messages.front()));
+    // The text is no pattern, and the manual does not call it one.
+    h.search(QStringLiteral("%"));
+    QCOMPARE(h.names(), QStringList());
+    QVERIFY(manual.contains(u"没有通配符"));
+    QVERIFY(!manual.contains(u"是通配符"));
 }
 
 void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {

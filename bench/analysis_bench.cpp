@@ -1,0 +1,133 @@
+// The analysis engine on a full-market raw set (about 5,300 stocks, 20 years of daily prices:
+// some 28 million price rows and 4 million holder rows), against a bare parse of the same CSV
+// files (every field of every record read, nothing kept), the floor for any engine that reads
+// them. One iteration runs both and reports their wall and processor times and the ratio; the
+// goal is analysis ≤ 2 × bare parse. Peak memory: run the program under /usr/bin/time -v.
+//
+// The raw set is $TAMSO_ANALYSIS_RAW when set, else written once by tamso-pack demo --raw
+// (which takes a while and about 1.3 GB of disk).
+#include "analysis/analysisengine.h"
+#include "analysis/analysiswriter.h"
+#include "analysis/csvstream.h"
+#include "analysis/inputreport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using namespace tamso;
+
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString rawFolder() {
+    static QTemporaryDir scratch;
+    static const QString folder = [] {
+        const QByteArray given = qgetenv("TAMSO_ANALYSIS_RAW");
+        if (!given.isEmpty())
+            return QString::fromLocal8Bit(given);
+        const QString raw = QDir(scratch.path()).filePath(QStringLiteral("raw"));
+        std::fprintf(stderr, "writing a full-market raw set into %s ...\n", qPrintable(raw));
+        QProcess process;
+        process.start(QStringLiteral(TAMSO_PACK_PATH),
+                      {QStringLiteral("demo"),
+                       QDir(scratch.path()).filePath(QStringLiteral("data")),
+                       QStringLiteral("--raw"), raw, QStringLiteral("--stocks"),
+                       QStringLiteral("5300"), QStringLiteral("--years"), QStringLiteral("20"),
+                       QStringLiteral("--funds"), QStringLiteral("3000")});
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            std::fprintf(stderr, "tamso-pack demo failed\n");
+            std::exit(1);
+        }
+        return raw;
+    }();
+    return folder;
+}
+
+// Reads every field of every record of the five raw files; returns the bytes seen.
+qint64 bareParse(const QString& folder) {
+    qint64 bytes = 0;
+    for (int file = 0; file < kRawFileCount; ++file) {
+        const QString name = QLatin1String(rawFileName(static_cast<RawFile>(file)));
+        CsvStream csv(QDir(folder).filePath(name), name);
+        while (csv.next()) {
+            for (int i = 0; i < csv.fieldCount(); ++i)
+                bytes += static_cast<qint64>(csv.field(i).size());
+        }
+    }
+    return bytes;
+}
+
+struct Phases {
+    double read = 0;
+    double compute = 0;
+    double write = 0;
+};
+
+// The whole analysis, as tamso-pack analyze runs it, timed by phase.
+Phases analyse(const QString& folder, InputReport& report) {
+    Phases phases;
+    double start = wallSeconds();
+    RawMarket market = readRawMarket(folder, report);
+    phases.read = wallSeconds() - start;
+    start = wallSeconds();
+    const AnalysisResult result = analyzeMarket(std::move(market), AnalysisOptions{}, report);
+    phases.compute = wallSeconds() - start;
+    start = wallSeconds();
+    QTemporaryDir out;
+    writeAnalysis(out.path(), result, QStringLiteral("BenchKey01234567"));
+    phases.write = wallSeconds() - start;
+    return phases;
+}
+
+void BM_AnalysisOverBareParse(benchmark::State& state) {
+    const QString folder = rawFolder();
+    for (auto _ : state) {
+        double wall = wallSeconds();
+        double cpu = cpuSeconds();
+        benchmark::DoNotOptimize(bareParse(folder));
+        const double parseWall = wallSeconds() - wall;
+        const double parseCpu = cpuSeconds() - cpu;
+
+        InputReport report;
+        wall = wallSeconds();
+        cpu = cpuSeconds();
+        const Phases phases = analyse(folder, report);
+        const double analysisWall = wallSeconds() - wall;
+        const double analysisCpu = cpuSeconds() - cpu;
+
+        state.counters["parse_s"] = parseWall;
+        state.counters["analysis_s"] = analysisWall;
+        state.counters["read_s"] = phases.read;
+        state.counters["compute_s"] = phases.compute;
+        state.counters["write_s"] = phases.write;
+        state.counters["ratio_wall"] = analysisWall / parseWall;
+        state.counters["ratio_cpu"] = analysisCpu / parseCpu;
+        state.counters["price_rows"] = static_cast<double>(report.read(RawFile::Prices));
+        state.counters["holder_rows"] = static_cast<double>(report.read(RawFile::Holders));
+        state.counters["records"] = report.records;
+    }
+}
+BENCHMARK(BM_AnalysisOverBareParse)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,189 @@
+#include "update/localfiles.h"
+
+#include "update/updaterlog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#include <io.h>
+#endif
+
+namespace tamso {
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+QByteArray nativeName(const QString& fileName) {
+    return QFile::encodeName(fileName);
+}
+
+QString lastError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now; false when closing reported an error (a late write failure).
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool syncPath(const QString& name, int flags) {
+    Descriptor fd(::open(nativeName(name).constData(), flags | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        qCWarning(lcUpdater) << "cannot flush" << name << "to disk:" << lastError();
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSymbolicLink(const QString& fileName) {
+    struct stat info {};
+    return ::lstat(nativeName(fileName).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
+    Descriptor fd(::open(nativeName(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw FileError(fileName,
+                        errno == ELOOP ? QStringLiteral("it is a symbolic link") : lastError());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw FileError(fileName, QStringLiteral("not a regular file"));
+    QByteArray bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw FileError(fileName, lastError());
+        if (got == 0)
+            break;
+        if (bytes.size() + got > limit)
+            throw FileTooLargeError(fileName, limit);
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+void writeFileDurably(const QString& fileName, const QByteArray& bytes) {
+    if (isSymbolicLink(fileName))
+        throw FileWriteError(fileName, QStringLiteral("it is a symbolic link"));
+    QByteArray temporary = nativeName(fileName) + ".XXXXXX";
+    Descriptor fd(::mkstemp(temporary.data())); // O_EXCL: never an existing file or link
+    if (fd.get() < 0)
+        throw FileWriteError(fileName, lastError());
+    const bool written =
+        ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const QString reason = written ? QStringLiteral("closing the file failed") : lastError();
+    if (!fd.close() || !written) {
+        ::unlink(temporary.constData());
+        throw FileWriteError(fileName, reason);
+    }
+    if (::rename(temporary.constData(), nativeName(fileName).constData()) != 0) {
+        const QString renameError = lastError();
+        ::unlink(temporary.constData());
+        throw FileWriteError(fileName, renameError);
+    }
+    if (!syncFolder(QFileInfo(fileName).absolutePath()))
+        throw FileWriteError(fileName, QStringLiteral("its folder cannot be flushed to disk"));
+}
+
+bool syncFile(const QString& fileName) {
+    return syncPath(fileName, O_RDONLY | O_NOFOLLOW);
+}
+
+bool syncFolder(const QString& folder) {
+    return syncPath(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+#else
+
+// Windows: a link at one of these names would be a junction or a symbolic link made by an
+// administrator; QFileInfo sees both.
+bool isSymbolicLink(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.isSymLink() || info.isJunction();
+}
+
+QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
+    if (isSymbolicLink(fileName))
+        throw FileError(fileName, QStringLiteral("it is a symbolic link"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(fileName, file.errorString());
+    if (file.size() > limit)
+        throw FileTooLargeError(fileName, limit);
+    return file.readAll();
+}
+
+void writeFileDurably(const QString& fileName, const QByteArray& bytes) {
+    if (isSymbolicLink(fileName))
+        throw FileWriteError(fileName, QStringLiteral("it is a symbolic link"));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        _commit(file.handle()) != 0 || !file.commit())
+        throw FileWriteError(fileName, file.errorString());
+}
+
+bool syncFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite) || _commit(file.handle()) != 0) {
+        qCWarning(lcUpdater) << "cannot flush" << fileName << "to disk:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Windows has no flush of a folder's entries; NTFS journals them itself.
+bool syncFolder(const QString&) {
+    return true;
+}
+
+#endif
+
+} // namespace tamso

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/fileerror.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tamso {
+
+// How the update reads and writes its own files in the program directory (the journal, the
+// version record, staged files): never through a symbolic link, so whoever can put a link into
+// Data/ or Setting/ cannot make the update read, write or delete anything elsewhere; and durably,
+// so what the update counts on having written survives a power cut.
+
+// True when fileName itself is a symbolic link (lstat, not stat), wherever it points, even to
+// nothing.
+bool isSymbolicLink(const QString& fileName);
+
+// Reads at most limit bytes of the regular file fileName, refusing a link at its name
+// (O_NOFOLLOW). Throws FileError naming the file (FileTooLargeError beyond limit).
+QByteArray readFileNoFollow(const QString& fileName, qsizetype limit);
+
+// Replaces fileName by bytes all at once and durably: a new temporary file beside it is written,
+// flushed to disk and renamed over the name (a rename replaces a link instead of writing through
+// it), then the folder is flushed. A link already at the name is refused. Throws FileWriteError
+// naming the file; the old file is then as it was.
+void writeFileDurably(const QString& fileName, const QByteArray& bytes);
+
+// Flush a file's content, or a folder's entries (the names created, renamed or deleted in it), to
+// the disk. False, logged, when it fails.
+bool syncFile(const QString& fileName);
+bool syncFolder(const QString& folder);
+
+} // namespace tamso

@@ -1,7 +1,0 @@
-#include "updater/updaterlog.h"
-
-namespace tamso {
-
-Q_LOGGING_CATEGORY(lcUpdater, "tamso.updater")
-
-} // namespace tamso
