@@ -1,5 +1,6 @@
 #include "grid/gridview.h"
 
+#include "grid/gridactions.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
 
@@ -153,7 +154,9 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     setItemDelegate(new GridCellDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be selected (Shift, Ctrl) for copying; the current row stays the one a
+    // view shows details of.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
@@ -184,6 +187,10 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
         m_syncing = false;
     });
     connect(this, &QAbstractItemView::clicked, this, [this] { emit cellClicked(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowActivated(gridRowOf(index.row()));
+    });
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
     connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
@@ -204,6 +211,7 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
     connect(m_grid, &ResultGrid::currentRowChanged, this, &GridView::onCurrentRowChanged);
 
+    installGridExportActions(this);
     onStructureChanged();
 }
 
@@ -308,6 +316,12 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid() && receivers(SIGNAL(rowActivated(int))) > 0) {
+        emit rowActivated(gridRowOf(currentIndex().row()));
+        event->accept();
+        return;
+    }
     const int before = m_grid->currentRow();
     QTableView::keyPressEvent(event);
     if (m_grid->currentRow() != before)

@@ -26,6 +26,7 @@ class GridHeaderView;
 //   (a change is only made when the width differs, so widths settle after one pass).
 // - cellClicked: the user clicked a cell or moved the current row with the keyboard. A view
 //   connects its click handler and may call it itself as well.
+// - rowActivated: double-click or Enter on a data row (the views open details of the row).
 // - currentRowChangedByUser: the user made another row current, whichever way (click, drag,
 //   keys, wheel with keys); never emitted for a change the program makes. A view that shows the
 //   current row's data elsewhere connects this one.
@@ -67,6 +68,8 @@ public:
 signals:
     void cellClicked();
     void currentRowChangedByUser(int gridRow);
+    // The user double-clicked a data row or pressed Enter on the current one.
+    void rowActivated(int gridRow);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

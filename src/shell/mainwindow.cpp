@@ -1,8 +1,10 @@
 #include "shell/mainwindow.h"
 
+#include "data/valueformat.h"
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
 #include "grid/viewparts.h"
+#include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
@@ -11,6 +13,8 @@
 #include "shell/viewhost.h"
 #include "update/channelkeys.h"
 #include "update/programfiles.h"
+#include "views/follow/followmovesdialog.h"
+#include "views/status/dataage.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <array>
 #include <exception>
 
 namespace tamso {
@@ -193,6 +198,27 @@ void MainWindow::onFirstShow() {
         showDataErrors();
     }
     m_startTimer->start();
+    // What the followed funds did in the data now loaded, once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        if (m_database)
+            showDataAge();
+        if (m_database)
+            showFollowedMovesAtStart(
+                ViewContext{*m_database, m_tables, m_settings.dataDir, this, {}});
+    });
+}
+
+void MainWindow::showDataAge() {
+    // The date and report period of the data, always in view; read once the window is up.
+    const std::array tables = {kFundRankTable, kHoldingHistoryTable};
+    loadViewTables(*m_database, m_settings.dataDir, tables);
+    auto* label = statusBar()->findChild<QLabel*>(QStringLiteral("dataAgeLabel"));
+    if (!label) {
+        label = new QLabel(statusBar());
+        label->setObjectName(QStringLiteral("dataAgeLabel"));
+        statusBar()->addPermanentWidget(label);
+    }
+    label->setText(dataAgeText(readDataAge(*m_database), Clock::today()));
 }
 
 void MainWindow::openPassportAfterStart() {

@@ -78,6 +78,7 @@ private:
     void onFirstShow();
     void shutDown();
     void openPassportAfterStart();
+    void showDataAge();
     void showView(QWidget* view);
     void openDataView(DataViewKind kind);
     void deleteUpdateLeftovers();

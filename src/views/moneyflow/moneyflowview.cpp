@@ -8,6 +8,7 @@
 #include "grid/uilog.h"
 #include "grid/viewparts.h"
 #include "platform/httpclient.h"
+#include "views/holders/holdersentry.h"
 #include "views/moneyflow/moneyflowbusydisplay.h"
 #include "views/moneyflow/moneyflowchoice.h"
 #include "views/moneyflow/moneyflowdownload.h"
@@ -161,6 +162,7 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     auto* stockLayout = new QVBoxLayout(m_stockPanel);
     stockLayout->setContentsMargins(0, 0, 0, 0);
     m_stockGrid = makePoolStyleGrid(m_stockPanel, QStringLiteral("stockGrid"));
+    openHoldersOnActivation(m_stockGrid, DataView::context());
     stockLayout->addWidget(m_stockGrid);
 
     m_splitter->addWidget(m_industryPanel);

@@ -1,4 +1,5 @@
 #include "views/pools/poolsview.h"
+#include "views/holders/holdersentry.h"
 
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
@@ -64,6 +65,7 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_poolGrid->grid().setColCount(kPoolColumnCount);
     m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
+    openHoldersOnActivation(m_poolGrid, DataView::context());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

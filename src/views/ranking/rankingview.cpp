@@ -1,20 +1,26 @@
 #include "views/ranking/rankingview.h"
 
+#include "data/referencetables.h"
 #include "data/valueformat.h"
 #include "grid/gridview.h"
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
+#include "views/follow/followmovesdialog.h"
 #include "views/ranking/barshape.h"
+#include "views/ranking/fundhistory.h"
+#include "views/ranking/fundlocator.h"
 #include "views/ranking/fundprofilebuilder.h"
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingcolors.h"
+#include "views/ranking/rankingfollow.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <exception>
 
@@ -152,6 +158,48 @@ void RankingView::fillRankList() {
         m_searchPending = false;
         search();
     }
+    if (self)
+        showPendingFund();
+}
+
+void RankingView::showFundByName(const QString& name) {
+    if (m_stopped)
+        return;
+    m_pendingFund = name;
+    if (m_filling || deferredLoadTimer().isActive())
+        return;
+    if (!m_searchEdit->text().isEmpty()) {
+        m_searchEdit->clear();
+        search(); // its fill shows the fund
+        return;
+    }
+    showPendingFund();
+}
+
+void RankingView::showPendingFund() {
+    if (m_pendingFund.isEmpty() || m_filling || m_searchPending)
+        return;
+    const int row = listRowOfFund(m_listed, context().tables, std::exchange(m_pendingFund, {}));
+    if (row < 1 || row >= rankGrid().rowCount())
+        return;
+    rankGrid().setCurrentRow(row);
+    m_rankList->scrollTo(m_rankList->model()->index(m_rankList->viewRowOf(row), 0),
+                         QAbstractItemView::PositionAtCenter);
+    m_rankList->setFocus();
+    onFundSelected();
+}
+
+void RankingView::showFundHistory() {
+    const int row = rankGrid().currentRow();
+    if (row < 1 || row > static_cast<int>(m_listed.size()))
+        return;
+    const qint32 smID = m_listed[std::size_t(row - 1)].smID;
+    if (!m_historyWindow)
+        m_historyWindow = new FundHistoryWindow(context(), this);
+    m_historyWindow->setWindowFlag(Qt::Window);
+    m_historyWindow->showFund(smID, context().tables.holderName(smID));
+    m_historyWindow->show();
+    m_historyWindow->raise();
 }
 
 ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
@@ -179,6 +227,7 @@ ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
             const FundRow fundRow = makeFundRow(record, row);
             FundSummary summary = readFundSummary(record);
             writeFundRow(grid, row, fundRow);
+            m_follow->markRow(grid, row);
             m_listed.push_back(std::move(summary));
         } catch (const std::exception& error) {
             qCWarning(lcUi) << "ranking row" << row << "not read:" << error.what();
@@ -225,6 +274,8 @@ QString RankingView::emptyListMessage() {
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "ranking list not counted:" << error.what();
     }
+    if (total > 0 && m_follow->onlyFollowed())
+        return QStringLiteral("没有关注的私募：在列表中选中私募，按 Ctrl+D 或用右键菜单“关注”");
     if (total > 0 && !text.isEmpty())
         return QStringLiteral("没有找到名称含“%1”的私募").arg(text);
     return QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！");
@@ -320,10 +371,11 @@ void RankingView::search() {
     MemQuery& query = m_queries.rankList;
     const QString text = m_searchEdit->text();
     try {
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() || m_follow->onlyFollowed()) {
             // The text is matched as it is typed: a literal, case-sensitive part of the name.
-            query.setFilter([text](const MemRecord& record) {
-                return record.asText(u"smName").contains(text);
+            query.setFilter([text, follow = m_follow](const MemRecord& record) {
+                const QString name = record.asText(u"smName");
+                return name.contains(text) && follow->passes(name);
             });
             query.setFiltered(true);
         } else {

@@ -22,6 +22,8 @@ class BarShape;
 class GridView;
 class LimitedSplitter;
 class ProgressDialog;
+class RankingFollow;
+class FundHistoryWindow;
 class ResultGrid;
 
 // The private-fund ranking view (排行榜): the ranking list on the left, the profile of the
@@ -51,6 +53,10 @@ public:
     // Shows the profile of the fund in the current row of the list.
     void onFundSelected();
     void search();
+    // Makes the fund with this name the current row and shows its profile: a search filter is
+    // cleared first and the row scrolled into view. Before the first fill (or during one) the
+    // fund is shown when the fill ends.
+    Q_INVOKABLE void showFundByName(const QString& name);
     // Whether a splitter drag may give the profile side, or the full-record panel, that size.
     bool acceptsProfileWidth(int newSize) const;
     bool acceptsFullRecordHeight(int newSize) const;
@@ -66,6 +72,7 @@ public:
     ResultGrid& rankGrid() const;
     ResultGrid& recentHoldingsGrid() const;
     ResultGrid& fullRecordGrid() const;
+    RankingFollow& follow() const { return *m_follow; }
     ProgressDialog& progressDialog() const { return *m_progress; }
 
     static constexpr int kProfileMinWidth = 120;
@@ -79,6 +86,9 @@ protected:
 
 private:
     void buildLayout();
+    void showPendingFund();
+    // Opens the history chart of the fund in the current row.
+    void showFundHistory();
     // Lists the rows of the open list query under the progress dialog.
     ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
@@ -107,6 +117,7 @@ private:
     std::vector<FundSummary> m_listed;
     bool m_filling = false;
     bool m_searchPending = false;
+    QString m_pendingFund; // shown when the running or coming fill ends
     bool m_rowFailed = false;
     bool m_splittersPlaced = false;
 
@@ -140,6 +151,9 @@ private:
     QLabel* m_fullRecordCaption = nullptr;
     GridView* m_fullRecordGrid = nullptr;
     ProgressDialog* m_progress = nullptr;
+    RankingFollow* m_follow = nullptr;
+    QPushButton* m_historyButton = nullptr;
+    FundHistoryWindow* m_historyWindow = nullptr;
 };
 
 } // namespace tamso

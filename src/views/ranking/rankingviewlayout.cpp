@@ -1,4 +1,7 @@
 // The view's controls, placed as the layout gives them (positions in pixels inside their panel).
+#include "views/follow/followmovesdialog.h"
+#include "views/holders/holdersentry.h"
+#include "views/ranking/rankingfollow.h"
 #include "views/ranking/rankingview.h"
 
 #include "grid/cjkfont.h"
@@ -110,6 +113,8 @@ void RankingView::buildLayout() {
     m_rankList->setObjectName(QStringLiteral("rankList"));
     m_rankList->setUserColumnSizing(true);
     stack(m_listPanel)->addWidget(m_rankList);
+    m_follow = new RankingFollow(context(), m_rankList, m_searchBar, sharedFollowStore(),
+                                 [this] { search(); });
 
     m_profileSide = new QWidget(m_profileSplitter);
     m_profileSide->setObjectName(QStringLiteral("profileSide"));
@@ -197,6 +202,11 @@ QWidget* RankingView::buildProfilePanel() {
                                            QStringLiteral("平均投资回报率："), {272, 149}, white);
     m_totalReturnLabel = makeTintedLabel(panel, u"totalReturnLabel"_s,
                                          QStringLiteral("最高投资回报率："), {272, 168}, white);
+    m_historyButton = new QPushButton(QStringLiteral("历史走势"), panel);
+    m_historyButton->setObjectName(QStringLiteral("fundHistoryButton"));
+    m_historyButton->setGeometry(170, 155, 64, 22);
+    m_historyButton->setStyleSheet(QStringLiteral("padding: 0px;"));
+    connect(m_historyButton, &QPushButton::clicked, this, &RankingView::showFundHistory);
     return panel;
 }
 
@@ -216,6 +226,8 @@ QWidget* RankingView::buildHoldingsPanels() {
                                      QStringLiteral("全部作战记录：0只"), "fullRecordGrid",
                                      m_fullRecordCaption, m_fullRecordGrid);
     m_fullRecordPanel = full;
+    openHoldersOnActivation(m_recentHoldingsGrid, context());
+    openHoldersOnActivation(m_fullRecordGrid, context());
 
     m_holdingsSplitter->addWidget(recent);
     m_holdingsSplitter->addWidget(full);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace tamso {
+
+// One period of a chart: an amount of money (drawn as a bar) and a count (drawn as a line).
+struct PeriodChartPoint {
+    qint32 reportDate = 0; // yyyymmdd
+    double amount = 0;
+    int count = 0;
+};
+
+// "2012年1季度\n<amount name>：1.23亿\n<count name>：5" — what hovering a point shows.
+QString periodChartTooltip(const PeriodChartPoint& point, const QString& amountName,
+                           const QString& countName);
+// Index of the period under x in a plot of width plotWidth starting at plotLeft with n periods
+// (each gets an equal slot); -1 outside.
+int periodChartSlotAt(int x, int plotLeft, int plotWidth, int n);
+
+// A small dark chart of amounts and counts per report period, in the colours of the lists:
+// amount bars in the bar yellow, the count line in the rise red, axis texts in the header
+// yellow. Painted by the client itself so it keeps the grids' dark look and needs no chart
+// library.
+class PeriodChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit PeriodChart(QWidget* parent = nullptr);
+
+    void setSeries(std::vector<PeriodChartPoint> points, const QString& amountName,
+                   const QString& countName);
+    const std::vector<PeriodChartPoint>& points() const { return m_points; }
+    // Text shown when there are no points.
+    void setEmptyText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect plotRect() const;
+
+    std::vector<PeriodChartPoint> m_points;
+    QString m_amountName;
+    QString m_countName;
+    QString m_emptyText;
+};
+
+} // namespace tamso

@@ -1,0 +1,236 @@
+#include "historyfixtures.h"
+
+#include "data/reportperiod.h"
+#include "grid/dataview.h"
+#include "grid/periodchart.h"
+#include "grid/resultgrid.h"
+#include "platform/memdatabase.h"
+#include "views/holders/holdersentry.h"
+#include "views/holders/stockholders.h"
+#include "views/holders/stocklookup.h"
+#include "views/ranking/fundhistory.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+
+using namespace tamso;
+using namespace tamso::test;
+
+class HoldersLogicTest : public QObject {
+    Q_OBJECT
+private slots:
+    void holdersOfAStockAtItsLatestPeriod();
+    void stockThatEveryFundLeftHasNoHolders();
+    void holderCellsAndColours();
+    void stockOfAListRow();
+    void reportPeriodTexts();
+    void chartHoverText();
+    void fundHistoryPerPeriod();
+};
+
+namespace {
+
+// Stock 1: three funds at 20120331; at 20120630 fund 0 adds, fund 1 leaves, fund 2 is new, fund 3
+// is new with the largest value. Stock 2: fund 0 held at 20120331 and left at 20120630.
+std::vector<HistFixture> sampleHistory() {
+    return {
+        {0, 1, 20120331, 1000000, 8000000, 1},
+        {1, 1, 20120331, 500000, 4000000, 1},
+        {0, 1, 20120630, 1500000, 13500000, 2},
+        {1, 1, 20120630, 0, 0, 5},
+        {2, 1, 20120630, 300000, 2700000, 1},
+        {3, 1, 20120630, 2000000, 18000000, 1},
+        {4, 1, 20120630, 200000, 1800000, 4},
+        {0, 2, 20120331, 10000, 50000, 1},
+        {0, 2, 20120630, 0, 0, 5},
+    };
+}
+
+struct Loaded {
+    QTemporaryDir dir;
+    MemDatabase db{QStringLiteral("holderstest")};
+    ReferenceTables tables;
+    Loaded() {
+        writeHistFile(dir.path(), sampleHistory());
+        TableFileWriter near = openTableFileWriter(dir.path(), kRecentHoldingsTable);
+        near.addRow({qint64(0), qint64(1), 100.0, qint64(1), qint64(1234), qint64(0)});
+        near.addRow({qint64(3), qint64(1), 100.0, qint64(1), qint64(-567), qint64(0)});
+        near.finish();
+        TableFileWriter all = openTableFileWriter(dir.path(), kOperationRecordTable);
+        all.addRow({qint64(0), qint64(1), 100.0, qint64(1234), qint64(6), qint64(0)});
+        all.addRow({qint64(0), qint64(2), 100.0, qint64(0), qint64(3), qint64(0)});
+        all.finish();
+        const std::array tablesToLoad = {kHoldingHistoryTable, kRecentHoldingsTable,
+                                         kOperationRecordTable};
+        loadViewTables(db, dir.path(), tablesToLoad);
+        fillHistoryNames(tables, 5, 3);
+    }
+};
+
+} // namespace
+
+void HoldersLogicTest::holdersOfAStockAtItsLatestPeriod() {
+    Loaded data;
+    const StockHolders result = readStockHolders(data.db, data.tables, 1);
+    QCOMPARE(result.reportDate, 20120630);
+    // Funds of the latest list by value; the fund that left is not a holder.
+    QCOMPARE(result.holders.size(), std::size_t(4));
+    const std::array<qint32, 4> order = {3, 0, 2, 4};
+    const std::array<int, 4> changes = {1, 2, 1, 4};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QCOMPARE(result.holders[i].smID, order[i]);
+        QCOMPARE(result.holders[i].change, changes[i]);
+    }
+    QCOMPARE(result.holders[0].name, QStringLiteral("私募3"));
+    // Gain from T_smNear and time from T_smAll where they have the pair, nothing otherwise.
+    QVERIFY(result.holders[0].hasGain);
+    QCOMPARE(result.holders[0].driftGainRate, -567);
+    QCOMPARE(result.holders[0].holdMonths, -1);
+    QCOMPARE(result.holders[1].driftGainRate, 1234);
+    QCOMPARE(result.holders[1].holdMonths, 6);
+    QVERIFY(!result.holders[2].hasGain);
+    // Totals per period over the funds holding there (Change 1..4).
+    QCOMPARE(result.history.size(), std::size_t(2));
+    QCOMPARE(result.history[0].reportDate, 20120331);
+    QCOMPARE(result.history[0].totalValue, 12000000.0);
+    QCOMPARE(result.history[0].fundCount, 2);
+    QCOMPARE(result.history[1].totalValue, 36000000.0);
+    QCOMPARE(result.history[1].fundCount, 4);
+}
+
+void HoldersLogicTest::stockThatEveryFundLeftHasNoHolders() {
+    Loaded data;
+    const StockHolders left = readStockHolders(data.db, data.tables, 2);
+    QCOMPARE(left.reportDate, 20120630);
+    QVERIFY(left.holders.empty());
+    QCOMPARE(left.history.size(), std::size_t(1));
+    // A stock no fund ever held: no period, no history.
+    const StockHolders never = readStockHolders(data.db, data.tables, 0);
+    QCOMPARE(never.reportDate, 0);
+    QVERIFY(never.holders.empty() && never.history.empty());
+    // Without the history table the read fails loudly rather than showing "no holders".
+    MemDatabase empty(QStringLiteral("holdersempty"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, readStockHolders(empty, data.tables, 1));
+}
+
+void HoldersLogicTest::holderCellsAndColours() {
+    StockHolder holder;
+    holder.name = QStringLiteral("私募甲");
+    holder.shares = 1234567;
+    holder.value = 123456789;
+    holder.change = 2;
+    holder.hasGain = true;
+    holder.driftGainRate = -512;
+    holder.holdMonths = 9;
+    const std::array<QString, 6> expected = {QStringLiteral("私募甲"), QStringLiteral("123.46"),
+                                             QStringLiteral("1.23亿"), QStringLiteral("加仓"),
+                                             QStringLiteral("-5.12%"), QStringLiteral("9个月")};
+    QCOMPARE(stockHolderCells(holder), expected);
+    holder.hasGain = false;
+    holder.holdMonths = -1;
+    QVERIFY(stockHolderCells(holder)[4].isEmpty() && stockHolderCells(holder)[5].isEmpty());
+
+    const QStringList words = {QStringLiteral("新进"), QStringLiteral("加仓"),
+                               QStringLiteral("不变"), QStringLiteral("减仓"),
+                               QStringLiteral("退出前十大")};
+    for (int change = 1; change <= 5; ++change)
+        QCOMPARE(holdingChangeText(change), words[change - 1]);
+    QVERIFY(holdingChangeText(9).isEmpty());
+
+    const auto colour = [](const char16_t* header, const char16_t* text) {
+        return stockHolderCellStyle({QString::fromUtf16(header), QString::fromUtf16(text)})
+            .textColor;
+    };
+    QCOMPARE(colour(u"私募名称", u"私募甲"), colorFromTColor(theme::kTitle));
+    QCOMPARE(colour(u"变动", u"新进"), colorFromTColor(theme::kRise));
+    QCOMPARE(colour(u"变动", u"加仓"), colorFromTColor(theme::kRise));
+    QCOMPARE(colour(u"变动", u"减仓"), colorFromTColor(theme::kFall));
+    QCOMPARE(colour(u"变动", u"不变"), colorFromTColor(theme::kText));
+    QCOMPARE(colour(u"浮动盈亏", u"-5.12%"), colorFromTColor(theme::kFall));
+    QCOMPARE(colour(u"浮动盈亏", u"0.00%"), colorFromTColor(theme::kRise));
+    QCOMPARE(colour(u"持股市值", u"1.23亿"), colorFromTColor(theme::kText));
+}
+
+void HoldersLogicTest::stockOfAListRow() {
+    ReferenceTables tables;
+    fillHistoryNames(tables, 1, 3);
+    QCOMPARE(codeIdOfStockCode(tables, u"600002"), 2);
+    QCOMPARE(codeIdOfStockCode(tables, u"sh600001"), 1);
+    QCOMPARE(codeIdOfStockCode(tables, u"000001"), -1);
+    QCOMPARE(codeIdOfStockName(tables, u"股1"), 1);
+    QCOMPARE(codeIdOfStockName(tables, u""), -1);
+
+    ResultGrid pool;
+    pool.setColCount(3);
+    pool.setHeaderCommaText(u"排名,股票代码,股票名称");
+    resetGrid(pool, 1);
+    pool.setCell(1, 1, QStringLiteral("600002"));
+    pool.setCell(2, 1, QStringLiteral("股0")); // the code decides
+    QCOMPARE(stockOfGridRow(pool, 1, tables), 2);
+    QCOMPARE(stockOfGridRow(pool, 0, tables), -1); // the header row is no stock
+
+    ResultGrid holdings;
+    holdings.setColCount(2);
+    holdings.setHeaderCommaText(u"序号,股票名称");
+    resetGrid(holdings, 1);
+    holdings.setCell(1, 1, QStringLiteral("股1"));
+    QCOMPARE(stockOfGridRow(holdings, 1, tables), 1);
+
+    ResultGrid funds;
+    funds.setColCount(2);
+    funds.setHeaderCommaText(u"排名,私募名称");
+    resetGrid(funds, 1);
+    funds.setCell(1, 1, QStringLiteral("股1"));
+    QCOMPARE(stockOfGridRow(funds, 1, tables), -1);
+}
+
+void HoldersLogicTest::reportPeriodTexts() {
+    QCOMPARE(reportPeriodText(20120331), QStringLiteral("2012年1季度"));
+    QCOMPARE(reportPeriodText(20121231), QStringLiteral("2012年4季度"));
+    QCOMPARE(shortReportPeriodText(20090930), QStringLiteral("09Q3"));
+    QCOMPARE(reportPeriodOn(QDate(2012, 3, 31)), 20120331);
+    QCOMPARE(reportPeriodOn(QDate(2012, 3, 30)), 20111231);
+    QCOMPARE(reportPeriodOn(QDate(2012, 8, 15)), 20120630);
+    QCOMPARE(reportPeriodOn(QDate(2012, 12, 31)), 20121231);
+}
+
+void HoldersLogicTest::chartHoverText() {
+    QCOMPARE(periodChartTooltip({20120630, 123456789, 4}, QStringLiteral("总市值"),
+                                QStringLiteral("家数")),
+             QStringLiteral("2012年2季度\n总市值：1.23亿\n家数：4"));
+    // Slots of equal width over the plot; outside the plot none.
+    QCOMPARE(periodChartSlotAt(10, 10, 100, 4), 0);
+    QCOMPARE(periodChartSlotAt(34, 10, 100, 4), 0);
+    QCOMPARE(periodChartSlotAt(35, 10, 100, 4), 1);
+    QCOMPARE(periodChartSlotAt(109, 10, 100, 4), 3);
+    QCOMPARE(periodChartSlotAt(110, 10, 100, 4), -1);
+    QCOMPARE(periodChartSlotAt(9, 10, 100, 4), -1);
+    QCOMPARE(periodChartSlotAt(50, 10, 100, 0), -1);
+}
+
+void HoldersLogicTest::fundHistoryPerPeriod() {
+    QTemporaryDir dir;
+    TableFileWriter writer = openTableFileWriter(dir.path(), kHoldingPeriodTable);
+    // Written out of order and with another fund between: read back by period, this fund only.
+    writer.addRow({qint64(7), qint64(20120630), 2500000.0, qint64(3)});
+    writer.addRow({qint64(8), qint64(20120331), 99.0, qint64(9)});
+    writer.addRow({qint64(7), qint64(20120331), 1000000.0, qint64(1)});
+    writer.finish();
+    MemDatabase db(QStringLiteral("fundhistorytest"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, readFundHistory(db, 7)); // table not loaded
+    const std::array tables = {kHoldingPeriodTable};
+    loadViewTables(db, dir.path(), tables);
+    const std::vector<PeriodChartPoint> points = readFundHistory(db, 7);
+    QCOMPARE(points.size(), std::size_t(2));
+    QCOMPARE(points[0].reportDate, 20120331);
+    QCOMPARE(points[0].amount, 1000000.0);
+    QCOMPARE(points[0].count, 1);
+    QCOMPARE(points[1].reportDate, 20120630);
+    QCOMPARE(points[1].count, 3);
+    QVERIFY(readFundHistory(db, 5).empty());
+}
+
+QTEST_MAIN(HoldersLogicTest)
+#include "holderslogic_test.moc"
