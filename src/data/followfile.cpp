@@ -4,7 +4,6 @@
 #include "data/datalog.h"
 #include "data/fileerror.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,8 +57,9 @@ FollowStore::FollowStore(QString fileName)
     : m_fileName(std::move(fileName)) {}
 
 QString FollowStore::defaultFileName() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("Setting/follow.json"));
+    // The user's own list lives with the user's data (the current folder, like Data/), not beside
+    // the program, which an installed package keeps in a folder the user may not write.
+    return QDir::current().filePath(QStringLiteral("Setting/follow.json"));
 }
 
 QString FollowStore::load() {

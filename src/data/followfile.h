@@ -23,7 +23,8 @@ struct FollowState {
 std::optional<FollowState> parseFollowFile(const QByteArray& bytes);
 QByteArray serializeFollowFile(const FollowState& state);
 
-// Reads and writes the follow file of the client ("Setting/follow.json" beside the program).
+// Reads and writes the follow file of the client ("Setting/follow.json" under the current
+// folder, with the user's Data/).
 //
 // - A missing file is an empty list.
 // - A damaged file is renamed aside ("follow.json.damaged", then ".damaged.1", ...) so nothing
