@@ -1,6 +1,7 @@
 #include "update/updateplan.h"
 
 #include "update/sha256.h"
+#include "update/updatepaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,10 +23,13 @@ bool isCurrent(const ManifestEntry& entry, const QString& programDir) {
 
 } // namespace
 
-std::vector<ManifestEntry> changedFiles(const UpdateManifest& manifest, const QString& programDir) {
+std::vector<ManifestEntry> changedFiles(const UpdateManifest& manifest, const QString& programDir,
+                                        UpdateScope scope) {
     std::vector<ManifestEntry> changed;
     for (const ManifestEntry& entry : manifest.files)
-        if (!isCurrent(entry, programDir))
+        if (!(scope == UpdateScope::DataOnly &&
+              classifyUpdatePath(entry.path) == UpdatePathKind::ProgramFile) &&
+            !isCurrent(entry, programDir))
             changed.push_back(entry);
     return changed;
 }

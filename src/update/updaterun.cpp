@@ -185,7 +185,8 @@ std::optional<UpdateOutcome> refusalByRecord(const AppliedVersionRecord& record,
 
 // Steps 2 to 4, with the lock held and the directory recovered.
 UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                     const std::atomic_bool& cancel, const UpdateObserver& observer) {
+                     const std::atomic_bool& cancel, const UpdateObserver& observer,
+                     UpdateScope scope) {
     // A record nobody can read could be hiding any version: fail closed before fetching.
     const AppliedVersionRecord record = readAppliedVersion(programDir);
     if (record.state == AppliedVersionRecord::State::Damaged)
@@ -232,7 +233,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
     if (std::optional<UpdateOutcome> refusal = refusalByRecord(record, offered))
         return *refusal;
 
-    const std::vector<ManifestEntry> changed = changedFiles(manifest, programDir);
+    const std::vector<ManifestEntry> changed = changedFiles(manifest, programDir, scope);
     if (observer.planned)
         observer.planned(changed);
     UpdateTransaction transaction(programDir);
@@ -271,7 +272,8 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
 } // namespace
 
 UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                        const std::atomic_bool& cancel, const UpdateObserver& observer) {
+                        const std::atomic_bool& cancel, const UpdateObserver& observer,
+                        UpdateScope scope) {
     const QString dataDir = QDir(programDir).filePath(QStringLiteral("Data"));
     if (!QDir().mkpath(dataDir))
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
@@ -291,7 +293,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, Upd
     case RecoveryResult::RolledBack:
         break;
     }
-    return update(programDir, roots, fetcher, cancel, observer);
+    return update(programDir, roots, fetcher, cancel, observer, scope);
 }
 
 UpdateObserver observerFor(UpdateListener& listener) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/updatemanifest.h"
+#include "update/updateplan.h"
 
 #include <QString>
 #include <QStringList>
@@ -93,7 +94,9 @@ UpdateObserver observerFor(UpdateListener& listener);
 //     manifest's SHA-256, and keeps the channel's keys in Setting (a new root in
 //     Setting/update.pub).
 // Anything short of step 4 completing leaves every file of the program directory as it was.
+// With UpdateScope::DataOnly step 3 leaves the program files out.
 UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                        const std::atomic_bool& cancel, const UpdateObserver& observer = {});
+                        const std::atomic_bool& cancel, const UpdateObserver& observer = {},
+                        UpdateScope scope = UpdateScope::Everything);
 
 } // namespace tamso

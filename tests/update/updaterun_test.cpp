@@ -10,6 +10,7 @@
 #include "update/updaterun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
 
@@ -115,6 +116,27 @@ TEST_F(UpdateRunTest, FetchesOnlyChangedFilesAndPutsThemAllInPlace) {
     EXPECT_EQ(dataEntries, (QStringList{QStringLiteral("code.dat"), QStringLiteral("keep.txt"),
                                         QStringLiteral("smcg.mem"), QStringLiteral("smphb.mem")}))
         << "no staging folder, journal or lock is left";
+}
+
+// Where a package manager owns the program files, an update brings the data files only: the
+// program update and its signature are neither fetched nor written.
+TEST_F(UpdateRunTest, DataOnlyLeavesTheProgramFilesOut) {
+    std::vector<ManifestEntry> planned;
+    UpdateObserver observer;
+    observer.planned = [&](const std::vector<ManifestEntry>& files) { planned = files; };
+    m_channel.fetched.clear();
+    const UpdateOutcome outcome =
+        runUpdate(m_dir.path(), m_keys, m_channel, m_cancel, observer, UpdateScope::DataOnly);
+    ASSERT_EQ(outcome.status, UpdateStatus::Updated) << outcome.detail.toStdString();
+    const QStringList changed = {QStringLiteral("Data/smphb.mem"), QStringLiteral("Data/smcg.mem")};
+    EXPECT_EQ(outcome.updatedPaths, changed);
+    EXPECT_EQ(planned.size(), 2u);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("Data/smcg.mem"))), "a new table");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Setting/tamso.upd"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Setting/tamso.upd.sig"))));
+    EXPECT_EQ(appliedVersion(), 5);
+    for (const QString& url : m_channel.fetched)
+        EXPECT_FALSE(url.contains(QStringLiteral("tamso.upd"))) << url.toStdString();
 }
 
 TEST_F(UpdateRunTest, AnUpToDateDirectoryFetchesNothingBeyondTheManifest) {

@@ -1,5 +1,10 @@
 #include "updater/updaterarguments.h"
 
+#include "platform/filefixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace tamso;
@@ -83,6 +88,30 @@ TEST(UpdaterArguments, TheMinimumSpeedDefaultsTo4KiBPerSecondAfter30Seconds) {
         EXPECT_EQ(parsed.arguments.pace.minBytesPerSecond, c.bytesPerSecond);
         EXPECT_EQ(parsed.arguments.pace.grace, c.grace);
     }
+}
+
+// A package keeps the updater where users may not write, with a marker beside it: then the
+// updater works in the folder it was started in, on the data files only. A folder named on the
+// command line always wins.
+TEST(UpdaterArguments, APackageInstallUpdatesTheUsersDataOnly) {
+    QTemporaryDir updaterDir;
+    const QString userDir = QStringLiteral("/home/someone/.local/share/tamsolet");
+    UpdaterArguments arguments;
+
+    UpdaterArguments plain = withInstallLayout(arguments, updaterDir.path(), userDir);
+    EXPECT_EQ(plain.programDir, updaterDir.path());
+    EXPECT_EQ(plain.scope, UpdateScope::Everything);
+
+    tamso::test::putFile(QDir(updaterDir.path()).filePath(QLatin1String(kPackageManagedMarker)),
+                         "");
+    UpdaterArguments packaged = withInstallLayout(arguments, updaterDir.path(), userDir);
+    EXPECT_EQ(packaged.programDir, userDir);
+    EXPECT_EQ(packaged.scope, UpdateScope::DataOnly);
+
+    arguments.programDir = QStringLiteral("/tmp/p");
+    UpdaterArguments named = withInstallLayout(arguments, updaterDir.path(), userDir);
+    EXPECT_EQ(named.programDir, QStringLiteral("/tmp/p"));
+    EXPECT_EQ(named.scope, UpdateScope::Everything);
 }
 
 } // namespace

@@ -13,8 +13,12 @@ HeadlessRunner::HeadlessRunner(const UpdaterArguments& arguments, QTextStream& l
 int HeadlessRunner::run() {
     m_log << "checking " << m_arguments.updateAddress.toDisplayString(QUrl::RemoveUserInfo)
           << " for " << m_arguments.programDir << Qt::endl;
-    const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
-                                                m_arguments.pace, m_cancel, observerFor(*this));
+    if (m_arguments.scope == UpdateScope::DataOnly)
+        m_log << "data files only: the program files are updated by the system's package manager"
+              << Qt::endl;
+    const UpdateOutcome outcome =
+        runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress, m_arguments.pace, m_cancel,
+                      observerFor(*this), m_arguments.scope);
     m_log << outcomeLine(outcome) << Qt::endl;
     return exitCodeOf(outcome);
 }

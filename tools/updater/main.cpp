@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
@@ -25,11 +26,9 @@ QStringList argumentsOf(int argc, char* argv[]) {
     return arguments;
 }
 
-// Without --program-dir the updater updates the folder it was installed in.
-UpdaterArguments withProgramDir(UpdaterArguments arguments) {
-    if (arguments.programDir.isEmpty())
-        arguments.programDir = QCoreApplication::applicationDirPath();
-    return arguments;
+UpdaterArguments withProgramDir(const UpdaterArguments& arguments) {
+    return withInstallLayout(arguments, QCoreApplication::applicationDirPath(),
+                             QDir::currentPath());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "platform/webaddress.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <limits>
 #include <optional>
 
@@ -36,7 +39,9 @@ QString updaterUsage(const QString& programName) {
                "\n"
                "  --headless         no window: progress lines on stderr\n"
                "  --quit-when-done   close the window at once when done\n"
-               "  --program-dir DIR  the program directory (default: the updater's own folder)\n"
+               "  --program-dir DIR  the program directory (default: the updater's own folder; for "
+               "a\n"
+               "                     system package, the current folder, data files only)\n"
                "  --min-speed BYTES  a transfer slower than BYTES per second on average fails as\n"
                "                     too slow (default 4096; 0: no minimum)\n"
                "  --min-speed-after SECONDS\n"
@@ -101,6 +106,19 @@ ParsedUpdaterArguments parseUpdaterArguments(const QStringList& arguments,
     parsed.arguments.updateAddress = address;
     parsed.ok = true;
     return parsed;
+}
+
+UpdaterArguments withInstallLayout(UpdaterArguments arguments, const QString& updaterDir,
+                                   const QString& currentDir) {
+    if (!arguments.programDir.isEmpty())
+        return arguments;
+    if (QFileInfo(QDir(updaterDir).filePath(QLatin1String(kPackageManagedMarker))).isFile()) {
+        arguments.programDir = currentDir;
+        arguments.scope = UpdateScope::DataOnly;
+    } else {
+        arguments.programDir = updaterDir;
+    }
+    return arguments;
 }
 
 } // namespace tamso

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/transferpace.h"
+#include "update/updateplan.h"
 #include "updater/httpupdatefetcher.h"
 
 #include <QString>
@@ -16,6 +17,7 @@ struct UpdaterArguments {
     bool headless = false;
     bool quitWhenDone = false;
     QString programDir;
+    UpdateScope scope = UpdateScope::Everything;
     QUrl updateAddress;
     TransferPace pace = kDefaultUpdatePace;
 };
@@ -34,5 +36,15 @@ QString updaterUsage(const QString& programName);
 // --program-dir gives one; the update address must be an absolute http or https address.
 ParsedUpdaterArguments parseUpdaterArguments(const QStringList& arguments,
                                              const QString& defaultProgramDir);
+
+// The name of the marker file a system package installs beside the updater.
+inline constexpr char kPackageManagedMarker[] = "package-managed";
+
+// Where the updater works when the command line names no program directory: its own folder; or,
+// when a package manager installed it (kPackageManagedMarker beside it, in updaterDir), the
+// user's folder it was started in (currentDir), data files only, since the program files belong
+// to the package manager there.
+UpdaterArguments withInstallLayout(UpdaterArguments arguments, const QString& updaterDir,
+                                   const QString& currentDir);
 
 } // namespace tamso

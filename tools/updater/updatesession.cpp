@@ -10,14 +10,14 @@ namespace tamso {
 
 UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
                             const TransferPace& pace, const std::atomic_bool& cancel,
-                            const UpdateObserver& observer) {
+                            const UpdateObserver& observer, UpdateScope scope) {
     TrustedKeys roots;
     if (const std::optional<QByteArray> root =
             loadRootKey(compiledUpdatePublicKey(), trustedKeyFile(programDir)))
         roots.add(*root);
     HttpClient client;
     HttpUpdateFetcher fetcher(client, updateAddress, kDefaultRetryWaits, pace);
-    return runUpdate(programDir, roots, fetcher, cancel, observer);
+    return runUpdate(programDir, roots, fetcher, cancel, observer, scope);
 }
 
 } // namespace tamso

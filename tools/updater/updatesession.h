@@ -14,6 +14,6 @@ namespace tamso {
 // loop keeps running while it waits. Every transfer keeps pace.
 UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress,
                             const TransferPace& pace, const std::atomic_bool& cancel,
-                            const UpdateObserver& observer);
+                            const UpdateObserver& observer, UpdateScope scope);
 
 } // namespace tamso

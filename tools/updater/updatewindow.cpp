@@ -114,8 +114,9 @@ void UpdateWindow::runUpdateNow() {
     m_working = true;
     m_clock.start();
     // Blocks in nested event loops while it waits for the network: the window stays live.
-    const UpdateOutcome outcome = runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress,
-                                                m_arguments.pace, m_cancel, observerFor(*this));
+    const UpdateOutcome outcome =
+        runHttpUpdate(m_arguments.programDir, m_arguments.updateAddress, m_arguments.pace, m_cancel,
+                      observerFor(*this), m_arguments.scope);
     m_working = false;
     if (outcome.status != UpdateStatus::Updated && outcome.status != UpdateStatus::Current &&
         outcome.status != UpdateStatus::Cancelled)
@@ -175,7 +176,10 @@ QProgressBar* UpdateWindow::fileBar(int index) const {
 
 void UpdateWindow::showOutcome(const UpdateOutcome& outcome) {
     m_exitCode = exitCodeOf(outcome);
-    m_status->setText(outcomeSummary(outcome));
+    QString summary = outcomeSummary(outcome);
+    if (m_arguments.scope == UpdateScope::DataOnly)
+        summary += QStringLiteral("（只更新数据；程序由系统的软件包管理器更新。）");
+    m_status->setText(summary);
     if (outcome.status == UpdateStatus::Current)
         m_totalBar->setValue(kBarRange);
     m_cancelButton->setText(QStringLiteral("关闭"));
