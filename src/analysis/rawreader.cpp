@@ -110,14 +110,15 @@ public:
         return false;
     }
 
-    std::string_view text(int column) {
+    // known: the text was met in a good row before, so it is valid UTF-8.
+    std::string_view text(int column, bool known = false) {
         const std::string_view value = m_csv.field(column);
-        if (ok() && !validUtf8(value))
+        if (ok() && !known && !validUtf8(value))
             reject("text not UTF-8");
         return value;
     }
-    std::string_view required(int column) {
-        const std::string_view value = text(column);
+    std::string_view required(int column, bool known = false) {
+        const std::string_view value = text(column, known);
         if (ok() && value.empty())
             reject("required field empty");
         return value;
@@ -376,6 +377,19 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     qint64 read = 0;
     while (csv.next()) {
         ++read;
+        // A good row goes straight in; any other is checked field by field below for the reason.
+        const std::optional<int> codeNumber = parseStockCode(csv.field(code));
+        const int known = codeNumber ? codeIndex[static_cast<std::size_t>(*codeNumber)] : -1;
+        const std::optional<int> goodDay = parseYmd(csv.field(date));
+        const std::optional<double> goodClose = parseNumber(csv.field(close));
+        const std::optional<double> goodFactor = parseNumber(csv.field(factor));
+        if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
+            addToRuns(runs, static_cast<std::size_t>(known), table.dates.size());
+            table.dates.push_back(*goodDay);
+            table.closes.push_back(*goodClose);
+            table.factors.push_back(*goodFactor);
+            continue;
+        }
         RowCheck check(csv, report);
         const int stock = check.stock(code, codeIndex);
         const int day = check.date(date);
@@ -471,6 +485,16 @@ public:
     explicit HolderNames(RawMarket& market)
         : m_market(market) {}
 
+    // The index of a name or nature already interned; -1 when it is new.
+    int knownName(std::string_view text) const {
+        const auto found = m_names.find(text);
+        return found != m_names.end() ? found->second : -1;
+    }
+    int knownNature(std::string_view text) const {
+        const auto found = m_natures.find(text);
+        return found != m_natures.end() ? found->second : -1;
+    }
+
     int name(std::string_view text) {
         const auto found = m_names.find(text);
         if (found != m_names.end())
@@ -554,8 +578,11 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
         row.stock = check.stock(code, codeIndex);
         row.period = check.date(period);
         row.announced = check.date(announced);
-        const std::string_view nameText = check.required(name);
-        const std::string_view natureText = check.text(nature);
+        // Names repeat on every list of a holder: only a new one needs its bytes checked.
+        const int knownName = names.knownName(csv.field(name));
+        const int knownNature = names.knownNature(csv.field(nature));
+        const std::string_view nameText = check.required(name, knownName >= 0);
+        const std::string_view natureText = check.text(nature, knownNature >= 0);
         row.shares = check.number(shares);
         row.percent = check.number(percent);
         if (check.ok() && row.shares <= 0)
@@ -563,8 +590,8 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
         if (check.ok() && row.percent < 0)
             check.reject("negative percent");
         if (check.ok()) {
-            row.holder = names.name(nameText);
-            row.nature = names.nature(natureText);
+            row.holder = knownName >= 0 ? knownName : names.name(nameText);
+            row.nature = knownNature >= 0 ? knownNature : names.nature(natureText);
             if (market.isPrivate(row)) {
                 const int manager = names.manager(row.holder);
                 if (manager == kNoManager)
