@@ -16,24 +16,23 @@ bool leapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 } // namespace
 
-std::optional<double> parseNumber(std::string_view text) {
-    text = trimField(text);
+namespace detail {
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<double> parseGeneralNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    // The common form, digits with an optional point, is read exactly: an integer up to 2^53
-    // divided by a power of ten is one correctly rounded division, the same double from_chars
-    // gives. Millions of prices go through here, so it is one pass with no allocation.
+    // Long or signed plain decimals are still read exactly while the integer stays below 2^53.
     const bool negative = p != end && *p == '-';
     p += negative ? 1 : 0;
     std::uint64_t mantissa = 0;
@@ -60,36 +59,7 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-std::optional<int> parseYmd(std::string_view text) {
-    text = trimField(text);
-    if (text.size() != 8)
-        return std::nullopt;
-    int digit[8];
-    for (int i = 0; i < 8; ++i) {
-        digit[i] = text[static_cast<std::size_t>(i)] - '0';
-        if (digit[i] < 0 || digit[i] > 9)
-            return std::nullopt;
-    }
-    const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-    const int month = digit[4] * 10 + digit[5];
-    const int day = digit[6] * 10 + digit[7];
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return std::nullopt;
-    return year * 10000 + month * 100 + day;
-}
-
-std::optional<int> parseStockCode(std::string_view text) {
-    text = trimField(text);
-    if (text.size() != 6)
-        return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (!isDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
+} // namespace detail
 
 int dayNumber(int ymd) {
     // Days from civil (H. Hinnant's algorithm).
