@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -443,11 +445,33 @@ PriceColumns priceColumns(const RawCsv& csv) {
             csv.column(u8"复权因子")};
 }
 
+// A number field that often repeats the row before (复权因子 stays the same for months): the
+// same bytes give the same number without reading them again.
+class RepeatedNumber {
+public:
+    std::optional<double> parse(std::string_view text) {
+        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0)
+            return m_value;
+        const std::optional<double> value = parseNumber(text);
+        if (value && text.size() <= m_text.size()) {
+            std::memcpy(m_text.data(), text.data(), text.size());
+            m_size = text.size();
+            m_value = *value;
+        }
+        return value;
+    }
+
+private:
+    std::array<char, 32> m_text{};
+    std::size_t m_size = m_text.size() + 1; // nothing held yet
+    double m_value = 0;
+};
+
 // Reads the next good row of prices.csv into the arguments; bad rows are skipped and counted.
 // False at the end of the file.
 bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
                   InputReport& report, qint64& read, int& stock, int& day, double& close,
-                  double& factor) {
+                  double& factor, RepeatedNumber& lastFactor) {
     while (csv.next()) {
         ++read;
         // A good row is taken at once; any other is checked field by field for the reason.
@@ -455,7 +479,7 @@ bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<in
         const int known = codeNumber ? codeIndex[static_cast<std::size_t>(*codeNumber)] : -1;
         const std::optional<int> goodDay = parseYmd(csv.field(columns.date));
         const std::optional<double> goodClose = parseNumber(csv.field(columns.close));
-        const std::optional<double> goodFactor = parseNumber(csv.field(columns.factor));
+        const std::optional<double> goodFactor = lastFactor.parse(csv.field(columns.factor));
         if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
             stock = known;
             day = *goodDay;
@@ -483,12 +507,14 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
     std::vector<SeriesRun> runs;
+    RepeatedNumber lastFactor;
     qint64 read = 0;
     int stock = 0;
     int day = 0;
     double close = 0;
     double factor = 0;
-    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor)) {
+    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
+                        lastFactor)) {
         addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
         table.dates.push_back(day);
         table.closes.push_back(close);
@@ -517,12 +543,14 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
         RawCsv csv(folder, RawFile::Prices, false);
         const PriceColumns columns = priceColumns(csv);
         PriceSummer summer(market);
+        RepeatedNumber lastFactor;
         qint64 read = 0;
         int stock = 0;
         int day = 0;
         double close = 0;
         double factor = 0;
-        while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor)) {
+        while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
+                            lastFactor)) {
             if (!summer.add(stock, day, close, factor)) {
                 inOrder = false;
                 break;
