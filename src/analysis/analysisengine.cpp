@@ -43,8 +43,11 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
-    std::sort(rows.begin(), rows.end(), [&](const HolderRow& a, const HolderRow& b) {
-        return key(a) < key(b) || (key(a) == key(b) && a.line < b.line);
+    // Lines differ, so this is the key's order with repeats in file order, in one comparison.
+    std::sort(rows.begin(), rows.end(), [](const HolderRow& a, const HolderRow& b) {
+        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
+                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
+                                           b.percent, b.announced, b.line);
     });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
