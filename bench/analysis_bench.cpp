@@ -76,25 +76,45 @@ qint64 bareParse(const QString& folder) {
     return bytes;
 }
 
+// Wall and processor seconds of one phase.
+struct PhaseTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
 struct Phases {
-    double read = 0;
-    double compute = 0;
-    double write = 0;
+    PhaseTime read;
+    PhaseTime compute;
+    PhaseTime write;
+};
+
+class PhaseClock {
+public:
+    PhaseTime lap() {
+        const double wall = wallSeconds();
+        const double cpu = cpuSeconds();
+        const PhaseTime time{wall - m_wall, cpu - m_cpu};
+        m_wall = wall;
+        m_cpu = cpu;
+        return time;
+    }
+
+private:
+    double m_wall = wallSeconds();
+    double m_cpu = cpuSeconds();
 };
 
 // The whole analysis, as tamso-pack analyze runs it, timed by phase.
 Phases analyse(const QString& folder, InputReport& report) {
     Phases phases;
-    double start = wallSeconds();
+    PhaseClock clock;
     RawMarket market = readRawMarket(folder, report);
-    phases.read = wallSeconds() - start;
-    start = wallSeconds();
+    phases.read = clock.lap();
     const AnalysisResult result = analyzeMarket(std::move(market), AnalysisOptions{}, report);
-    phases.compute = wallSeconds() - start;
-    start = wallSeconds();
+    phases.compute = clock.lap();
     QTemporaryDir out;
     writeAnalysis(out.path(), result, QStringLiteral("BenchKey01234567"));
-    phases.write = wallSeconds() - start;
+    phases.write = clock.lap();
     return phases;
 }
 
@@ -116,9 +136,14 @@ void BM_AnalysisOverBareParse(benchmark::State& state) {
 
         state.counters["parse_s"] = parseWall;
         state.counters["analysis_s"] = analysisWall;
-        state.counters["read_s"] = phases.read;
-        state.counters["compute_s"] = phases.compute;
-        state.counters["write_s"] = phases.write;
+        state.counters["parse_cpu_s"] = parseCpu;
+        state.counters["analysis_cpu_s"] = analysisCpu;
+        state.counters["read_s"] = phases.read.wall;
+        state.counters["compute_s"] = phases.compute.wall;
+        state.counters["write_s"] = phases.write.wall;
+        state.counters["read_cpu_s"] = phases.read.cpu;
+        state.counters["compute_cpu_s"] = phases.compute.cpu;
+        state.counters["write_cpu_s"] = phases.write.cpu;
         state.counters["ratio_wall"] = analysisWall / parseWall;
         state.counters["ratio_cpu"] = analysisCpu / parseCpu;
         state.counters["price_rows"] = static_cast<double>(report.read(RawFile::Prices));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <tuple>
 
 namespace tamso {
@@ -29,8 +30,9 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
             reason = "report date not a quarter end";
         else if (row.period > asOf)
             reason = "report date after the as-of date";
-        else if (!StockPrices(market.prices.series(static_cast<std::size_t>(row.stock)), {})
-                      .hasPrice(row.period))
+        else if (const int first =
+                     market.priceSummaries[static_cast<std::size_t>(row.stock)].firstDate;
+                 first == 0 || first > row.period)
             reason = "no price by the report date";
         if (reason != nullptr)
             report.skip(RawFile::Holders, row.line, reason);
@@ -41,8 +43,11 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
-    std::sort(rows.begin(), rows.end(), [&](const HolderRow& a, const HolderRow& b) {
-        return key(a) < key(b) || (key(a) == key(b) && a.line < b.line);
+    // Lines differ, so this is the key's order with repeats in file order, in one comparison.
+    std::sort(rows.begin(), rows.end(), [](const HolderRow& a, const HolderRow& b) {
+        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
+                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
+                                           b.percent, b.announced, b.line);
     });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -204,7 +209,8 @@ private:
 
     void analyseStock(std::size_t begin, std::size_t end, AnalysisResult& result) {
         const int stock = m_rows[begin].stock;
-        const StockPrices prices(m_market.prices.series(static_cast<std::size_t>(stock)),
+        const StockPrices prices(m_market.priceSummaries[static_cast<std::size_t>(stock)],
+                                 m_market.quarters,
                                  m_market.bonus[static_cast<std::size_t>(stock)]);
         m_positions.clear();
         m_touched.clear();
@@ -288,8 +294,8 @@ private:
 
     void finishStock(int stock, int lastPeriod, double lastPercent, const StockPrices& prices,
                      AnalysisResult& result) {
-        const double returnPrice = prices.returnPrice(m_asOf);
-        const double moneyPrice = prices.moneyPrice(m_asOf);
+        const double returnPrice = prices.returnPriceAsOf();
+        const double moneyPrice = prices.moneyPriceAsOf();
         const double indexClose = m_index.close(m_asOf);
         std::array<int, kPoolCount> counts{};
         double poolSum = 0;
@@ -456,12 +462,15 @@ AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options,
         if (asOf == 0)
             throw AnalysisInputError("holders.csv has no usable row");
     }
+    // The prices were summed for one as-of date while they were read.
+    if (asOf != market.pricesAsOf)
+        throw std::invalid_argument("the prices were read for another as-of date");
     return Analysis(market, asOf, report).run();
 }
 
 AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,
                                 InputReport& report) {
-    return analyzeMarket(readRawMarket(folder, report), options, report);
+    return analyzeMarket(readRawMarket(folder, report, options.asOf), options, report);
 }
 
 } // namespace tamso

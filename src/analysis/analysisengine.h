@@ -14,7 +14,8 @@ struct AnalysisOptions {
 
 // Computes every table from the raw market (see docs/analysis.md for the formulas). Rows the
 // formulas cannot use are skipped and counted in report. Throws AnalysisInputError when no
-// holder row is usable.
+// holder row is usable, and std::invalid_argument when the market's prices were summed for
+// another as-of date (readRawMarket must be given options.asOf).
 AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options, InputReport& report);
 
 // Reads the raw files of folder and analyses them.

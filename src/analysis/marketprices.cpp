@@ -16,8 +16,12 @@ int lastOnOrBefore(std::span<const int> dates, int date) {
 
 } // namespace
 
-int StockPrices::lastDay(int date) const {
-    return lastOnOrBefore(m_series.dates, date);
+const QuarterPrices& StockPrices::lastQuarter(int date) const {
+    const int quarter = quarterKey(date);
+    const auto after =
+        std::upper_bound(m_quarters.begin(), m_quarters.end(), quarter,
+                         [](int q, const QuarterPrices& prices) { return q < prices.quarter; });
+    return *(after - 1);
 }
 
 double StockPrices::shareFactor(int date) const {
@@ -30,41 +34,16 @@ double StockPrices::shareFactor(int date) const {
     return factor;
 }
 
-double StockPrices::moneyPrice(int date) const {
-    const std::size_t d = day(date);
-    return m_series.closes[d] * shareFactor(m_series.dates[d]);
-}
-
-double StockPrices::returnPrice(int date) const {
-    const std::size_t d = day(date);
-    return m_series.closes[d] * m_series.factors[d];
-}
-
 void StockPrices::quarterMeans(int period, double& meanQ, double& meanP) const {
-    const auto& dates = m_series.dates;
-    const auto first = std::lower_bound(dates.begin(), dates.end(), quarterStart(period));
-    const auto last = std::upper_bound(first, dates.end(), period);
-    if (first == last) {
-        meanQ = moneyPrice(period);
-        meanP = returnPrice(period);
+    const QuarterPrices& last = lastQuarter(period);
+    if (last.quarter != quarterKey(period)) {
+        meanQ = last.lastQ;
+        meanP = last.lastP;
         return;
     }
-    double sumQ = 0;
-    double sumP = 0;
-    auto event = m_bonus.begin();
-    double factor = 1;
-    for (auto it = first; it != last; ++it) {
-        while (event != m_bonus.end() && event->date <= *it) {
-            factor *= 1 + event->per10 / 10;
-            ++event;
-        }
-        const std::size_t d = static_cast<std::size_t>(it - dates.begin());
-        sumQ += m_series.closes[d] * factor;
-        sumP += m_series.closes[d] * m_series.factors[d];
-    }
-    const double n = static_cast<double>(last - first);
-    meanQ = sumQ / n;
-    meanP = sumP / n;
+    const double n = static_cast<double>(last.days);
+    meanQ = last.sumQ / n;
+    meanP = last.sumP / n;
 }
 
 double IndexPrices::close(int date) const {

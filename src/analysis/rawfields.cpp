@@ -16,90 +16,50 @@ bool leapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 } // namespace
 
-std::optional<double> parseNumber(std::string_view text) {
-    text = trimField(text);
-    if (text.empty())
-        return std::nullopt;
-    // The common form, digits with an optional point, is read exactly: an integer below 2^53
-    // divided by a power of ten is one correctly rounded division.
-    std::size_t i = 0;
-    const bool negative = text[0] == '-';
-    if (negative)
-        i = 1;
+namespace detail {
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<double> parseGeneralNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Long or signed plain decimals are still read exactly while the integer stays below 2^53.
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
     std::uint64_t mantissa = 0;
     int digits = 0;
+    for (; p != end && isDigit(*p) && digits < 20; ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     int decimals = 0;
-    bool point = false;
-    bool simple = i < text.size();
-    for (; i < text.size() && simple; ++i) {
-        const char c = text[i];
-        if (isDigit(c)) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            if (mantissa != 0 || point)
-                ++digits;
-            if (point)
-                ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            simple = false;
-        }
+    if (p != end && *p == '.') {
+        ++p;
+        for (; p != end && isDigit(*p) && digits < 20; ++p, ++digits, ++decimals)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    if (simple && digits <= 15 && decimals <= 22 &&
-        !(point && text.size() == std::size_t(negative) + 1)) {
-        double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    if (p == end && digits > 0 && digits < 20 && mantissa <= (std::uint64_t(1) << 53) &&
+        decimals <= 22) {
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
         return negative ? -value : value;
     }
     double value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error != std::errc() || end != last || !std::isfinite(value))
+    const auto [stop, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || stop != last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
 
-std::optional<int> parseYmd(std::string_view text) {
-    text = trimField(text);
-    if (text.size() != 8)
-        return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (!isDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    const int year = value / 10000;
-    const int month = value / 100 % 100;
-    const int day = value % 100;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> parseStockCode(std::string_view text) {
-    text = trimField(text);
-    if (text.size() != 6)
-        return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (!isDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
+} // namespace detail
 
 int dayNumber(int ymd) {
     // Days from civil (H. Hinnant's algorithm).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,14 +19,80 @@ inline std::string_view trimField(std::string_view text) {
     return text;
 }
 
+// The readers below are inline: prices.csv alone has tens of millions of rows.
+
+namespace detail {
+
+inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Text that is exactly n digits (n ≤ 9) as its number; -1 otherwise.
+inline int exactDigits(std::string_view text, std::size_t n) {
+    if (text.size() != n)
+        return -1;
+    int value = 0;
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+        bad |= digit > 9 ? 1U : 0U;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return bad != 0 ? -1 : value;
+}
+
+int daysInMonth(int year, int month);
+
+// Every other form of number: signs, exponents, long mantissas.
+std::optional<double> parseGeneralNumber(std::string_view text);
+
+} // namespace detail
+
 // A decimal number ("12.34", "-5", "1e3"); no NaN or infinity.
-std::optional<double> parseNumber(std::string_view text);
+inline std::optional<double> parseNumber(std::string_view text) {
+    text = trimField(text);
+    // Digits with an optional point and at most 15 digits are read exactly: an integer below
+    // 2^53 divided by a power of ten is one correctly rounded division, the double from_chars
+    // gives too.
+    if (text.empty() || text.size() > 16)
+        return detail::parseGeneralNumber(text);
+    std::uint64_t mantissa = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    const std::size_t wholeDigits = i;
+    std::size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t point = i++;
+        for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        decimals = i - point - 1;
+    }
+    const std::size_t digits = wholeDigits + decimals;
+    if (i != text.size() || digits == 0 || digits > 15)
+        return detail::parseGeneralNumber(text);
+    return static_cast<double>(mantissa) / detail::kPowersOfTen[decimals];
+}
 
 // A date written YYYYMMDD that exists in the calendar, as the integer yyyymmdd.
-std::optional<int> parseYmd(std::string_view text);
+inline std::optional<int> parseYmd(std::string_view text) {
+    const int value = detail::exactDigits(trimField(text), 8);
+    if (value < 0)
+        return std::nullopt;
+    const int year = value / 10000;
+    const int month = value / 100 % 100;
+    const int day = value % 100;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > detail::daysInMonth(year, month))
+        return std::nullopt;
+    return value;
+}
 
 // A six-digit stock code as its number (000001 → 1).
-std::optional<int> parseStockCode(std::string_view text);
+inline std::optional<int> parseStockCode(std::string_view text) {
+    const int value = detail::exactDigits(trimField(text), 6);
+    if (value < 0)
+        return std::nullopt;
+    return value;
+}
 
 // Days since 1970-01-01 of a yyyymmdd date.
 int dayNumber(int ymd);

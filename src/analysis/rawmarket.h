@@ -57,6 +57,41 @@ struct PriceTable {
     }
 };
 
+// One stock's trading days in one calendar quarter, summed as the formulas use them: with g the
+// share factor of the day, Q = close × g and P = close × 复权因子.
+struct QuarterPrices {
+    int quarter = 0; // year × 4 + (month − 1) / 3
+    int days = 0;
+    double sumQ = 0; // Σ Q over the days, in date order
+    double sumP = 0; // Σ P
+    // Of the quarter's last trading day.
+    double lastClose = 0;
+    double lastQ = 0;
+    double lastP = 0;
+};
+
+// A stock's close, Q and P on one day.
+struct DayPrices {
+    int date = 0; // yyyymmdd; 0: no such day
+    double close = 0;
+    double q = 0;
+    double p = 0;
+};
+
+// Everything the formulas read of a stock's daily prices: its first day, its last day on or
+// before the as-of date, and its quarters (a slice of RawMarket::quarters, by quarter).
+struct StockPriceSummary {
+    int firstDate = 0; // 0: the stock has no price
+    DayPrices atAsOf;
+    std::size_t quarterBegin = 0;
+    std::size_t quarterEnd = 0;
+};
+
+// The quarter of a yyyymmdd date as a number that grows with time.
+inline int quarterKey(int ymd) {
+    return ymd / 10000 * 4 + (ymd / 100 % 100 - 1) / 3;
+}
+
 struct BonusEvent {
     int date = 0;     // 除权日
     double per10 = 0; // 每10股送转
@@ -94,8 +129,12 @@ struct HolderNature {
 
 // The raw files as read: every good row, nothing computed yet.
 struct RawMarket {
-    std::vector<RawStock> stocks;               // ordered by code; the index is the CodeID
-    PriceTable prices;                          // one series per stock
+    std::vector<RawStock> stocks; // ordered by code; the index is the CodeID
+    // The daily prices of the stocks, summed per quarter as they are read: 20 bytes a day for
+    // twenty years of a whole market would be most of the memory and much of the time.
+    int pricesAsOf = 0;                            // the as-of date the summaries were made for
+    std::vector<StockPriceSummary> priceSummaries; // per stock
+    std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
     PriceTable index;                           // one series
     std::vector<HolderRow> holders;
@@ -112,9 +151,10 @@ struct RawMarket {
     }
 };
 
-// Reads the raw files of folder. Bad rows are skipped and counted in report. Throws
+// Reads the raw files of folder, summing prices for the as-of date asOf (0: the latest 公告日 of
+// the good rows of holders.csv). Bad rows are skipped and counted in report. Throws
 // AnalysisInputError when a required file or column is missing, a file is not UTF-8 CSV, or
 // stocks.csv, prices.csv or index.csv has no good row.
-RawMarket readRawMarket(const QString& folder, InputReport& report);
+RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf = 0);
 
 } // namespace tamso

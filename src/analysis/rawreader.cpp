@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -110,14 +112,15 @@ public:
         return false;
     }
 
-    std::string_view text(int column) {
+    // known: the text was met in a good row before, so it is valid UTF-8.
+    std::string_view text(int column, bool known = false) {
         const std::string_view value = m_csv.field(column);
-        if (ok() && !validUtf8(value))
+        if (ok() && !known && !validUtf8(value))
             reject("text not UTF-8");
         return value;
     }
-    std::string_view required(int column) {
-        const std::string_view value = text(column);
+    std::string_view required(int column, bool known = false) {
+        const std::string_view value = text(column, known);
         if (ok() && value.empty())
             reject("required field empty");
         return value;
@@ -358,44 +361,214 @@ std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBy
     return static_cast<std::size_t>(std::max<qint64>(size, 0)) / minRowBytes + 1;
 }
 
-void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                InputReport& report) {
-    RawCsv csv(folder, RawFile::Prices, false);
-    const int code = csv.column(u8"代码");
-    const int date = csv.column(u8"日期");
-    const int close = csv.column(u8"收盘");
-    const int factor = csv.column(u8"复权因子");
-    PriceTable& table = market.prices;
-    std::vector<SeriesRun> runs;
-    // Reserving the most the file can hold costs address space, not memory: only the pages the
-    // rows fill are ever touched, and no array is copied as it grows.
-    const std::size_t most = rowsAtMost(folder, RawFile::Prices, 16);
-    table.dates.reserve(most);
-    table.closes.reserve(most);
-    table.factors.reserve(most);
-    qint64 read = 0;
+// Sums the days of the stocks' prices into quarters as the formulas read them. Each stock's days
+// must come together and by ascending date; the sums then add in date order, exactly as a walk
+// over the stored days would.
+class PriceSummer {
+public:
+    explicit PriceSummer(RawMarket& market)
+        : m_market(market) {
+        m_market.priceSummaries.assign(market.stocks.size(), {});
+        m_market.quarters.clear();
+        m_started.assign(market.stocks.size(), 0);
+    }
+
+    // Adds a day of stock; false when the stock's days do not come together by ascending date.
+    bool add(int stock, int date, double close, double factor) {
+        if (stock != m_stock) {
+            if (m_started[static_cast<std::size_t>(stock)] != 0)
+                return false;
+            m_started[static_cast<std::size_t>(stock)] = 1;
+            closeStock();
+            m_stock = stock;
+            m_summary = &m_market.priceSummaries[static_cast<std::size_t>(stock)];
+            m_summary->firstDate = date;
+            m_summary->quarterBegin = m_market.quarters.size();
+            m_bonus = &m_market.bonus[static_cast<std::size_t>(stock)];
+            m_nextBonus = 0;
+            m_shareFactor = 1;
+            m_lastDate = 0;
+        }
+        if (date <= m_lastDate)
+            return false;
+        m_lastDate = date;
+        while (m_nextBonus < m_bonus->size() && (*m_bonus)[m_nextBonus].date <= date) {
+            m_shareFactor *= 1 + (*m_bonus)[m_nextBonus].per10 / 10;
+            ++m_nextBonus;
+        }
+        const int quarter = quarterKey(date);
+        if (m_market.quarters.size() == m_summary->quarterBegin ||
+            m_market.quarters.back().quarter != quarter)
+            m_market.quarters.push_back({quarter, 0, 0, 0, 0, 0, 0});
+        QuarterPrices& sums = m_market.quarters.back();
+        const double q = close * m_shareFactor;
+        const double p = close * factor;
+        sums.days += 1;
+        sums.sumQ += q;
+        sums.sumP += p;
+        sums.lastClose = close;
+        sums.lastQ = q;
+        sums.lastP = p;
+        if (date <= m_market.pricesAsOf)
+            m_summary->atAsOf = {date, close, q, p};
+        return true;
+    }
+
+    void finish() { closeStock(); }
+
+private:
+    void closeStock() {
+        if (m_summary != nullptr)
+            m_summary->quarterEnd = m_market.quarters.size();
+    }
+
+    RawMarket& m_market;
+    std::vector<char> m_started;
+    int m_stock = -1;
+    StockPriceSummary* m_summary = nullptr;
+    const std::vector<BonusEvent>* m_bonus = nullptr;
+    std::size_t m_nextBonus = 0;
+    double m_shareFactor = 1;
+    int m_lastDate = 0;
+};
+
+// The columns of prices.csv.
+struct PriceColumns {
+    int code;
+    int date;
+    int close;
+    int factor;
+};
+
+PriceColumns priceColumns(const RawCsv& csv) {
+    return {csv.column(u8"代码"), csv.column(u8"日期"), csv.column(u8"收盘"),
+            csv.column(u8"复权因子")};
+}
+
+// A number field that often repeats the row before (复权因子 stays the same for months): the
+// same bytes give the same number without reading them again.
+class RepeatedNumber {
+public:
+    std::optional<double> parse(std::string_view text) {
+        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0)
+            return m_value;
+        const std::optional<double> value = parseNumber(text);
+        if (value && text.size() <= m_text.size()) {
+            std::memcpy(m_text.data(), text.data(), text.size());
+            m_size = text.size();
+            m_value = *value;
+        }
+        return value;
+    }
+
+private:
+    std::array<char, 32> m_text{};
+    std::size_t m_size = m_text.size() + 1; // nothing held yet
+    double m_value = 0;
+};
+
+// Reads the next good row of prices.csv into the arguments; bad rows are skipped and counted.
+// False at the end of the file.
+bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
+                  InputReport& report, qint64& read, int& stock, int& day, double& close,
+                  double& factor, RepeatedNumber& lastFactor) {
     while (csv.next()) {
         ++read;
+        // A good row is taken at once; any other is checked field by field for the reason.
+        const std::optional<int> codeNumber = parseStockCode(csv.field(columns.code));
+        const int known = codeNumber ? codeIndex[static_cast<std::size_t>(*codeNumber)] : -1;
+        const std::optional<int> goodDay = parseYmd(csv.field(columns.date));
+        const std::optional<double> goodClose = parseNumber(csv.field(columns.close));
+        const std::optional<double> goodFactor = lastFactor.parse(csv.field(columns.factor));
+        if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
+            stock = known;
+            day = *goodDay;
+            close = *goodClose;
+            factor = *goodFactor;
+            return true;
+        }
         RowCheck check(csv, report);
-        const int stock = check.stock(code, codeIndex);
-        const int day = check.date(date);
-        const double closeValue = check.number(close);
-        const double factorValue = check.number(factor);
+        check.stock(columns.code, codeIndex);
+        check.date(columns.date);
+        const double closeValue = check.number(columns.close);
+        const double factorValue = check.number(columns.factor);
         if (check.ok() && (closeValue <= 0 || factorValue <= 0))
             check.reject("price or factor not positive");
-        if (!check.finish())
-            continue;
+        check.finish();
+    }
+    return false;
+}
+
+// Prices in any order: every day is kept, each series sorted, repeated and conflicting days
+// settled, then summed.
+qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+                       InputReport& report) {
+    RawCsv csv(folder, RawFile::Prices, false);
+    const PriceColumns columns = priceColumns(csv);
+    PriceTable table;
+    std::vector<SeriesRun> runs;
+    RepeatedNumber lastFactor;
+    qint64 read = 0;
+    int stock = 0;
+    int day = 0;
+    double close = 0;
+    double factor = 0;
+    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
+                        lastFactor)) {
         addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
         table.dates.push_back(day);
-        table.closes.push_back(closeValue);
-        table.factors.push_back(factorValue);
+        table.closes.push_back(close);
+        table.factors.push_back(factor);
     }
     report.countRead(RawFile::Prices, read);
     settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
-    const auto used = static_cast<qint64>(table.rows());
+    PriceSummer summer(market);
+    for (std::size_t s = 0; s < market.stocks.size(); ++s) {
+        for (std::size_t d = table.begin[s]; d < table.end[s]; ++d)
+            summer.add(static_cast<int>(s), table.dates[d], table.closes[d], table.factors[d]);
+    }
+    summer.finish();
+    return static_cast<qint64>(table.rows());
+}
+
+void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+                InputReport& report) {
+    // Prices come by stock and by date: summed as they stream in, nothing of a day is kept.
+    // Otherwise the file is read again keeping every day (the report as it was before the first
+    // reading, so no row counts twice).
+    const InputReport before = report;
+    qint64 used = 0;
+    bool inOrder = true;
+    {
+        RawCsv csv(folder, RawFile::Prices, false);
+        const PriceColumns columns = priceColumns(csv);
+        PriceSummer summer(market);
+        RepeatedNumber lastFactor;
+        qint64 read = 0;
+        int stock = 0;
+        int day = 0;
+        double close = 0;
+        double factor = 0;
+        while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
+                            lastFactor)) {
+            if (!summer.add(stock, day, close, factor)) {
+                inOrder = false;
+                break;
+            }
+            ++used;
+        }
+        summer.finish();
+        report.countRead(RawFile::Prices, read);
+        if (used == 0 && inOrder)
+            csv.fail("has no usable row");
+    }
+    if (!inOrder) {
+        report = before;
+        used = readPricesByDay(folder, market, codeIndex, report);
+        if (used == 0)
+            RawCsv(folder, RawFile::Prices, false).fail("has no usable row");
+    }
     report.countUsed(RawFile::Prices, used);
-    if (used == 0)
-        csv.fail("has no usable row");
 }
 
 void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
@@ -470,6 +643,16 @@ class HolderNames {
 public:
     explicit HolderNames(RawMarket& market)
         : m_market(market) {}
+
+    // The index of a name or nature already interned; -1 when it is new.
+    int knownName(std::string_view text) const {
+        const auto found = m_names.find(text);
+        return found != m_names.end() ? found->second : -1;
+    }
+    int knownNature(std::string_view text) const {
+        const auto found = m_natures.find(text);
+        return found != m_natures.end() ? found->second : -1;
+    }
 
     int name(std::string_view text) {
         const auto found = m_names.find(text);
@@ -554,8 +737,11 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
         row.stock = check.stock(code, codeIndex);
         row.period = check.date(period);
         row.announced = check.date(announced);
-        const std::string_view nameText = check.required(name);
-        const std::string_view natureText = check.text(nature);
+        // Names repeat on every list of a holder: only a new one needs its bytes checked.
+        const int knownName = names.knownName(csv.field(name));
+        const int knownNature = names.knownNature(csv.field(nature));
+        const std::string_view nameText = check.required(name, knownName >= 0);
+        const std::string_view natureText = check.text(nature, knownNature >= 0);
         row.shares = check.number(shares);
         row.percent = check.number(percent);
         if (check.ok() && row.shares <= 0)
@@ -563,8 +749,8 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
         if (check.ok() && row.percent < 0)
             check.reject("negative percent");
         if (check.ok()) {
-            row.holder = names.name(nameText);
-            row.nature = names.nature(natureText);
+            row.holder = knownName >= 0 ? knownName : names.name(nameText);
+            row.nature = knownNature >= 0 ? knownNature : names.nature(natureText);
             if (market.isPrivate(row)) {
                 const int manager = names.manager(row.holder);
                 if (manager == kNoManager)
@@ -582,7 +768,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
 
 } // namespace
 
-RawMarket readRawMarket(const QString& folder, InputReport& report) {
+RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
     if (!QFileInfo(folder).isDir())
         throw AnalysisInputError("the raw folder \"" + folder.toStdString() + "\" does not exist");
     RawMarket market;
@@ -593,6 +779,11 @@ RawMarket readRawMarket(const QString& folder, InputReport& report) {
     readBonus(folder, market, codeIndex, report);
     readIndex(folder, market, report);
     readHolders(folder, market, codeIndex, report);
+    market.pricesAsOf = asOf;
+    if (asOf == 0) {
+        for (const HolderRow& row : market.holders)
+            market.pricesAsOf = std::max(market.pricesAsOf, row.announced);
+    }
     readPrices(folder, market, codeIndex, report);
     return market;
 }

@@ -211,5 +211,33 @@ TEST(AnalysisInput, RowOrderDoesNotMatter) {
     EXPECT_EQ(b.used(RawFile::Prices), 19);
 }
 
+// Prices not grouped by stock are read a second time keeping every day: a bad row met before the
+// first reading stopped still counts once, and the results are those of the grouped file.
+TEST(AnalysisInput, UngroupedPricesCountEachRowOnce) {
+    RawFixture grouped;
+    RawFixture ungrouped;
+    ungrouped.replace(QStringLiteral("prices.csv"), "600001,20250102,10,1\n",
+                      "600001,20250102,10,1\n600001,20250103,abc,1\n");
+    ungrouped.replace(QStringLiteral("prices.csv"), "600002,20250102,20,1\n", "");
+    ungrouped.write(QStringLiteral("prices.csv"),
+                    ungrouped.read(QStringLiteral("prices.csv")) + "600002,20250102,20,1\n");
+    InputReport a;
+    InputReport b;
+    const AnalysisResult first = analyzeRawFolder(grouped.folder(), {kAsOf}, a);
+    const AnalysisResult second = analyzeRawFolder(ungrouped.folder(), {kAsOf}, b);
+    EXPECT_EQ(b.skipped("not a number"), 1);
+    EXPECT_EQ(b.skippedTotal(), a.skippedTotal() + 1);
+    EXPECT_EQ(b.read(RawFile::Prices), 20);
+    EXPECT_EQ(b.used(RawFile::Prices), 19);
+    ASSERT_EQ(first.records.size(), second.records.size());
+    for (std::size_t i = 0; i < first.records.size(); ++i) {
+        EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+        EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
+    }
+    ASSERT_EQ(first.recentHoldings.size(), second.recentHoldings.size());
+    for (std::size_t i = 0; i < first.recentHoldings.size(); ++i)
+        EXPECT_EQ(first.recentHoldings[i].amount, second.recentHoldings[i].amount);
+}
+
 } // namespace
 } // namespace tamso

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <string_view>
+
 namespace tamso {
 namespace {
 
@@ -15,6 +18,20 @@ TEST(RawFields, Numbers) {
     EXPECT_EQ(parseNumber("123456789012345678"), 123456789012345678.0);
     for (const char* bad : {"", "abc", "1,5", "1.2.3", "-", ".", "nan", "inf", "+1", "12%"})
         EXPECT_FALSE(parseNumber(bad).has_value()) << bad;
+}
+
+// Plain decimals take a shortcut; it must give the very double the general reader gives, at the
+// edges of the shortcut too (digit counts around 15, points at either end, leading zeros).
+TEST(RawFields, PlainDecimalsAreReadExactly) {
+    for (const char* text :
+         {"13.29", "1.000000", "0.1", "0.3", "5.", ".5", "123456789012345", "999999999999999.9",
+          "1234567890123456", "0.000000000000001", "0000000000000001.5", "9007199254740993",
+          "3.14159265358979", "-0.25", "12345.678901234567"}) {
+        const std::string_view view(text);
+        double expected = 0;
+        std::from_chars(view.data(), view.data() + view.size(), expected);
+        EXPECT_EQ(parseNumber(view), expected) << text;
+    }
 }
 
 TEST(RawFields, DatesAndCodes) {
