@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace tamso::service;
@@ -121,18 +122,23 @@ TEST(RouteTable, TellsCachesWhatMayBeKeptAndWhatMustBeAskedForAgain) {
         EXPECT_EQ(cacheControlOf(c.file), c.cacheControl) << c.file;
 }
 
-TEST(RouteTable, PairsTheManifestWithItsSignature) {
-    int pairs = 0;
+// Each signed document is served only together with its signature from the same publication.
+TEST(RouteTable, PairsEachSignedDocumentWithItsSignature) {
+    const std::map<std::string_view, std::string_view> expected = {
+        {"update/manifest.json", "update/manifest.sig"},
+        {"update/manifest.sig", "update/manifest.json"},
+        {"update/keys.json", "update/keys.sig"},
+        {"update/keys.sig", "update/keys.json"},
+    };
+    std::size_t pairs = 0;
     for (const FixedDocument& document : fixedDocuments()) {
-        if (document.file == "update/manifest.json") {
-            EXPECT_EQ(document.pairedWith, "update/manifest.sig");
-            ++pairs;
-        } else if (document.file == "update/manifest.sig") {
-            EXPECT_EQ(document.pairedWith, "update/manifest.json");
-            ++pairs;
-        } else {
+        const auto found = expected.find(document.file);
+        if (found == expected.end()) {
             EXPECT_TRUE(document.pairedWith.empty()) << document.file;
+            continue;
         }
+        EXPECT_EQ(document.pairedWith, found->second) << document.file;
+        ++pairs;
     }
-    EXPECT_EQ(pairs, 2);
+    EXPECT_EQ(pairs, expected.size());
 }
