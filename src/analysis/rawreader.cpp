@@ -125,32 +125,8 @@ public:
             reject("required field empty");
         return value;
     }
-    double number(int column) {
-        if (!ok())
-            return 0;
-        const std::string_view value = m_csv.field(column);
-        if (value.empty()) {
-            reject("required field empty");
-            return 0;
-        }
-        const std::optional<double> parsed = parseNumber(value);
-        if (!parsed)
-            reject("not a number");
-        return parsed.value_or(0);
-    }
-    int date(int column) {
-        if (!ok())
-            return 0;
-        const std::string_view value = m_csv.field(column);
-        if (value.empty()) {
-            reject("required field empty");
-            return 0;
-        }
-        const std::optional<int> parsed = parseYmd(value);
-        if (!parsed)
-            reject("not a date that exists (YYYYMMDD)");
-        return parsed.value_or(0);
-    }
+    double number(int column) { return parsed(column, parseNumber, "not a number"); }
+    int date(int column) { return parsed(column, parseYmd, "not a date that exists (YYYYMMDD)"); }
     // The stock's index, or -1.
     int stock(int column, const std::vector<int>& codeIndex) {
         if (!ok())
@@ -168,6 +144,23 @@ public:
     }
 
 private:
+    // A required field read by parse; a row whose field is empty or does not parse is rejected
+    // with the reason, and gives the type's zero.
+    template <typename Value>
+    Value parsed(int column, std::optional<Value> (*parse)(std::string_view), const char* problem) {
+        if (!ok())
+            return Value{};
+        const std::string_view value = m_csv.field(column);
+        if (value.empty()) {
+            reject("required field empty");
+            return Value{};
+        }
+        const std::optional<Value> result = parse(value);
+        if (!result)
+            reject(problem);
+        return result.value_or(Value{});
+    }
+
     const RawCsv& m_csv;
     InputReport& m_report;
     const char* m_reason = nullptr;
