@@ -127,39 +127,39 @@ size_t CurlEasyRequest::append(const char* data, size_t length) {
         return appendErrorBody(data, length);
     const qint64 room = m_maxBodySize - received();
     const qint64 accepted = std::min<qint64>(qint64(length), room);
-    // No exception may cross libcurl's C frames.
-    try {
-        m_body.append(data, accepted);
-    } catch (const std::bad_alloc&) {
-        m_outOfMemory = true;
+    if (!keep(data, accepted))
         return 0;
-    }
-    if (accepted < qint64(length))
-        m_bodyTooLarge = true;
-    if (onBodyData)
-        onBodyData();
-    // Anything but the full length makes libcurl end the transfer with CURLE_WRITE_ERROR.
-    return size_t(accepted) == length ? length : 0;
+    return taken(accepted, length, m_bodyTooLarge);
 }
 
 size_t CurlEasyRequest::appendErrorBody(const char* data, size_t length) {
     const qint64 room = m_maxErrorBodySize - m_errorBodyReceived;
     const qint64 accepted = std::min<qint64>(qint64(length), room);
     m_errorBodyReceived += accepted;
-    if (!m_keepErrorBody) {
+    if (!m_keepErrorBody)
         m_dropped += accepted;
-    } else {
-        try {
-            m_body.append(data, accepted);
-        } catch (const std::bad_alloc&) {
-            m_outOfMemory = true;
-            return 0;
-        }
+    else if (!keep(data, accepted))
+        return 0;
+    return taken(accepted, length, m_errorBodyTooLarge);
+}
+
+bool CurlEasyRequest::keep(const char* data, qint64 count) {
+    // No exception may cross libcurl's C frames.
+    try {
+        m_body.append(data, count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
+        return false;
     }
+}
+
+size_t CurlEasyRequest::taken(qint64 accepted, size_t length, bool& tooLarge) {
     if (accepted < qint64(length))
-        m_errorBodyTooLarge = true;
+        tooLarge = true;
     if (onBodyData)
         onBodyData();
+    // Anything but the full length makes libcurl end the transfer with CURLE_WRITE_ERROR.
     return size_t(accepted) == length ? length : 0;
 }
 

@@ -48,6 +48,11 @@ private:
     static size_t receive(char* data, size_t size, size_t count, void* self);
     size_t append(const char* data, size_t length);
     size_t appendErrorBody(const char* data, size_t length);
+    // Appends count bytes to the body; false when memory ran out.
+    bool keep(const char* data, qint64 count);
+    // What libcurl is told was taken of a chunk of length bytes of which accepted were; a cut
+    // chunk sets tooLarge.
+    size_t taken(qint64 accepted, size_t length, bool& tooLarge);
     void setUp(const QUrl& url, const HttpOptions& options);
 
     CURL* m_easy = nullptr;
