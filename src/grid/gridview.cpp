@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tamso {
 
@@ -347,6 +348,13 @@ void GridView::applyColumnWidths() {
         if (m_header->sectionSize(c) != m_grid->colWidth(c))
             m_header->resizeSection(c, m_grid->colWidth(c));
     m_syncing = wasSyncing;
+}
+
+GridView::DrawCellFn resultCellPainter(CellPainterOptions options) {
+    return [options = std::move(options)](ResultGrid& grid, int col, int row, const QRect& rect,
+                                          CellState state, QPainter& painter) {
+        paintResultCell(grid, col, row, rect, state, painter, options);
+    };
 }
 
 } // namespace tamso

@@ -92,4 +92,7 @@ private:
     bool m_syncing = false;
 };
 
+// The painter of a plain list: every cell drawn by paintResultCell with options.
+GridView::DrawCellFn resultCellPainter(CellPainterOptions options);
+
 } // namespace tamso

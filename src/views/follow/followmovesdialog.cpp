@@ -72,10 +72,7 @@ FollowMovesDialog::FollowMovesDialog(const ReferenceTables& tables, const Follow
     m_list->setUserColumnSizing(true);
     CellPainterOptions options;
     options.style = followedMoveCellStyle;
-    m_list->setDrawCell([options](ResultGrid& grid, int col, int row, const QRect& rect,
-                                  CellState state, QPainter& painter) {
-        paintResultCell(grid, col, row, rect, state, painter, options);
-    });
+    m_list->setDrawCell(resultCellPainter(options));
     ResultGrid& grid = m_list->grid();
     grid.setColCount(kFollowedMovesColumns);
     grid.setHeaderCommaText(kFollowedMovesHeader);

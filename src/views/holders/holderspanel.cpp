@@ -56,10 +56,7 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent)
     m_list->setUserColumnSizing(true);
     CellPainterOptions options;
     options.style = stockHolderCellStyle;
-    m_list->setDrawCell([options](ResultGrid& grid, int col, int row, const QRect& rect,
-                                  CellState state, QPainter& painter) {
-        paintResultCell(grid, col, row, rect, state, painter, options);
-    });
+    m_list->setDrawCell(resultCellPainter(options));
     ResultGrid& grid = m_list->grid();
     grid.setColCount(kStockHolderColumns);
     grid.setHeaderCommaText(kStockHolderHeader);
