@@ -186,4 +186,23 @@ bool syncFolder(const QString&) {
 
 #endif
 
+std::filesystem::path fsPath(const QString& fileName) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(fileName.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
+}
+
+bool renameReplacing(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    if (error) {
+        qCWarning(lcUpdater) << "cannot move" << from << "to" << to << ":"
+                             << QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
 } // namespace tamso

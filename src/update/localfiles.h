@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <filesystem>
+
 namespace tamso {
 
 // How the update reads and writes its own files in the program directory (the journal, the
@@ -25,6 +27,13 @@ QByteArray readFileNoFollow(const QString& fileName, qsizetype limit);
 // it), then the folder is flushed. A link already at the name is refused. Throws FileWriteError
 // naming the file; the old file is then as it was.
 void writeFileDurably(const QString& fileName, const QByteArray& bytes);
+
+// The file name as the operating system spells it (wide on Windows, the local encoding elsewhere).
+std::filesystem::path fsPath(const QString& fileName);
+
+// Renames from to to, replacing a file already at to (a link there is replaced, not followed).
+// False, logged with the reason, when it fails.
+bool renameReplacing(const QString& from, const QString& to);
 
 // Flush a file's content, or a folder's entries (the names created, renamed or deleted in it), to
 // the disk. False, logged, when it fails.

@@ -93,14 +93,6 @@ bool writeProgramFile(const QString& fileName, const QByteArray& bytes,
     return true;
 }
 
-std::filesystem::path fsPath(const QString& fileName) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
-}
-
 // Replaces target's name by incoming's in one step; target keeps its old content under the
 // ".tmp" name when the file system allows a second name.
 bool renameOver(const QString& target, const QString& incoming) {
@@ -112,13 +104,7 @@ bool renameOver(const QString& target, const QString& incoming) {
     if (error)
         qCInfo(lcPlatform) << "the replaced" << target << "is not kept as" << aside << ":"
                            << QString::fromStdString(error.message());
-    std::filesystem::rename(fsPath(incoming), fsPath(target), error);
-    if (error) {
-        qCWarning(lcPlatform) << "cannot move" << incoming << "to" << target << ":"
-                              << QString::fromStdString(error.message());
-        return false;
-    }
-    return true;
+    return renameReplacing(incoming, target);
 }
 
 // A name to move target aside to: its ".tmp" name, or when that cannot be freed (an earlier

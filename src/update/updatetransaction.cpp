@@ -38,29 +38,9 @@ struct Journal {
     std::vector<JournalEntry> entries;
 };
 
-std::filesystem::path fsPath(const QString& fileName) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
-}
-
 bool pathExists(const QString& fileName) {
     const QFileInfo info(fileName);
     return info.exists() || info.isSymLink();
-}
-
-// A rename that replaces an existing destination, as the rollback needs.
-bool moveReplacing(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(fsPath(from), fsPath(to), error);
-    if (error) {
-        qCWarning(lcUpdater) << "cannot move" << from << "to" << to << ":"
-                             << QString::fromStdString(error.message());
-        return false;
-    }
-    return true;
 }
 
 QString folderOf(const QString& programDir, const QString& top, const QString& stagingName) {
@@ -130,7 +110,7 @@ bool rollBack(const QString& programDir, const Journal& journal) {
         const QString target = QDir(programDir).filePath(it->path);
         const QString backup = backupFile(folder, it->path);
         if (pathExists(backup)) {
-            complete = moveReplacing(backup, target) && complete;
+            complete = renameReplacing(backup, target) && complete;
         } else if (!it->existed && !pathExists(stagedFile(folder, it->path)) &&
                    pathExists(target)) {
             // The new file had already been moved in where there was none.
@@ -282,12 +262,12 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
         const QString folder = m_stagingFolders.value(topFolderOf(entry.path));
         const QString target = QDir(m_programDir).filePath(entry.path);
         if (entry.existed) {
-            moved = moveReplacing(target, backupFile(folder, entry.path));
+            moved = renameReplacing(target, backupFile(folder, entry.path));
             if (!moved)
                 break;
             afterRename();
         }
-        moved = moveReplacing(stagedFile(folder, entry.path), target);
+        moved = renameReplacing(stagedFile(folder, entry.path), target);
         if (!moved)
             break;
         afterRename();
