@@ -175,8 +175,10 @@ done
 step "tamso-service --check against the installed service on 127.0.0.1"
 in_root /usr/bin/tamso-pack demo "$scratch/data" --funds 40 --service "$scratch/content" >/dev/null ||
   fail "tamso-pack demo failed"
-in_root /usr/bin/tamso-service --root "$scratch/content" --listen 127.0.0.1:0 \
-  >"$work/service.out" 2>"$work/service.log" &
+# Started as in_root does, but not through the function: a function in the background runs in a
+# subshell, and $! would name that subshell instead of the service it must stop.
+"${runner[@]}" env -i PATH=/usr/bin:/bin "$program_prefix/usr/bin/tamso-service" \
+  --root "$scratch/content" --listen 127.0.0.1:0 >"$work/service.out" 2>"$work/service.log" &
 service_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/service.out" ] && break
