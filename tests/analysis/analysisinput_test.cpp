@@ -53,13 +53,7 @@ TEST(AnalysisInput, UnusableFilesFailWithTheirName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         RawFixture raw;
-        const QString file = QString::fromLatin1(c.file);
-        if (c.from.isEmpty())
-            raw.remove(file);
-        else if (c.from == "=")
-            raw.write(file, c.to);
-        else
-            raw.replace(file, c.from, c.to);
+        raw.edit(QString::fromLatin1(c.file), c.from, c.to);
         EXPECT_NE(failure(raw).find(c.message), std::string::npos) << failure(raw);
     }
 }

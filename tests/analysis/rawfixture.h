@@ -38,6 +38,16 @@ public:
         write(name, bytes.replace(from, to));
     }
     void remove(const QString& name) const { QFile::remove(path(name)); }
+    // One damage of a bad-input table: from empty removes the file, from "=" writes to in its
+    // place, anything else replaces from by to.
+    void edit(const QString& name, const QByteArray& from, const QByteArray& to) const {
+        if (from.isEmpty())
+            remove(name);
+        else if (from == "=")
+            write(name, to);
+        else
+            replace(name, from, to);
+    }
 
 private:
     QTemporaryDir m_dir;

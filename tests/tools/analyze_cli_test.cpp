@@ -99,13 +99,7 @@ TEST_F(AnalyzeCli, UnusableInputLeavesTheDataFolderAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         RawFixture raw;
-        const QString file = QString::fromLatin1(c.file);
-        if (c.from.isEmpty())
-            raw.remove(file);
-        else if (c.from == "=")
-            raw.write(file, c.to);
-        else
-            raw.replace(file, c.from, c.to);
+        raw.edit(QString::fromLatin1(c.file), c.from, c.to);
         fillPrevious();
         const PackRun run = analyze(raw);
         EXPECT_EQ(run.exitCode, 1);
