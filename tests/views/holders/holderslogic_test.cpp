@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <array>
 
 using namespace tamso;
@@ -28,6 +30,7 @@ private slots:
     void reportPeriodTexts();
     void chartHoverText();
     void fundHistoryPerPeriod();
+    void fundHistoryChartSaysWhyItIsEmpty();
 };
 
 namespace {
@@ -230,6 +233,39 @@ void HoldersLogicTest::fundHistoryPerPeriod() {
     QCOMPARE(points[1].reportDate, 20120630);
     QCOMPARE(points[1].count, 3);
     QVERIFY(readFundHistory(db, 5).empty());
+}
+
+// What the profile's chart shows: the fund's periods, or why there are none.
+void HoldersLogicTest::fundHistoryChartSaysWhyItIsEmpty() {
+    MemDatabase db(QStringLiteral("fundhistorychart"));
+    FundHistoryChart missing = fundHistoryChart(db, 7);
+    QVERIFY(missing.points.empty());
+    QCOMPARE(missing.emptyText, QStringLiteral("没有私募历史数据，请进行盘后数据下载！"));
+
+    QTemporaryDir dir;
+    TableFileWriter writer = openTableFileWriter(dir.path(), kHoldingPeriodTable);
+    writer.addRow({qint64(7), qint64(20120331), 1000000.0, qint64(1)});
+    writer.addRow({qint64(7), qint64(20120630), 2500000.0, qint64(3)});
+    writer.finish();
+    const std::array tables = {kHoldingPeriodTable};
+    loadViewTables(db, dir.path(), tables);
+    const FundHistoryChart held = fundHistoryChart(db, 7);
+    QCOMPARE(held.points.size(), std::size_t(2));
+    QCOMPARE(held.points[1].amount, 2500000.0);
+    QVERIFY(held.emptyText.isEmpty());
+    const FundHistoryChart none = fundHistoryChart(db, 8);
+    QVERIFY(none.points.empty());
+    QCOMPARE(none.emptyText, QStringLiteral("没有该私募的历史数据"));
+    QVERIFY(noFundHistoryChart().points.empty() && noFundHistoryChart().emptyText.isEmpty());
+
+    // A table of that name without the history's fields: logged, said, never thrown.
+    MemDatabase other(QStringLiteral("fundhistoryother"));
+    QCOMPARE(sqlite3_exec(other.handle(), "create table T_smPeriod (smID integer)", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    const FundHistoryChart broken = fundHistoryChart(other, 7);
+    QVERIFY(broken.points.empty());
+    QCOMPARE(broken.emptyText, QStringLiteral("历史数据无法读取"));
 }
 
 QTEST_MAIN(HoldersLogicTest)
