@@ -6,6 +6,7 @@
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
 #include "views/holders/holdersentry.h"
+#include "views/holders/holderspanel.h"
 #include "views/holders/stockholders.h"
 #include "views/holders/stocklookup.h"
 #include "views/ranking/fundhistory.h"
@@ -31,6 +32,7 @@ private slots:
     void chartHoverText();
     void fundHistoryPerPeriod();
     void fundHistoryChartSaysWhyItIsEmpty();
+    void panelKeepsItsSizeAcrossRuns();
 };
 
 namespace {
@@ -266,6 +268,35 @@ void HoldersLogicTest::fundHistoryChartSaysWhyItIsEmpty() {
     const FundHistoryChart broken = fundHistoryChart(other, 7);
     QVERIFY(broken.points.empty());
     QCOMPARE(broken.emptyText, QStringLiteral("历史数据无法读取"));
+}
+
+// The size the user gives the panel is the size it opens at in the next run; a size the screen
+// cannot show is not.
+void HoldersLogicTest::panelKeepsItsSizeAcrossRuns() {
+    QTemporaryDir dir;
+    const QString sizeFile = dir.filePath(QStringLiteral("Setting/panels.ini"));
+    MemDatabase db(QStringLiteral("panelsizetest"));
+    ReferenceTables tables;
+    const ViewContext context{db, tables, dir.path(), nullptr, {}};
+    {
+        HoldersPanel first(context, nullptr, sizeFile);
+        QCOMPARE(first.size(), HoldersPanel::kDefaultSize); // no file yet
+        first.show();
+        first.resize(700, 520);
+        QTest::keyClick(&first, Qt::Key_Escape); // closes, keeps the size
+        QVERIFY(!first.isVisible());
+    }
+    {
+        HoldersPanel second(context, nullptr, sizeFile);
+        QCOMPARE(second.size(), QSize(700, 520));
+        second.show();
+        second.resize(640, 480);
+    } // still shown when its window ends
+    HoldersPanel third(context, nullptr, sizeFile);
+    QCOMPARE(third.size(), QSize(640, 480));
+
+    PanelSizeFile(sizeFile).store(QStringLiteral("HoldersPanel"), {100000, 500});
+    QCOMPARE(HoldersPanel(context, nullptr, sizeFile).size(), HoldersPanel::kDefaultSize);
 }
 
 QTEST_MAIN(HoldersLogicTest)
