@@ -59,10 +59,13 @@ QSize PanelSizeFile::restore(const QString& panel, QSize screen, QSize fallback)
     const std::optional<int> h = storedSide(settings, height);
     if (!w || !h || !sideFits(*w, kSmallestSize.width(), screen.width()) ||
         !sideFits(*h, kSmallestSize.height(), screen.height())) {
-        qCWarning(lcData) << "panel size file" << m_fileName << "holds no usable size for" << panel
-                          << "(" << settings.value(width).toString() << "x"
-                          << settings.value(height).toString() << "on a screen of" << screen
-                          << "); it opens at its default size";
+        qCWarning(lcData).noquote()
+            << "panel size file" << m_fileName << "holds no usable size for" << panel
+            << QStringLiteral("(%1 x %2 on a screen of %3 x %4);")
+                   .arg(settings.value(width).toString(), settings.value(height).toString())
+                   .arg(screen.width())
+                   .arg(screen.height())
+            << "it opens at its default size";
         return fallback;
     }
     return {*w, *h};
