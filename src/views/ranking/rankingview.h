@@ -82,9 +82,11 @@ public:
     static constexpr int kFullRecordMinHeight = 60;
     static constexpr int kProfilePanelWidth = 439;
     static constexpr int kFullRecordHeight = 179;
-    // The history chart starts this high when the recent holdings keep kRecentRoomBesideChart;
-    // in a smaller view it gives way first, down to kHistoryChartMinHeight, so the grids keep
-    // their room. A drag may not make it kHistoryChartDragMinHeight or smaller.
+    // The history chart is at most this high and leaves the recent holdings
+    // kRecentRoomBesideChart; in a smaller view it gives way first, and when that leaves it
+    // kHistoryChartDragMinHeight or less it is hidden, so the grids keep their room. A drag
+    // may not make it that small; after a drag the splitter shrinks it first, down to
+    // kHistoryChartMinHeight.
     static constexpr int kHistoryChartHeight = 150;
     static constexpr int kRecentRoomBesideChart = 143;
     static constexpr int kHistoryChartMinHeight = 14;
@@ -131,7 +133,8 @@ private:
     QString m_pendingFund; // shown when the running or coming fill ends
     bool m_rowFailed = false;
     bool m_splittersPlaced = false;
-    bool m_panelsMovedByUser = false; // the holdings or history handle was dragged
+    bool m_historyMovedByUser = false;  // the history chart's handle was dragged
+    bool m_holdingsMovedByUser = false; // the full record's handle was dragged
 
     QWidget* m_searchBar = nullptr;
     QLabel* m_searchCaption = nullptr;

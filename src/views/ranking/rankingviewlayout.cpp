@@ -254,9 +254,10 @@ QWidget* RankingView::buildHistoryArea() {
     m_historySplitter->setStretchFactor(0, 0);
     m_historySplitter->setStretchFactor(1, 1);
     m_historySplitter->installEventFilter(this);
-    for (QSplitter* splitter :
-         {static_cast<QSplitter*>(m_historySplitter), static_cast<QSplitter*>(m_holdingsSplitter)})
-        connect(splitter, &QSplitter::splitterMoved, this, [this] { m_panelsMovedByUser = true; });
+    connect(m_historySplitter, &QSplitter::splitterMoved, this,
+            [this] { m_historyMovedByUser = true; });
+    connect(m_holdingsSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_holdingsMovedByUser = true; });
     return m_historySplitter;
 }
 
@@ -268,19 +269,30 @@ void RankingView::placeSplitters() {
 
 void RankingView::placeHistorySplitters() {
     // The full record is 179 high; the history chart gets what the recent holdings can spare
-    // beyond their own room. Kept so on every resize until the user drags one of the handles.
+    // beyond their own room, and stays out of the way while that is too little to read it. Kept
+    // so on every resize until the user drags the handle concerned.
     const int area = m_historySplitter->contentsRect().height() - m_historySplitter->handleWidth();
     const int holdingsHandle = m_holdingsSplitter->handleWidth();
-    const int chart = std::clamp(area - kFullRecordHeight - holdingsHandle - kRecentRoomBesideChart,
-                                 kHistoryChartMinHeight, kHistoryChartHeight);
-    const int holdings = std::max(1, area - chart);
-    m_historySplitter->setSizes({holdings, chart});
-    m_holdingsSplitter->setSizes(
-        {std::max(1, holdings - holdingsHandle - kFullRecordHeight), kFullRecordHeight});
+    if (!m_historyMovedByUser) {
+        const int room = area - kFullRecordHeight - holdingsHandle - kRecentRoomBesideChart;
+        const bool fits = room > kHistoryChartDragMinHeight;
+        m_historyPanel->setVisible(fits);
+        if (fits) {
+            const int chart = std::min(room, kHistoryChartHeight);
+            m_historySplitter->setSizes({area - chart, chart});
+        }
+    }
+    if (!m_holdingsMovedByUser) {
+        const int holdings = m_historyPanel->isVisibleTo(m_historySplitter)
+                                 ? m_historySplitter->sizes().at(0)
+                                 : m_historySplitter->contentsRect().height();
+        m_holdingsSplitter->setSizes(
+            {std::max(1, holdings - holdingsHandle - kFullRecordHeight), kFullRecordHeight});
+    }
 }
 
 bool RankingView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_historySplitter && event->type() == QEvent::Resize && !m_panelsMovedByUser)
+    if (watched == m_historySplitter && event->type() == QEvent::Resize)
         placeHistorySplitters();
     return DataView::eventFilter(watched, event);
 }

@@ -694,13 +694,17 @@ void RankingViewTest::panelsUsableAtTheSmallestWindow() {
     QWidget* full = h.frame->findChild<QWidget*>(QStringLiteral("fullRecordPanel"));
     QVERIFY(recent->height() >= 40);
     QVERIFY(recent->geometry().bottom() < full->geometry().top());
-    // The history chart gave way first; it takes its height back when the view grows again.
+    // The history chart gave way: too little room to read it, so it is out of the way; it comes
+    // back when the view grows again.
     QCOMPARE(full->height(), RankingView::kFullRecordHeight);
+    QWidget* chartPanel = h.frame->findChild<QWidget*>(QStringLiteral("historyPanel"));
+    QVERIFY(!chartPanel->isVisible());
+    // The grids have all the room they had before the chart came.
     LimitedSplitter* history = h.splitter("historySplitter");
-    const int chartHeight = history->sizes().at(1);
-    QVERIFY(chartHeight < 40);
+    QCOMPARE(h.splitter("holdingsSplitter")->height(), history->height());
     h.frame->resize(1200, 800);
     QCoreApplication::processEvents();
+    QVERIFY(chartPanel->isVisible());
     QCOMPARE(history->sizes().at(1), RankingView::kHistoryChartHeight);
     QCOMPARE(full->height(), RankingView::kFullRecordHeight);
 }
