@@ -1,3 +1,5 @@
+#include "analysis/analysislog.h"
+#include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
@@ -14,6 +16,8 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace tamso {
@@ -359,11 +363,14 @@ std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBy
 // over the stored days would.
 class PriceSummer {
 public:
-    explicit PriceSummer(RawMarket& market)
-        : m_market(market) {
+    PriceSummer(RawMarket& market, AsOfGate& asOf)
+        : m_market(market)
+        , m_asOf(asOf) {
         m_market.priceSummaries.assign(market.stocks.size(), {});
         m_market.quarters.clear();
         m_started.assign(market.stocks.size(), 0);
+        m_asOfBound = asOf.bound();
+        m_asOfSettled = asOf.settled();
     }
 
     // Adds a day of stock; false when the stock's days do not come together by ascending date.
@@ -402,12 +409,15 @@ public:
         sums.lastClose = close;
         sums.lastQ = q;
         sums.lastP = p;
-        if (date <= m_market.pricesAsOf)
-            m_summary->atAsOf = {date, close, q, p};
+        noteAsOf(stock, {date, close, q, p});
         return true;
     }
 
-    void finish() { closeStock(); }
+    // Ends the stocks' days: settles the days kept aside against the as-of date, waiting for it.
+    void finish() {
+        closeStock();
+        settleAsOf();
+    }
 
 private:
     void closeStock() {
@@ -415,7 +425,49 @@ private:
             m_summary->quarterEnd = m_market.quarters.size();
     }
 
+    // Days come by ascending date, so the last one on or before the as-of date is the latest
+    // taken. A day after the bound known so far is kept aside until the date is settled.
+    void noteAsOf(int stock, const DayPrices& day) {
+        if (day.date <= m_asOfBound) {
+            m_summary->atAsOf = day;
+            return;
+        }
+        if (m_asOfSettled)
+            return;
+        m_asOfBound = m_asOf.bound();
+        m_asOfSettled = m_asOf.settled();
+        if (day.date <= m_asOfBound) {
+            m_summary->atAsOf = day;
+            return;
+        }
+        if (m_asOfSettled)
+            return;
+        m_laterDays.push_back({stock, day});
+        if (m_laterDays.size() >= kMaxLaterDays) // bounded memory: wait for the holders instead
+            settleAsOf();
+    }
+
+    void settleAsOf() {
+        if (!m_asOfSettled) {
+            m_asOfBound = m_asOf.wait();
+            m_asOfSettled = true;
+        }
+        for (const auto& [stock, day] : m_laterDays) {
+            DayPrices& atAsOf = m_market.priceSummaries[static_cast<std::size_t>(stock)].atAsOf;
+            if (day.date <= m_asOfBound && day.date > atAsOf.date)
+                atAsOf = day;
+        }
+        m_laterDays.clear();
+        m_laterDays.shrink_to_fit();
+    }
+
+    static constexpr std::size_t kMaxLaterDays = 1 << 20;
+
     RawMarket& m_market;
+    AsOfGate& m_asOf;
+    int m_asOfBound = 0;
+    bool m_asOfSettled = false;
+    std::vector<std::pair<int, DayPrices>> m_laterDays; // stock and day
     std::vector<char> m_started;
     int m_stock = -1;
     StockPriceSummary* m_summary = nullptr;
@@ -495,7 +547,7 @@ bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<in
 // Prices in any order: every day is kept, each series sorted, repeated and conflicting days
 // settled, then summed.
 qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                       InputReport& report) {
+                       InputReport& report, AsOfGate& asOf) {
     RawCsv csv(folder, RawFile::Prices, false);
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
@@ -515,7 +567,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     }
     report.countRead(RawFile::Prices, read);
     settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
-    PriceSummer summer(market);
+    PriceSummer summer(market, asOf);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {
         for (std::size_t d = table.begin[s]; d < table.end[s]; ++d)
             summer.add(static_cast<int>(s), table.dates[d], table.closes[d], table.factors[d]);
@@ -525,7 +577,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
 }
 
 void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                InputReport& report) {
+                InputReport& report, AsOfGate& asOf) {
     // Prices come by stock and by date: summed as they stream in, nothing of a day is kept.
     // Otherwise the file is read again keeping every day (the report as it was before the first
     // reading, so no row counts twice).
@@ -535,7 +587,7 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     {
         RawCsv csv(folder, RawFile::Prices, false);
         const PriceColumns columns = priceColumns(csv);
-        PriceSummer summer(market);
+        PriceSummer summer(market, asOf);
         RepeatedNumber lastFactor;
         qint64 read = 0;
         int stock = 0;
@@ -557,7 +609,7 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     }
     if (!inOrder) {
         report = before;
-        used = readPricesByDay(folder, market, codeIndex, report);
+        used = readPricesByDay(folder, market, codeIndex, report, asOf);
         if (used == 0)
             RawCsv(folder, RawFile::Prices, false).fail("has no usable row");
     }
@@ -711,8 +763,10 @@ private:
     GbkEncoder m_gbk;
 };
 
+// Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
+// rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                 InputReport& report) {
+                 InputReport& report, AsOfGate* latestAnnouncement) {
     RawCsv csv(folder, RawFile::Holders, false);
     const int code = csv.column(u8"代码");
     const int period = csv.column(u8"报告期");
@@ -723,6 +777,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const int percent = csv.column(u8"占流通股比例");
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
+    int latest = 0;
     while (csv.next()) {
         report.countRead(RawFile::Holders);
         RowCheck check(csv, report);
@@ -756,8 +811,56 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             continue;
         row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
         market.holders.push_back(row);
+        if (row.announced > latest) {
+            latest = row.announced;
+            if (latestAnnouncement != nullptr)
+                latestAnnouncement->raise(latest);
+        }
     }
+    if (latestAnnouncement != nullptr)
+        latestAnnouncement->settle(latest);
 }
+
+// Runs work on a thread of its own; join() waits for it and rethrows what it threw. Without a
+// thread to spare the work runs at once.
+class ReaderThread {
+public:
+    explicit ReaderThread(std::function<void()> work)
+        : m_work(std::move(work)) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error& error) {
+            qCWarning(lcAnalysis) << "reading on one thread:" << error.what();
+            run();
+        }
+    }
+    ~ReaderThread() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+
+    void join() {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void run() {
+        try {
+            m_work();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    std::function<void()> m_work;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -771,13 +874,31 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
         codeIndex[static_cast<std::size_t>(market.stocks[i].code)] = static_cast<int>(i);
     readBonus(folder, market, codeIndex, report);
     readIndex(folder, market, report);
-    readHolders(folder, market, codeIndex, report);
-    market.pricesAsOf = asOf;
-    if (asOf == 0) {
-        for (const HolderRow& row : market.holders)
-            market.pricesAsOf = std::max(market.pricesAsOf, row.announced);
+    // The two big files are read at the same time, each into its own part of the market and its
+    // own report; the reports join in the order the files were read one after the other before.
+    AsOfGate gate(asOf);
+    InputReport holdersReport;
+    InputReport pricesReport;
+    ReaderThread holders([&] {
+        try {
+            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr);
+        } catch (...) {
+            gate.abandon();
+            throw;
+        }
+    });
+    std::exception_ptr pricesError;
+    try {
+        readPrices(folder, market, codeIndex, pricesReport, gate);
+    } catch (...) {
+        pricesError = std::current_exception();
     }
-    readPrices(folder, market, codeIndex, report);
+    holders.join();
+    report.add(holdersReport);
+    if (pricesError)
+        std::rethrow_exception(pricesError);
+    report.add(pricesReport);
+    market.pricesAsOf = gate.wait();
     return market;
 }
 
