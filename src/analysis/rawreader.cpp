@@ -1,8 +1,8 @@
-#include "analysis/analysislog.h"
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
+#include "analysis/workerthread.h"
 
 #include "data/textcodec.h"
 
@@ -16,8 +16,6 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace tamso {
@@ -512,19 +510,74 @@ private:
     double m_value = 0;
 };
 
+// A stock code that often repeats the row before (prices come stock by stock): the same bytes give
+// the same stock without reading them again. The stock's index, -1 for a code that is not known.
+class RepeatedStockCode {
+public:
+    int index(std::string_view text, const std::vector<int>& codeIndex) {
+        if (text.size() == m_text.size() &&
+            std::memcmp(text.data(), m_text.data(), m_text.size()) == 0)
+            return m_index;
+        const std::optional<int> code = parseStockCode(text);
+        const int index = code ? codeIndex[static_cast<std::size_t>(*code)] : -1;
+        if (index >= 0 && text.size() == m_text.size()) {
+            std::memcpy(m_text.data(), text.data(), m_text.size());
+            m_index = index;
+        }
+        return index;
+    }
+
+private:
+    std::array<char, 6> m_text{}; // no code is six zero bytes
+    int m_index = -1;
+};
+
+// A YYYYMMDD date whose year and month often repeat the row before: only the day is read again.
+class RepeatedMonth {
+public:
+    std::optional<int> parse(std::string_view text) {
+        if (text.size() == 8 && std::memcmp(text.data(), m_month.data(), m_month.size()) == 0) {
+            const unsigned tens = static_cast<unsigned char>(text[6]) - unsigned('0');
+            const unsigned ones = static_cast<unsigned char>(text[7]) - unsigned('0');
+            const int day = static_cast<int>(tens * 10 + ones);
+            if (tens > 9 || ones > 9 || day < 1 || day > m_days)
+                return std::nullopt;
+            return m_month1 + day;
+        }
+        const std::optional<int> date = parseYmd(text);
+        if (date && text.size() == 8) {
+            std::memcpy(m_month.data(), text.data(), m_month.size());
+            m_month1 = *date / 100 * 100;
+            m_days = detail::daysInMonth(*date / 10000, *date / 100 % 100);
+        }
+        return date;
+    }
+
+private:
+    std::array<char, 6> m_month{}; // no month is six zero bytes
+    int m_month1 = 0;              // yyyymm00
+    int m_days = 0;
+};
+
+// What the price rows before left to reuse.
+struct PriceRowMemory {
+    RepeatedStockCode code;
+    RepeatedMonth month;
+    RepeatedNumber factor;
+};
+
 // Reads the next good row of prices.csv into the arguments; bad rows are skipped and counted.
 // False at the end of the file.
 bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
                   InputReport& report, qint64& read, int& stock, int& day, double& close,
-                  double& factor, RepeatedNumber& lastFactor) {
+                  double& factor, PriceRowMemory& last) {
     while (csv.next()) {
         ++read;
         // A good row is taken at once; any other is checked field by field for the reason.
-        const std::optional<int> codeNumber = parseStockCode(csv.field(columns.code));
-        const int known = codeNumber ? codeIndex[static_cast<std::size_t>(*codeNumber)] : -1;
-        const std::optional<int> goodDay = parseYmd(csv.field(columns.date));
+        const int known = last.code.index(csv.field(columns.code), codeIndex);
+        const std::optional<int> goodDay = last.month.parse(csv.field(columns.date));
         const std::optional<double> goodClose = parseNumber(csv.field(columns.close));
-        const std::optional<double> goodFactor = lastFactor.parse(csv.field(columns.factor));
+        const std::optional<double> goodFactor = last.factor.parse(csv.field(columns.factor));
         if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
             stock = known;
             day = *goodDay;
@@ -552,14 +605,13 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
     std::vector<SeriesRun> runs;
-    RepeatedNumber lastFactor;
+    PriceRowMemory last;
     qint64 read = 0;
     int stock = 0;
     int day = 0;
     double close = 0;
     double factor = 0;
-    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
-                        lastFactor)) {
+    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
         addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
         table.dates.push_back(day);
         table.closes.push_back(close);
@@ -588,14 +640,14 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
         RawCsv csv(folder, RawFile::Prices, false);
         const PriceColumns columns = priceColumns(csv);
         PriceSummer summer(market, asOf);
-        RepeatedNumber lastFactor;
+        PriceRowMemory last;
         qint64 read = 0;
         int stock = 0;
         int day = 0;
         double close = 0;
         double factor = 0;
-        while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
-                            lastFactor)) {
+        while (
+            nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
             if (!summer.add(stock, day, close, factor)) {
                 inOrder = false;
                 break;
@@ -819,48 +871,9 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     }
     if (latestAnnouncement != nullptr)
         latestAnnouncement->settle(latest);
+    // Sorted here, while the prices are still being read.
+    std::sort(market.holders.begin(), market.holders.end(), holderRowBefore);
 }
-
-// Runs work on a thread of its own; join() waits for it and rethrows what it threw. Without a
-// thread to spare the work runs at once.
-class ReaderThread {
-public:
-    explicit ReaderThread(std::function<void()> work)
-        : m_work(std::move(work)) {
-        try {
-            m_thread = std::thread([this] { run(); });
-        } catch (const std::system_error& error) {
-            qCWarning(lcAnalysis) << "reading on one thread:" << error.what();
-            run();
-        }
-    }
-    ~ReaderThread() {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    ReaderThread(const ReaderThread&) = delete;
-    ReaderThread& operator=(const ReaderThread&) = delete;
-
-    void join() {
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    void run() {
-        try {
-            m_work();
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-    }
-
-    std::function<void()> m_work;
-    std::exception_ptr m_error;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -879,7 +892,7 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
     AsOfGate gate(asOf);
     InputReport holdersReport;
     InputReport pricesReport;
-    ReaderThread holders([&] {
+    WorkerThread holders([&] {
         try {
             readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr);
         } catch (...) {

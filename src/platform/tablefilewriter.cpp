@@ -64,11 +64,14 @@ TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableNa
     }
 
     // The table is built in a private in-memory database and written out whole by finish().
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    // The connection is used by one thread only, so it needs no lock of its own.
+    if (sqlite3_open_v2(":memory:", &d->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         d->fail(QStringLiteral("cannot be built: ") +
                 QString::fromUtf8(d->db != nullptr ? sqlite3_errmsg(d->db) : "out of memory"));
-    d->exec("pragma page_size=4096; pragma journal_mode=off; begin");
+    // Index builds sort in memory rather than in temporary files.
+    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma temp_store=memory; begin");
     d->exec(createTableSql(tableName, d->columns));
     QByteArray placeholders;
     for (std::size_t i = 0; i < d->columns.size(); ++i)
