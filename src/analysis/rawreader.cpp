@@ -1,5 +1,6 @@
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
+#include "analysis/hugepages.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
 #include "analysis/workerthread.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -24,14 +26,59 @@ namespace {
 
 constexpr int kCodeCount = 1000000;
 
-// Hash and equality that look std::string keys up by std::string_view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
+// Texts numbered 0, 1, 2, … in the order they are added, looked up by their bytes. Open
+// addressing over a flat array of (hash, number) slots: millions of holder rows look their names
+// up, and a node-based map spends most of that time following pointers.
+class InternedTexts {
+public:
+    // The number of text; -1 when it was never added.
+    int find(std::string_view text) const {
+        if (m_texts.empty())
+            return -1;
+        const std::uint64_t hash = std::hash<std::string_view>{}(text);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot slot = m_slots[i];
+            if (slot.number < 0)
+                return -1;
+            if (slot.tag == tag && m_texts[static_cast<std::size_t>(slot.number)] == text)
+                return slot.number;
+        }
     }
+    // Adds a text not added before; returns its number.
+    int add(std::string_view text) {
+        if ((m_texts.size() + 1) * 2 > m_slots.size())
+            grow();
+        const int number = static_cast<int>(m_texts.size());
+        m_texts.emplace_back(text);
+        place(std::hash<std::string_view>{}(text), number);
+        return number;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        int number = -1; // -1: empty
+    };
+
+    void place(std::uint64_t hash, int number) {
+        std::size_t i = hash & m_mask;
+        while (m_slots[i].number >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {static_cast<std::uint32_t>(hash >> 32), number};
+    }
+
+    void grow() {
+        m_slots.assign(std::max<std::size_t>(m_slots.size() * 2, 64), Slot{});
+        m_mask = m_slots.size() - 1;
+        for (std::size_t n = 0; n < m_texts.size(); ++n)
+            place(std::hash<std::string_view>{}(m_texts[n]), static_cast<int>(n));
+    }
+
+    std::vector<std::string> m_texts;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
 };
-using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
 // The columns of one file, found by name in its header row.
 class RawCsv {
@@ -742,27 +789,19 @@ public:
         : m_market(market) {}
 
     // The index of a name or nature already interned; -1 when it is new.
-    int knownName(std::string_view text) const {
-        const auto found = m_names.find(text);
-        return found != m_names.end() ? found->second : -1;
-    }
-    int knownNature(std::string_view text) const {
-        const auto found = m_natures.find(text);
-        return found != m_natures.end() ? found->second : -1;
-    }
+    int knownName(std::string_view text) const { return m_names.find(text); }
+    int knownNature(std::string_view text) const { return m_natures.find(text); }
 
     int name(std::string_view text) {
-        const auto found = m_names.find(text);
-        if (found != m_names.end())
-            return found->second;
+        const int known = m_names.find(text);
+        if (known >= 0)
+            return known;
         HolderName entry;
         entry.text = std::string(text);
         entry.saysPrivate =
             text.find(reinterpret_cast<const char*>(u8"私募")) != std::string_view::npos;
-        const int index = static_cast<int>(m_market.holderNames.size());
         m_market.holderNames.push_back(std::move(entry));
-        m_names.emplace(std::string(text), index);
-        return index;
+        return m_names.add(text); // numbered as holderNames
     }
 
     // The manager of a private fund's name, worked out the first time one is needed.
@@ -782,14 +821,12 @@ public:
     }
 
     int nature(std::string_view text) {
-        const auto found = m_natures.find(text);
-        if (found != m_natures.end())
-            return found->second;
-        const int index = static_cast<int>(m_market.natures.size());
+        const int known = m_natures.find(text);
+        if (known >= 0)
+            return known;
         m_market.natures.push_back(
             {std::string(text), text == std::string_view("私募基金"), text.empty()});
-        m_natures.emplace(std::string(text), index);
-        return index;
+        return m_natures.add(text); // numbered as natures
     }
 
 private:
@@ -809,8 +846,8 @@ private:
     }
 
     RawMarket& m_market;
-    TextIndex m_names;
-    TextIndex m_natures;
+    InternedTexts m_names;
+    InternedTexts m_natures;
     std::unordered_map<QString, int> m_managers;
     GbkEncoder m_gbk;
 };
@@ -829,6 +866,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const int percent = csv.column(u8"占流通股比例");
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
+    adviseHugePages(market.holders.data(), market.holders.capacity() * sizeof(HolderRow));
     int latest = 0;
     while (csv.next()) {
         report.countRead(RawFile::Holders);
