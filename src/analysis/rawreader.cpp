@@ -539,16 +539,20 @@ PriceColumns priceColumns(const RawCsv& csv) {
 // same bytes give the same number without reading them again.
 class RepeatedNumber {
 public:
-    std::optional<double> parse(std::string_view text) {
-        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0)
-            return m_value;
-        const std::optional<double> value = parseNumber(text);
-        if (value && text.size() <= m_text.size()) {
+    // False for text that is not a number.
+    bool read(std::string_view text, double& value) {
+        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0) {
+            value = m_value;
+            return true;
+        }
+        if (!readNumber(text, value))
+            return false;
+        if (text.size() <= m_text.size()) {
             std::memcpy(m_text.data(), text.data(), text.size());
             m_size = text.size();
-            m_value = *value;
+            m_value = value;
         }
-        return value;
+        return true;
     }
 
 private:
@@ -565,8 +569,8 @@ public:
         if (text.size() == m_text.size() &&
             std::memcmp(text.data(), m_text.data(), m_text.size()) == 0)
             return m_index;
-        const std::optional<int> code = parseStockCode(text);
-        const int index = code ? codeIndex[static_cast<std::size_t>(*code)] : -1;
+        const int code = readStockCode(text);
+        const int index = code >= 0 ? codeIndex[static_cast<std::size_t>(code)] : -1;
         if (index >= 0 && text.size() == m_text.size()) {
             std::memcpy(m_text.data(), text.data(), m_text.size());
             m_index = index;
@@ -582,20 +586,21 @@ private:
 // A YYYYMMDD date whose year and month often repeat the row before: only the day is read again.
 class RepeatedMonth {
 public:
-    std::optional<int> parse(std::string_view text) {
+    // The date, or 0 for text that is not a date that exists.
+    int date(std::string_view text) {
         if (text.size() == 8 && std::memcmp(text.data(), m_month.data(), m_month.size()) == 0) {
             const unsigned tens = static_cast<unsigned char>(text[6]) - unsigned('0');
             const unsigned ones = static_cast<unsigned char>(text[7]) - unsigned('0');
             const int day = static_cast<int>(tens * 10 + ones);
             if (tens > 9 || ones > 9 || day < 1 || day > m_days)
-                return std::nullopt;
+                return 0;
             return m_month1 + day;
         }
-        const std::optional<int> date = parseYmd(text);
-        if (date && text.size() == 8) {
+        const int date = readYmd(text);
+        if (date != 0 && text.size() == 8) {
             std::memcpy(m_month.data(), text.data(), m_month.size());
-            m_month1 = *date / 100 * 100;
-            m_days = detail::daysInMonth(*date / 10000, *date / 100 % 100);
+            m_month1 = date / 100 * 100;
+            m_days = detail::daysInMonth(date / 10000, date / 100 % 100);
         }
         return date;
     }
@@ -622,14 +627,16 @@ bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<in
         ++read;
         // A good row is taken at once; any other is checked field by field for the reason.
         const int known = last.code.index(csv.field(columns.code), codeIndex);
-        const std::optional<int> goodDay = last.month.parse(csv.field(columns.date));
-        const std::optional<double> goodClose = parseNumber(csv.field(columns.close));
-        const std::optional<double> goodFactor = last.factor.parse(csv.field(columns.factor));
-        if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
+        const int goodDay = last.month.date(csv.field(columns.date));
+        double goodClose = 0;
+        double goodFactor = 0;
+        if (known >= 0 && goodDay != 0 && readNumber(csv.field(columns.close), goodClose) &&
+            last.factor.read(csv.field(columns.factor), goodFactor) && goodClose > 0 &&
+            goodFactor > 0) {
             stock = known;
-            day = *goodDay;
-            close = *goodClose;
-            factor = *goodFactor;
+            day = goodDay;
+            close = goodClose;
+            factor = goodFactor;
             return true;
         }
         RowCheck check(csv, report);
