@@ -1,5 +1,6 @@
 #include "analysis/analysisengine.h"
 
+#include "analysis/hugepages.h"
 #include "analysis/marketprices.h"
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
@@ -289,6 +290,7 @@ private:
             p.lastChange = kind;
             if (p.present)
                 ++p.appearances;
+            makeRoomForOneMore(result.history);
             result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
                                       p.present ? p.currentShares * close : 0, kind});
             p.units = now;

@@ -443,8 +443,10 @@ public:
         }
         const int quarter = quarterKey(date);
         if (m_market.quarters.size() == m_summary->quarterBegin ||
-            m_market.quarters.back().quarter != quarter)
+            m_market.quarters.back().quarter != quarter) {
+            makeRoomForOneMore(m_market.quarters);
             m_market.quarters.push_back({quarter, 0, 0, 0, 0, 0, 0});
+        }
         QuarterPrices& sums = m_market.quarters.back();
         const double q = close * m_shareFactor;
         const double p = close * factor;
