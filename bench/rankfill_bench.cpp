@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -55,6 +56,14 @@ struct RankingBench {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fill runs on this thread alone, so its processor time is what it costs here, and a busy
+// machine disturbs it far less than the wall time.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The view's fill as the first one runs: the ranking query opened, every row listed under the
@@ -102,29 +111,37 @@ void BM_RankListBareWork(benchmark::State& state) {
 }
 BENCHMARK(BM_RankListBareWork)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both in every iteration, so a busy machine disturbs them alike; the ratio is that of the
-// fastest run of each.
+// Both in every iteration, so a busy machine disturbs them alike; the ratios are those of the
+// fastest run of each, by wall time and by the thread's processor time.
 void BM_FillOverBare(benchmark::State& state) {
     RankingBench& b = RankingBench::instance();
     const QString sql = b.frame->queries().rankList.sql();
-    double fill = std::numeric_limits<double>::max();
-    double bare = std::numeric_limits<double>::max();
+    constexpr double kNone = std::numeric_limits<double>::max();
+    double fill = kNone;
+    double bare = kNone;
+    double fillCpu = kNone;
+    double bareCpu = kNone;
     int rows = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double startCpu = threadCpuSeconds();
         rows = fillWithDialog(b);
         fill = std::min(fill, secondsSince(start));
+        fillCpu = std::min(fillCpu, threadCpuSeconds() - startCpu);
         start = std::chrono::steady_clock::now();
+        startCpu = threadCpuSeconds();
         if (bareFill(b.db, sql) != rows)
             state.SkipWithError("the fill listed another number of rows than the bare work");
         bare = std::min(bare, secondsSince(start));
+        bareCpu = std::min(bareCpu, threadCpuSeconds() - startCpu);
     }
     state.counters["rows"] = rows;
     state.counters["fill_ms"] = 1000 * fill;
     state.counters["bare_ms"] = 1000 * bare;
     state.counters["fill_over_bare"] = bare > 0 ? fill / bare : 0;
+    state.counters["cpu_fill_over_bare"] = bareCpu > 0 ? fillCpu / bareCpu : 0;
 }
-BENCHMARK(BM_FillOverBare)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FillOverBare)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // One click on the list: profile model, labels, bars and both holdings grids.
 void BM_ProfileClick(benchmark::State& state) {
