@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace tamso {
 
@@ -35,8 +37,14 @@ int runQuery(const QStringList& arguments) {
     MemDatabase database(QStringLiteral("tamso-pack"));
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.mem")}, QDir::Files, QDir::Name);
+    std::vector<TableFileRequest> requests;
     for (const QFileInfo& file : files)
-        loadTableFile(database, file.filePath());
+        requests.push_back({file.filePath(), QString()});
+    // The first file refused ends the command, as a load of one file after the other would.
+    for (const TableFileResult& result : loadTableFiles(database, requests)) {
+        if (!result.loaded())
+            std::rethrow_exception(result.error);
+    }
 
     MemQuery query(&database);
     query.setSql(parsed.positional[1]);
