@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <exception>
-#include <optional>
 
 namespace tamso {
 
@@ -69,19 +68,24 @@ void rollBack(MemDatabase& database, const QString& fileName) {
 }
 
 // Replaces the table of that name in db by the attached file's, inside a transaction it leaves
-// open, also when it fails: the caller commits or rolls back.
-void copyAttachedTable(MemDatabase& database, const SourceTable& table) {
+// open; a failure rolls it back.
+void copyAttachedTable(MemDatabase& database, const QString& fileName, const SourceTable& table) {
     sqlite3* db = database.handle();
     // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas of
     // every attached database, which fails when the file is damaged and leaves the savepoint
     // open.
     execSql(db, "begin");
-    const QByteArray quoted = QuoteIdentifier(table.name);
-    execSql(db, "drop table if exists main." + quoted);
-    execSql(db, table.createSql);
-    execSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
-    for (const SourceIndex& index : table.indexes)
-        execSql(db, indexSql(db, index, table.name));
+    try {
+        const QByteArray quoted = QuoteIdentifier(table.name);
+        execSql(db, "drop table if exists main." + quoted);
+        execSql(db, table.createSql);
+        execSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
+        for (const SourceIndex& index : table.indexes)
+            execSql(db, indexSql(db, index, table.name));
+    } catch (...) {
+        rollBack(database, fileName);
+        throw;
+    }
 }
 
 void commitCopy(MemDatabase& database, const QString& fileName) {
@@ -122,40 +126,35 @@ QString copyCheckedTableFile(MemDatabase& database, const CheckedTableFile& chec
     }
     sqlite3* db = database.handle();
     try {
-        std::optional<TableFileAttachment> attachment;
-        SourceTable inPlaceTable;
         if (checked.inPlace) {
-            attachment.emplace(database, fileName);
-            inPlaceTable = readAttachedTableFile(db, fileName, checked.expectedTable);
+            const TableFileAttachment attachment(database, fileName);
+            const SourceTable table = readAttachedTableFile(db, fileName, checked.expectedTable);
             checkAttachedStructure(db, fileName);
-        } else {
-            attachment.emplace(db, &database, fileName, checked.image);
+            copyAttachedTable(database, fileName, table);
+            commitCopy(database, fileName);
+            return table.name;
         }
-        const SourceTable& table = checked.inPlace ? inPlaceTable : checked.table;
+        const TableFileAttachment attachment(db, &database, fileName, checked.image);
         std::exception_ptr copyError;
         try {
-            copyAttachedTable(database, table);
+            copyAttachedTable(database, fileName, checked.table);
         } catch (...) {
-            copyError = std::current_exception();
+            copyError = std::current_exception(); // rolled back already
         }
-        // The structure check ends before anything can close the connection, which it may
-        // interrupt while it runs.
-        std::exception_ptr structureError;
         if (awaitStructure) {
             try {
                 awaitStructure();
             } catch (...) {
-                structureError = std::current_exception();
+                // A file that fails its check is refused for that, whatever its copy did.
+                if (!copyError && database.isOpen() && sqlite3_get_autocommit(db) == 0)
+                    rollBack(database, fileName);
+                throw;
             }
         }
-        if (copyError || structureError) {
-            if (database.isOpen() && sqlite3_get_autocommit(db) == 0)
-                rollBack(database, fileName);
-            // A file that fails its check is refused for that, whatever its copy did.
-            std::rethrow_exception(structureError ? structureError : copyError);
-        }
+        if (copyError)
+            std::rethrow_exception(copyError);
         commitCopy(database, fileName);
-        return table.name;
+        return checked.table.name;
     } catch (const SqliteError& error) {
         throw TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what()));
     }

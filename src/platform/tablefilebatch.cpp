@@ -87,13 +87,13 @@ public:
         }
         m_structureResults[i].get();
     }
-    // The loading thread has finished with the file (whichever way its copy ended).
+    // The loading thread has finished with file's image.
     void copied(const SharedTableFile& file) {
+        if (file == nullptr)
+            return;
         {
             const std::lock_guard lock(m_mutex);
-            m_copyRunning = false;
-            if (file != nullptr)
-                m_waitingBytes -= file->image.size();
+            m_waitingBytes -= file->image.size();
         }
         m_wake.notify_all();
     }
