@@ -10,8 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <exception>
-
 namespace tamso {
 
 namespace {
@@ -67,9 +65,9 @@ void rollBack(MemDatabase& database, const QString& fileName) {
                       .arg(database.name()));
 }
 
-// Replaces the table of that name in db by the attached file's, inside a transaction it leaves
-// open; a failure rolls it back.
-void copyAttachedTable(MemDatabase& database, const QString& fileName, const SourceTable& table) {
+// Replaces the table of that name in db by the attached file's, in one transaction.
+QString copyAttachedTable(MemDatabase& database, const QString& fileName,
+                          const SourceTable& table) {
     sqlite3* db = database.handle();
     // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas of
     // every attached database, which fails when the file is damaged and leaves the savepoint
@@ -82,19 +80,12 @@ void copyAttachedTable(MemDatabase& database, const QString& fileName, const Sou
         execSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
         for (const SourceIndex& index : table.indexes)
             execSql(db, indexSql(db, index, table.name));
+        execSql(db, "commit");
     } catch (...) {
         rollBack(database, fileName);
         throw;
     }
-}
-
-void commitCopy(MemDatabase& database, const QString& fileName) {
-    try {
-        execSql(database.handle(), "commit");
-    } catch (...) {
-        rollBack(database, fileName);
-        throw;
-    }
+    return table.name;
 }
 
 } // namespace
@@ -111,14 +102,11 @@ QString loadTableFile(MemDatabase& database, const QString& fileName) {
 
 QString loadTableFile(MemDatabase& database, const QString& fileName,
                       const QString& expectedTable) {
-    // One file: its check ends before anything of it is copied.
-    TableFileCheck check(fileName, expectedTable);
-    check.checkStructure();
-    return copyCheckedTableFile(database, *check.file());
+    const CheckedTableFile checked = checkTableFile(fileName, expectedTable);
+    return copyCheckedTableFile(database, checked);
 }
 
-QString copyCheckedTableFile(MemDatabase& database, const CheckedTableFile& checked,
-                             const std::function<void()>& awaitStructure) {
+QString copyCheckedTableFile(MemDatabase& database, const CheckedTableFile& checked) {
     const QString& fileName = checked.fileName;
     if (checked.inPlace) {
         checkTableFileHeader(fileName);
@@ -128,33 +116,11 @@ QString copyCheckedTableFile(MemDatabase& database, const CheckedTableFile& chec
     try {
         if (checked.inPlace) {
             const TableFileAttachment attachment(database, fileName);
-            const SourceTable table = readAttachedTableFile(db, fileName, checked.expectedTable);
-            checkAttachedStructure(db, fileName);
-            copyAttachedTable(database, fileName, table);
-            commitCopy(database, fileName);
-            return table.name;
+            return copyAttachedTable(database, fileName,
+                                     checkAttachedTableFile(db, fileName, checked.expectedTable));
         }
         const TableFileAttachment attachment(db, &database, fileName, checked.image);
-        std::exception_ptr copyError;
-        try {
-            copyAttachedTable(database, fileName, checked.table);
-        } catch (...) {
-            copyError = std::current_exception(); // rolled back already
-        }
-        if (awaitStructure) {
-            try {
-                awaitStructure();
-            } catch (...) {
-                // A file that fails its check is refused for that, whatever its copy did.
-                if (!copyError && database.isOpen() && sqlite3_get_autocommit(db) == 0)
-                    rollBack(database, fileName);
-                throw;
-            }
-        }
-        if (copyError)
-            std::rethrow_exception(copyError);
-        commitCopy(database, fileName);
-        return checked.table.name;
+        return copyAttachedTable(database, fileName, checked.table);
     } catch (const SqliteError& error) {
         throw TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what()));
     }

@@ -1,11 +1,7 @@
 #include "platform/tablefile.h"
 
 #include "platform/dblog.h"
-#include "platform/memdatabase.h"
-#include "platform/sqlitestatement.h"
 #include "platform/tablefileimage.h"
-
-#include <sqlite3.h>
 
 #include <condition_variable>
 #include <future>
@@ -21,29 +17,20 @@ namespace {
 // images waiting hold less than this, and always at least one file ahead.
 constexpr qint64 kLargestWaitingImages = qint64(256) << 20;
 
-using SharedTableFile = std::shared_ptr<const CheckedTableFile>;
-
 // Checks the files in order on a thread of its own, ahead of the loading thread that copies
-// them. Each file is read and its table read first (take); its structure check then runs while
-// the loading thread copies it inside a transaction, and the loading thread commits only once
-// that check has passed (awaitStructure). A check that fails stops the copy of its own file
-// (sqlite3_interrupt, the one call SQLite allows on a connection from another thread), never
-// that of another. The thread is joined when this goes, whatever happened.
+// them. The loading thread takes each result in order (take) and says when it has finished with
+// the file's image (copied). The thread is joined when this goes, whatever happened.
 class CheckAhead {
 public:
-    CheckAhead(std::span<const TableFileRequest> files, sqlite3* loadingConnection)
+    explicit CheckAhead(std::span<const TableFileRequest> files)
         : m_files(files.begin(), files.end()) // copies: the thread reads nothing of the caller's
-        , m_read(m_files.size())
-        , m_structure(m_files.size())
-        , m_loadingConnection(loadingConnection) {
-        for (std::size_t i = 0; i < m_files.size(); ++i) {
-            m_readResults.push_back(m_read[i].get_future());
-            m_structureResults.push_back(m_structure[i].get_future());
-        }
+        , m_results(m_files.size()) {
+        for (auto& result : m_results)
+            m_futures.push_back(result.get_future());
         try {
             m_thread = std::thread([this] { run(); });
         } catch (const std::system_error& error) {
-            // No thread to be had: each file is checked whole when it is taken.
+            // No thread to be had: each file is checked when its result is taken.
             qCWarning(lcDb) << "table files checked on the loading thread:" << error.what();
         }
     }
@@ -59,41 +46,21 @@ public:
     CheckAhead(const CheckAhead&) = delete;
     CheckAhead& operator=(const CheckAhead&) = delete;
 
-    // File i read and its table read, or the error that refused it (thrown). Its copy may start.
-    SharedTableFile take(std::size_t i) {
-        if (!m_thread.joinable()) {
-            TableFileCheck check(m_files[i].fileName, m_files[i].expectedTable);
-            check.checkStructure();
-            return check.file();
-        }
+    // The checked file i, or the error its check refused it with (thrown).
+    CheckedTableFile take(std::size_t i) {
+        if (!m_thread.joinable())
+            return checkTableFile(m_files[i].fileName, m_files[i].expectedTable);
         {
             const std::lock_guard lock(m_mutex);
             m_copying = i;
-            m_copyRunning = false;
         }
         m_wake.notify_all();
-        SharedTableFile file = m_readResults[i].get();
-        const std::lock_guard lock(m_mutex);
-        m_copyRunning = true;
-        return file;
+        return m_futures[i].get();
     }
-    // Returns once the structure check of file i has passed; throws its error when it failed.
-    void awaitStructure(std::size_t i) {
-        if (!m_thread.joinable())
-            return;
+    void copied(const CheckedTableFile& file) {
         {
             const std::lock_guard lock(m_mutex);
-            m_copyRunning = false;
-        }
-        m_structureResults[i].get();
-    }
-    // The loading thread has finished with file's image.
-    void copied(const SharedTableFile& file) {
-        if (file == nullptr)
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_waitingBytes -= file->image.size();
+            m_waitingBytes -= file.image.size();
         }
         m_wake.notify_all();
     }
@@ -109,46 +76,27 @@ private:
                 if (m_stop)
                     return;
             }
-            std::unique_ptr<TableFileCheck> check;
             try {
-                check =
-                    std::make_unique<TableFileCheck>(m_files[i].fileName, m_files[i].expectedTable);
+                CheckedTableFile checked =
+                    checkTableFile(m_files[i].fileName, m_files[i].expectedTable);
                 {
                     const std::lock_guard lock(m_mutex);
-                    m_waitingBytes += check->file()->image.size();
+                    m_waitingBytes += checked.image.size();
                 }
-                m_read[i].set_value(check->file());
+                m_results[i].set_value(std::move(checked));
             } catch (...) {
-                m_read[i].set_exception(std::current_exception());
-                continue;
-            }
-            try {
-                check->checkStructure();
-                m_structure[i].set_value();
-            } catch (...) {
-                stopCopyOf(i);
-                m_structure[i].set_exception(std::current_exception());
+                m_results[i].set_exception(std::current_exception());
             }
         }
     }
 
-    void stopCopyOf(std::size_t i) {
-        const std::lock_guard lock(m_mutex);
-        if (m_loadingConnection != nullptr && m_copying == i && m_copyRunning)
-            sqlite3_interrupt(m_loadingConnection);
-    }
-
     const std::vector<TableFileRequest> m_files;
-    std::vector<std::promise<SharedTableFile>> m_read;
-    std::vector<std::promise<void>> m_structure;
-    std::vector<std::future<SharedTableFile>> m_readResults;
-    std::vector<std::future<void>> m_structureResults;
-    sqlite3* m_loadingConnection;
+    std::vector<std::promise<CheckedTableFile>> m_results;
+    std::vector<std::future<CheckedTableFile>> m_futures;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::size_t m_copying = 0;  // the file the loading thread copies or waits for
-    bool m_copyRunning = false; // its copy runs and may be stopped
-    qint64 m_waitingBytes = 0;  // images read and not yet copied
+    std::size_t m_copying = 0; // the file the loading thread copies or waits for
+    qint64 m_waitingBytes = 0; // images checked and not yet copied
     bool m_stop = false;
     std::thread m_thread; // last: started when everything it uses exists
 };
@@ -160,24 +108,22 @@ std::vector<TableFileResult> loadTableFiles(MemDatabase& db,
     std::vector<TableFileResult> results(files.size());
     if (files.empty())
         return results;
-    sqlite3* connection = nullptr;
-    try {
-        connection = db.handle();
-    } catch (const SqliteError&) {
-        // Each copy reports it.
-    }
-    CheckAhead checks(files, connection);
+    CheckAhead checks(files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         TableFileResult& result = results[i];
-        SharedTableFile file;
+        CheckedTableFile checked;
         try {
-            file = checks.take(i);
-            result.table =
-                copyCheckedTableFile(db, *file, [&checks, i] { checks.awaitStructure(i); });
+            checked = checks.take(i);
+        } catch (...) {
+            result.error = std::current_exception();
+            continue;
+        }
+        try {
+            result.table = copyCheckedTableFile(db, checked);
         } catch (...) {
             result.error = std::current_exception();
         }
-        checks.copied(file);
+        checks.copied(checked);
     }
     return results;
 }

@@ -258,19 +258,16 @@ void checkStructure(sqlite3* db, const QString& fileName) {
 
 } // namespace
 
-SourceTable readAttachedTableFile(sqlite3* db, const QString& fileName,
-                                  const QString& expectedTable) {
+SourceTable checkAttachedTableFile(sqlite3* db, const QString& fileName,
+                                   const QString& expectedTable) {
     SourceTable table = readSourceTable(db, fileName);
     if (!expectedTable.isEmpty() &&
         sqlite3_stricmp(table.name.toUtf8().constData(), expectedTable.toUtf8().constData()) != 0)
         throw TableFileError(
             fileName,
             QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable));
-    return table;
-}
-
-void checkAttachedStructure(sqlite3* db, const QString& fileName) {
     checkStructure(db, fileName);
+    return table;
 }
 
 } // namespace tamso

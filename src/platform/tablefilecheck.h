@@ -39,11 +39,9 @@ void checkTableFileHeader(const QString& fileName);
 void checkNoUnfinishedChanges(const QString& fileName);
 
 // On a connection with the file attached as kTableFileSchema: reads the one table the file
-// declares and refuses a file that records another table than expectedTable (when not empty;
-// names compare as SQLite compares them).
-SourceTable readAttachedTableFile(sqlite3* db, const QString& fileName,
-                                  const QString& expectedTable);
-// Then SQLite's structure check over every page of the attached file.
-void checkAttachedStructure(sqlite3* db, const QString& fileName);
+// declares, refuses a file that records another table than expectedTable (when not empty; names
+// compare as SQLite compares them), then runs SQLite's structure check over every page.
+SourceTable checkAttachedTableFile(sqlite3* db, const QString& fileName,
+                                   const QString& expectedTable);
 
 } // namespace tamso

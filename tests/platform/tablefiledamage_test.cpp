@@ -13,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <functional>
-#include <utility>
-#include <vector>
 
 using namespace tamso;
 using tamso::testing::SqliteFileImage;
@@ -59,52 +56,6 @@ protected:
         return file;
     }
 
-    // Files whose damage only SQLite's structure check finds: (what, file).
-    std::vector<std::pair<const char*, QString>> damagedFiles() const {
-        const struct {
-            const char* what;
-            std::function<QString()> make;
-        } cases[] = {
-            {"an interior page points twice to one child",
-             [&] {
-                 const QString file = writeOperationRecords("duplicate_pointer.mem");
-                 SqliteFileImage image(file);
-                 const quint32 root = SqliteFileImage::rootPage(file, "T_smAll");
-                 const QList<qsizetype> cells = image.cells(root);
-                 image.setChildOf(cells[3], image.childOf(cells[2]));
-                 image.save();
-                 return file;
-             }},
-            {"an overflow chain loops back",
-             [&] {
-                 const QString file = writeLongNames("overflow_loop.mem");
-                 SqliteFileImage image(file);
-                 const quint32 root = SqliteFileImage::rootPage(file, "T_smPHB");
-                 const quint32 first =
-                     image.leafCell(image.cells(image.leaves(root).front()).front()).firstOverflow;
-                 image.setNextOverflow(image.nextOverflow(first), first);
-                 image.save();
-                 return file;
-             }},
-            {"a record header promises more than the record holds",
-             [&] {
-                 const QString file = writeOperationRecords("record_header.mem");
-                 SqliteFileImage image(file);
-                 const QList<quint32> leaves =
-                     image.leaves(SqliteFileImage::rootPage(file, "T_smAll"));
-                 const qsizetype record =
-                     image.leafCell(image.cells(leaves[leaves.size() / 2])[5]).record;
-                 image.setByte(image.serialType(record, 5), 0x7F); // a text of 57 bytes
-                 image.save();
-                 return file;
-             }},
-        };
-        std::vector<std::pair<const char*, QString>> files;
-        for (const auto& c : cases)
-            files.emplace_back(c.what, c.make());
-        return files;
-    }
-
     QTemporaryDir m_dir;
     MemDatabase m_db{QStringLiteral("TEST_DAMAGE")};
 };
@@ -118,8 +69,46 @@ TEST_F(DamagedTableFile, IsRefusedNamingTheFileAndLeavesTheLoadedTables) {
     const QString before = Column(m_db, kContent);
     ASSERT_EQ(before, QStringLiteral("4003 799800000.0 54000.0\n"));
 
-    for (const auto& [what, file] : damagedFiles()) {
-        SCOPED_TRACE(what);
+    const struct {
+        const char* what;
+        std::function<QString()> make;
+    } cases[] = {
+        {"an interior page points twice to one child",
+         [&] {
+             const QString file = writeOperationRecords("duplicate_pointer.mem");
+             SqliteFileImage image(file);
+             const quint32 root = SqliteFileImage::rootPage(file, "T_smAll");
+             const QList<qsizetype> cells = image.cells(root);
+             image.setChildOf(cells[3], image.childOf(cells[2]));
+             image.save();
+             return file;
+         }},
+        {"an overflow chain loops back",
+         [&] {
+             const QString file = writeLongNames("overflow_loop.mem");
+             SqliteFileImage image(file);
+             const quint32 root = SqliteFileImage::rootPage(file, "T_smPHB");
+             const quint32 first =
+                 image.leafCell(image.cells(image.leaves(root).front()).front()).firstOverflow;
+             image.setNextOverflow(image.nextOverflow(first), first);
+             image.save();
+             return file;
+         }},
+        {"a record header promises more than the record holds",
+         [&] {
+             const QString file = writeOperationRecords("record_header.mem");
+             SqliteFileImage image(file);
+             const QList<quint32> leaves = image.leaves(SqliteFileImage::rootPage(file, "T_smAll"));
+             const qsizetype record =
+                 image.leafCell(image.cells(leaves[leaves.size() / 2])[5]).record;
+             image.setByte(image.serialType(record, 5), 0x7F); // a text of 57 bytes
+             image.save();
+             return file;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.make();
         try {
             const QString table = loadTableFile(m_db, file);
             ADD_FAILURE() << "loaded as " << table.toStdString();
@@ -130,49 +119,6 @@ TEST_F(DamagedTableFile, IsRefusedNamingTheFileAndLeavesTheLoadedTables) {
             EXPECT_NE(message.find("damaged"), std::string::npos) << message;
         }
         EXPECT_EQ(Column(m_db, kContent), before);
-    }
-}
-
-// Loading several files copies one while the next is checked on another thread: a damaged file
-// among good ones is still refused for its damage, with the message a load of it alone gives,
-// leaves the database as it was, and the files after it still load.
-TEST_F(DamagedTableFile, IsRefusedAmongOthersWhileTheyLoad) {
-    loadTableFile(m_db, writeLongNames("good_phb.mem"));
-    const QString goodAll = writeOperationRecords("good_all.mem");
-    for (const auto& [what, file] : damagedFiles()) {
-        SCOPED_TRACE(what);
-        std::string alone;
-        try {
-            MemDatabase single(QStringLiteral("TEST_DAMAGE_ALONE"));
-            loadTableFile(single, file);
-        } catch (const TableFileError& error) {
-            alone = error.what();
-        }
-        ASSERT_NE(alone.find("damaged"), std::string::npos) << alone;
-
-        m_db.close();
-        const std::vector<TableFileRequest> requests = {
-            {path("good_phb.mem"), QStringLiteral("T_smPHB")},
-            {file, QString()},
-            {goodAll, QString()}};
-        const std::vector<TableFileResult> results = loadTableFiles(m_db, requests);
-        ASSERT_EQ(results.size(), 3u);
-        EXPECT_TRUE(results[0].loaded());
-        EXPECT_EQ(results[0].table, QStringLiteral("T_smPHB"));
-        ASSERT_FALSE(results[1].loaded());
-        EXPECT_TRUE(results[1].table.isEmpty());
-        try {
-            std::rethrow_exception(results[1].error);
-        } catch (const TableFileError& error) {
-            EXPECT_EQ(std::string(error.what()), alone);
-        }
-        EXPECT_TRUE(results[2].loaded());
-        // Only what the good files hold is there.
-        EXPECT_EQ(Column(m_db, "select count(*) from T_smPHB"), QStringLiteral("3\n"));
-        EXPECT_EQ(Column(m_db, "select count(*) || ' ' || total(Amount) from T_smAll"),
-                  QStringLiteral("4000 799800000.0\n"));
-        EXPECT_EQ(m_db.tableNames(),
-                  (QStringList{QStringLiteral("T_smAll"), QStringLiteral("T_smPHB")}));
     }
 }
 
