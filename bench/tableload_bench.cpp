@@ -1,6 +1,5 @@
 // Loading the eight table files of a demo set of 20,000 funds (TAMSO_BENCH_FUNDS for another
-// size) the way the views and tamso-pack query load them (loadTableFiles, structure check
-// included), against SQLite's own ATTACH +
+// size) the way the views load them (structure check included), against SQLite's own ATTACH +
 // CREATE + INSERT ... SELECT + CREATE INDEX of the same files, the floor for any copy.
 // BM_LoadOverCopy runs both in every iteration and reports the ratio of their fastest wall times:
 // the load may check one file on another thread while it copies the previous one, which the
@@ -18,9 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <exception>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -39,13 +36,8 @@ double wallSeconds() {
 
 void loadWithTableFile(const QString& folder) {
     MemDatabase db(QStringLiteral("BENCH_LOAD"));
-    std::vector<TableFileRequest> requests;
     for (const AnalysisTable& table : kAnalysisTables)
-        requests.push_back({tableFilePath(folder, table), tableName(table)});
-    for (const TableFileResult& result : loadTableFiles(db, requests)) {
-        if (!result.loaded())
-            std::rethrow_exception(result.error);
-    }
+        loadTableFile(db, tableFilePath(folder, table));
 }
 
 void copyWithSqlite(const QString& folder) {

@@ -11,51 +11,31 @@
 #include <QTimer>
 
 #include <exception>
-#include <vector>
 
 namespace tamso {
 
 ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
                                std::span<const AnalysisTable> tables) {
     ViewTableReport report;
-    const auto refused = [&report](const AnalysisTable& table, const QString& path,
-                                   const QString& reason) {
-        qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
-        report.missing << tableName(table);
-        report.errors
-            << QStringLiteral("%1 无法读取（%2）").arg(QString::fromLatin1(table.fileName), reason);
-    };
-    std::vector<TableFileRequest> requests;
-    std::vector<const AnalysisTable*> requested;
     for (const AnalysisTable& table : tables) {
         const QString name = tableName(table);
         const QString path = tableFilePath(dataDir, table);
         try {
             if (db.hasTable(name))
                 continue;
+            if (!QFileInfo::exists(path)) {
+                report.missing << name;
+                continue;
+            }
+            // A damaged file, or one that holds another table, counts as missing data; the
+            // database is left as it was.
+            report.loaded << loadTableFile(db, path, name);
         } catch (const std::exception& error) {
-            refused(table, path, QString::fromUtf8(error.what()));
-            continue;
-        }
-        if (!QFileInfo::exists(path)) {
+            const QString reason = QString::fromUtf8(error.what());
+            qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
             report.missing << name;
-            continue;
-        }
-        requests.push_back({path, name});
-        requested.push_back(&table);
-    }
-    // A damaged file, or one that holds another table, counts as missing data; the database is
-    // left as it was.
-    const std::vector<TableFileResult> results = loadTableFiles(db, requests);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i].loaded()) {
-            report.loaded << results[i].table;
-            continue;
-        }
-        try {
-            std::rethrow_exception(results[i].error);
-        } catch (const std::exception& error) {
-            refused(*requested[i], requests[i].fileName, QString::fromUtf8(error.what()));
+            report.errors << QStringLiteral("%1 无法读取（%2）")
+                                 .arg(QString::fromLatin1(table.fileName), reason);
         }
     }
     return report;

@@ -72,7 +72,9 @@ MemDatabase* MemDatabase::find(QStringView name) {
     return nullptr;
 }
 
-sqlite3* openHardenedMemoryConnection() {
+sqlite3* MemDatabase::handle() {
+    if (m_db != nullptr)
+        return m_db;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
                       SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -87,12 +89,7 @@ sqlite3* openHardenedMemoryConnection() {
         sqlite3_close(db);
         throw;
     }
-    return db;
-}
-
-sqlite3* MemDatabase::handle() {
-    if (m_db == nullptr)
-        m_db = openHardenedMemoryConnection();
+    m_db = db;
     return m_db;
 }
 

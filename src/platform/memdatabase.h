@@ -47,8 +47,4 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Opens a private in-memory SQLite connection hardened like the one of every MemDatabase, for work
-// that must not share one (a check on another thread). The caller closes it. Throws SqliteError.
-sqlite3* openHardenedMemoryConnection();
-
 } // namespace tamso

@@ -4,9 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -41,26 +39,6 @@ QString loadTableFile(MemDatabase& db, const QString& fileName);
 // them, without regard to ASCII case): a file that records another table is refused before
 // anything is copied, the message naming both tables. Returns the name the file records.
 QString loadTableFile(MemDatabase& db, const QString& fileName, const QString& expectedTable);
-
-struct TableFileRequest {
-    QString fileName;
-    QString expectedTable; // empty: whichever table the file records
-};
-
-struct TableFileResult {
-    QString table;            // the table loaded; empty when the file was refused
-    std::exception_ptr error; // why it was refused (a TableFileError, or a SqliteError when
-                              // the database itself cannot be opened)
-    bool loaded() const { return error == nullptr; }
-};
-
-// Loads the files in order, each exactly as loadTableFile(db, fileName, expectedTable) would, and
-// gives one result per file. A refused file leaves db as it was and the files after it still
-// load. While one file is copied into db, the next is read and checked on a second thread on a
-// connection of its own; each copy reads the very bytes its check passed, and nothing of a file
-// reaches db before its check has passed. The thread has ended when this returns.
-std::vector<TableFileResult> loadTableFiles(MemDatabase& db,
-                                            std::span<const TableFileRequest> files);
 
 enum class ColumnType { Integer, Real, Text };
 

@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <exception>
 #include <stdexcept>
-#include <vector>
 
 namespace tamso {
 
@@ -37,14 +35,8 @@ int runQuery(const QStringList& arguments) {
     MemDatabase database(QStringLiteral("tamso-pack"));
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.mem")}, QDir::Files, QDir::Name);
-    std::vector<TableFileRequest> requests;
     for (const QFileInfo& file : files)
-        requests.push_back({file.filePath(), QString()});
-    // The first file refused ends the command, as a load of one file after the other would.
-    for (const TableFileResult& result : loadTableFiles(database, requests)) {
-        if (!result.loaded())
-            std::rethrow_exception(result.error);
-    }
+        loadTableFile(database, file.filePath());
 
     MemQuery query(&database);
     query.setSql(parsed.positional[1]);
