@@ -1,7 +1,10 @@
-// Loading the eight table files of a 20,000-fund demo set with loadTableFile (structure check
-// included), against SQLite's own ATTACH + CREATE + INSERT ... SELECT + CREATE INDEX of the same
-// files, the floor for any copy. BM_LoadOverCopy runs both in every iteration and reports the
-// ratio of their processor times, which a busy machine disturbs far less than wall time.
+// Loading the eight table files of a demo set of 20,000 funds (TAMSO_BENCH_FUNDS for another
+// size) the way the views load them (structure check included), against SQLite's own ATTACH +
+// CREATE + INSERT ... SELECT + CREATE INDEX of the same files, the floor for any copy.
+// BM_LoadOverCopy runs both in every iteration and reports the ratio of their fastest wall times:
+// the load may check one file on another thread while it copies the previous one, which the
+// processor time of the calling thread would not show. The processor time of the whole process
+// is reported beside it.
 #include "demoset.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
@@ -11,16 +14,24 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace {
 
 using namespace tamso;
 
-double threadCpuSeconds() {
+double processCpuSeconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void loadWithTableFile(const QString& folder) {
@@ -61,21 +72,26 @@ void BM_SqliteAttachInsertSelect(benchmark::State& state) {
 
 void BM_LoadOverCopy(benchmark::State& state) {
     const QString folder = bench::demoSetFolder();
-    double load = 0;
-    double copy = 0;
+    double load = std::numeric_limits<double>::max();
+    double copy = std::numeric_limits<double>::max();
+    double loadCpu = 0;
+    double copyCpu = 0;
     for (auto _ : state) {
-        const double start = threadCpuSeconds();
+        const double start = wallSeconds();
+        const double startCpu = processCpuSeconds();
         loadWithTableFile(folder);
-        const double middle = threadCpuSeconds();
+        const double middle = wallSeconds();
+        const double middleCpu = processCpuSeconds();
         copyWithSqlite(folder);
-        load += middle - start;
-        copy += threadCpuSeconds() - middle;
+        load = std::min(load, middle - start);
+        copy = std::min(copy, wallSeconds() - middle);
+        loadCpu += middleCpu - startCpu;
+        copyCpu += processCpuSeconds() - middleCpu;
     }
-    state.counters["load_cpu_ms"] =
-        benchmark::Counter(1000 * load, benchmark::Counter::kAvgIterations);
-    state.counters["copy_cpu_ms"] =
-        benchmark::Counter(1000 * copy, benchmark::Counter::kAvgIterations);
+    state.counters["load_ms"] = 1000 * load;
+    state.counters["copy_ms"] = 1000 * copy;
     state.counters["load_over_copy"] = copy > 0 ? load / copy : 0;
+    state.counters["cpu_load_over_copy"] = copyCpu > 0 ? loadCpu / copyCpu : 0;
 }
 
 BENCHMARK(BM_LoadTableFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
@@ -83,7 +99,7 @@ BENCHMARK(BM_SqliteAttachInsertSelect)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5);
-BENCHMARK(BM_LoadOverCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_LoadOverCopy)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 

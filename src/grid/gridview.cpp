@@ -194,20 +194,9 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     });
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
-    connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
-        if (row < headerRows()) {
-            m_header->viewport()->update();
-            return;
-        }
-        // Only a row on screen needs a repaint: a fill that processes events per row then
-        // repaints once per visible row, not once per row of the whole list.
-        const int viewRow = viewRowOf(row);
-        const int top = rowViewportPosition(viewRow);
-        const int height = rowHeight(viewRow);
-        if (height <= 0 || top + height <= 0 || top >= viewport()->height())
-            return;
-        viewport()->update(0, top, viewport()->width(), height);
-    });
+    connect(m_grid, &ResultGrid::cellChanged, this,
+            [this](int, int row) { repaintGridRows(row, row); });
+    connect(m_grid, &ResultGrid::rowsChanged, this, &GridView::repaintGridRows);
     connect(m_grid, &ResultGrid::headerChanged, this, [this] { m_header->viewport()->update(); });
     connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
     connect(m_grid, &ResultGrid::currentRowChanged, this, &GridView::onCurrentRowChanged);
@@ -276,6 +265,23 @@ void GridView::paintGridCell(QPainter& painter, int col, int gridRow, const QRec
         qCWarning(lcUi) << "grid" << objectName() << "cell" << col << gridRow
                         << "not painted:" << error.what();
     }
+}
+
+void GridView::repaintGridRows(int first, int last) {
+    if (first < headerRows()) {
+        m_header->viewport()->update();
+        first = headerRows();
+    }
+    if (first > last)
+        return;
+    // Only rows on screen need a repaint: a fill then repaints once per visible row, not once
+    // per row of the whole list.
+    const int top = rowViewportPosition(viewRowOf(first));
+    const int lastView = viewRowOf(last);
+    const int bottom = rowViewportPosition(lastView) + rowHeight(lastView);
+    if (bottom <= 0 || top >= viewport()->height() || bottom <= top)
+        return;
+    viewport()->update(0, top, viewport()->width(), bottom - top);
 }
 
 void GridView::onStructureChanged() {

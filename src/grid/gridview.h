@@ -77,6 +77,8 @@ protected:
 
 private:
     void onStructureChanged();
+    // Repaints what is on screen of grid rows first..last (the header for a header row).
+    void repaintGridRows(int first, int last);
     void onCurrentRowChanged(int row);
     void scheduleColumnWidths();
     void applyColumnWidths();

@@ -103,9 +103,23 @@ void ProgressDialog::setValue(int value) {
     m_value = value;
     if (!m_window)
         return;
-    updateGauge();
-    if (m_value == m_maximum)
+    if (m_value == m_maximum) {
         close();
+        return;
+    }
+    // The gauge repaints itself at once whenever what it shows changes, and a fill sets the value
+    // once per row: the gauge is told when events next run, so it repaints once per look the
+    // user can get.
+    if (m_gaugePending)
+        return;
+    m_gaugePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_gaugePending = false;
+            updateGauge();
+        },
+        Qt::QueuedConnection);
 }
 
 void ProgressDialog::updateGauge() {

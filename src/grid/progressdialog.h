@@ -15,8 +15,8 @@ namespace tamso {
 // its percentage; optional close button in the title bar.
 //
 // - show(): builds and shows the window without blocking, then emits shown().
-// - setValue(): while shown moves the gauge; reaching maximum closes the window. While no
-//   window is shown it only stores the value.
+// - setValue(): while shown moves the gauge (when events next run); reaching maximum closes the
+//   window. While no window is shown it only stores the value.
 // - close(): closes the window on the program's request.
 // - canceled is emitted when the window closes before the value reached the maximum (closed by
 //   the user, by the cancel button or by an early close()).
@@ -72,6 +72,7 @@ private:
     QPointer<QDialog> m_window;
     QLabel* m_label = nullptr;
     QProgressBar* m_gauge = nullptr;
+    bool m_gaugePending = false; // a gauge update waits for the event loop
 };
 
 } // namespace tamso

@@ -3,6 +3,7 @@
 #include "grid/progressdialog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -26,8 +27,12 @@ ProgressLoopResult runProgressLoop(ProgressDialog& dialog, int count, const QStr
     dialog.setLabelText(label);
     dialog.show();
 
+    QElapsedTimer sinceEvents;
     for (int r = 1; !source.atEnd(); ++r) {
-        QCoreApplication::processEvents();
+        if (r == 1 || sinceEvents.hasExpired(kProgressEventIntervalMs)) {
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+        }
         // The dialog goes with its view: nothing the loop holds may be used any more.
         if (guard.isNull()) {
             result.cancelled = true;

@@ -144,6 +144,25 @@ void ResultGrid::setObject(int col, int row, qint32 object) {
     emit cellChanged(col, row);
 }
 
+void ResultGrid::setRowTexts(int row, std::span<const QString> texts) {
+    // Row 0 is the header, which has its own setter and signal.
+    if (row <= 0 || texts.size() > std::size_t(m_colCount))
+        throwIndexError();
+    if (texts.empty())
+        return;
+    cellForWrite(int(texts.size()) - 1, row); // refuses a row outside; sizes the row's storage
+    auto& cells = m_cells[std::size_t(row)];
+    bool changed = false;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        if (cells[c].text == texts[c])
+            continue;
+        cells[c].text = texts[c];
+        changed = true;
+    }
+    if (changed)
+        emit rowsChanged(row, row);
+}
+
 void ResultGrid::setHeaderCommaText(QStringView list) {
     if (!m_cells.empty())
         m_cells[0].clear();
@@ -167,6 +186,17 @@ void ResultGrid::clearRow(int row) {
         emit headerChanged();
     for (int c = 0; c < m_colCount; ++c)
         emit cellChanged(c, row);
+}
+
+void ResultGrid::clearRows(int first, int last) {
+    if (first > last)
+        return;
+    if (first <= 0 || last >= m_rowCount)
+        throwIndexError();
+    const std::size_t end = std::min(m_cells.size(), std::size_t(last) + 1);
+    for (std::size_t r = std::size_t(first); r < end; ++r)
+        m_cells[r].clear();
+    emit rowsChanged(first, last);
 }
 
 void ResultGrid::setDefaultColWidth(int width) {

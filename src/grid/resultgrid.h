@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <span>
 #include <vector>
 
 namespace tamso {
@@ -35,7 +36,8 @@ QStringList splitCommaText(QStringView list);
 // - currentRow is the selected data row: kept within fixedRows..rowCount-1.
 //
 // Signals let a view follow the model; a fill of many cells emits one cellChanged per write, so
-// listeners should coalesce (GridView does).
+// listeners should coalesce (GridView does). A fill that writes whole rows with setRowTexts emits
+// one rowsChanged per row instead.
 class ResultGrid : public QObject {
     Q_OBJECT
 public:
@@ -54,11 +56,19 @@ public:
     qint32 object(int col, int row) const;
     void setObject(int col, int row, qint32 object);
 
+    // Writes texts[k] into column k of data row `row` (k from 0) and emits one rowsChanged when
+    // any of them changed, instead of one cellChanged per cell. Refuses row 0, a row outside the
+    // grid and more texts than columns with std::out_of_range, before anything is written.
+    void setRowTexts(int row, std::span<const QString> texts);
+
     // Header row from a comma list (splitCommaText): the row is emptied, item k goes to column k,
     // an empty item becomes " ", items beyond colCount are dropped.
     void setHeaderCommaText(QStringView list);
     // Empties every cell of row r, texts and objects.
     void clearRow(int row);
+    // Empties every cell of data rows first..last (1 <= first, last < rowCount) with one
+    // rowsChanged instead of one cellChanged per cell; an empty range does nothing.
+    void clearRows(int first, int last);
 
     int defaultColWidth() const { return m_defaultColWidth; }
     void setDefaultColWidth(int width);
@@ -71,6 +81,8 @@ public:
 
 signals:
     void cellChanged(int col, int row);
+    // Several cells of data rows first..last changed at once (setRowTexts, clearRows).
+    void rowsChanged(int first, int last);
     // colCount, rowCount or fixedRows changed (also the header row, which moves with fixedRows).
     void structureChanged();
     void headerChanged();

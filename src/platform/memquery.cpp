@@ -243,6 +243,12 @@ MemRecord MemQuery::current() const {
 }
 
 int MemQuery::fieldIndex(QStringView field) const {
+    // Callers mostly spell a field as the table does: an exact match is found far faster than
+    // one without regard to case, which is needed only when that fails.
+    for (int i = 0; i < m_fieldNames.size(); ++i) {
+        if (QStringView(m_fieldNames[i]) == field)
+            return i;
+    }
     for (int i = 0; i < m_fieldNames.size(); ++i) {
         if (QStringView(m_fieldNames[i]).compare(field, Qt::CaseInsensitive) == 0)
             return i;

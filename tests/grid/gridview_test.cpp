@@ -6,6 +6,7 @@
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +29,7 @@ private slots:
     void manyRowsAreCheap();
     void progressLoopRunsToTheEnd();
     void progressLoopStopsWhenClosed();
+    void progressLoopTakesACloseDuringAFastFill();
     void progressDialogWithoutCloseButton();
     void progressDialogCancelButton();
     void deferredLoadRunsOnceAfterFirstShow();
@@ -234,6 +236,48 @@ void GridViewTest::progressLoopStopsWhenClosed() {
     QCOMPARE(dialog.value(), 5);
     QCOMPARE(result.filled, 3);
     QVERIFY(result.cancelled);
+}
+
+void GridViewTest::progressLoopTakesACloseDuringAFastFill() {
+    // Rows far quicker than the event interval: events run in rounds, not at every row, and the
+    // user's close, handled in one of those rounds, still stops the fill before its next row.
+    ProgressDialog dialog;
+    dialog.setCloseButtonVisible(true);
+    QSignalSpy cancels(&dialog, &ProgressDialog::canceled);
+    constexpr int kRows = 1000000;
+    int record = 0;
+    int recordWhenClosed = -1;
+    int eventRounds = 0;
+    QTimer rounds;
+    rounds.setInterval(0);
+    connect(&rounds, &QTimer::timeout, [&eventRounds] { ++eventRounds; });
+    rounds.start();
+    QTimer::singleShot(3 * kProgressEventIntervalMs, &dialog, [&] {
+        recordWhenClosed = record;
+        dialog.window()->close(); // the user's close button
+    });
+    QElapsedTimer rowTime;
+    const ProgressLoopResult result = runProgressLoop(dialog, kRows, u"x"_qs,
+                                                      {[&] { return record >= kRows; },
+                                                       [&](int) {
+                                                           // A row of about 2 microseconds: the
+                                                           // whole fill would take seconds.
+                                                           rowTime.start();
+                                                           while (rowTime.nsecsElapsed() < 2000) {
+                                                           }
+                                                       },
+                                                       [&] { ++record; }});
+    rounds.stop();
+    QVERIFY(result.cancelled);
+    QVERIFY(recordWhenClosed > 0);
+    QCOMPARE(result.filled, recordWhenClosed); // no row after the close was handled
+    QVERIFY(result.filled < kRows);
+    QCOMPARE(cancels.count(), 1);
+    QVERIFY(!dialog.isShown());
+    // Events ran again and again during the fill, yet far less often than once per row.
+    QVERIFY(eventRounds >= 2);
+    QVERIFY2(eventRounds < result.filled / 10,
+             qPrintable(u"%1 event rounds for %2 rows"_qs.arg(eventRounds).arg(result.filled)));
 }
 
 void GridViewTest::progressDialogWithoutCloseButton() {

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@ private slots:
     void countsBelowOne();
     void colWidths();
     void cellWritesOutsideTheGridAreRefused();
+    void wholeRowWritesSignalOncePerRow();
     void currentRowStaysInDataRows();
     void resetGrid();
     void resetGridToHeaderOnly();
@@ -187,6 +189,53 @@ void ResultGridTest::cellWritesOutsideTheGridAreRefused() {
     // Reading outside gives the empty cell.
     QCOMPARE(grid.cell(7, 9), QString());
     QCOMPARE(grid.object(-1, 0), 0);
+}
+
+void ResultGridTest::wholeRowWritesSignalOncePerRow() {
+    ResultGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(5);
+    QSignalSpy cells(&grid, &ResultGrid::cellChanged);
+    QSignalSpy rows(&grid, &ResultGrid::rowsChanged);
+
+    const std::array<QString, 3> texts{u"1"_qs, u"甲"_qs, u"2.00%"_qs};
+    grid.setRowTexts(2, texts);
+    QCOMPARE(grid.cell(1, 2), u"甲"_qs);
+    QCOMPARE(grid.cell(2, 2), u"2.00%"_qs);
+    grid.setRowTexts(2, texts); // nothing changed: no signal
+    const std::array<QString, 2> shorter{u"9"_qs, u"乙"_qs};
+    grid.setRowTexts(4, shorter); // fewer texts than columns: the rest stays
+    QCOMPARE(grid.cell(1, 4), u"乙"_qs);
+    QCOMPARE(grid.cell(2, 4), QString());
+    QCOMPARE(cells.count(), 0);
+    QCOMPARE(rows.count(), 2);
+    QCOMPARE(rows.at(0), (QVariantList{2, 2}));
+
+    // Refused before anything is written: the header row, a row outside, too many texts.
+    const std::array<QString, 4> tooMany{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs};
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setRowTexts(0, texts));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setRowTexts(5, texts));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.setRowTexts(3, tooMany));
+    QCOMPARE(grid.cell(0, 3), QString());
+    QCOMPARE(grid.cell(0, 0), QString());
+
+    // clearRows empties texts and objects of the range only, with one signal.
+    grid.setObject(0, 2, 77);
+    grid.setObject(0, 4, 88);
+    cells.clear();
+    rows.clear();
+    grid.clearRows(1, 2);
+    QCOMPARE(grid.cell(1, 2), QString());
+    QCOMPARE(grid.object(0, 2), 0);
+    QCOMPARE(grid.cell(1, 4), u"乙"_qs);
+    QCOMPARE(grid.object(0, 4), 88);
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(rows.at(0), (QVariantList{1, 2}));
+    grid.clearRows(3, 2); // empty range
+    QCOMPARE(rows.count(), 1);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.clearRows(0, 2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, grid.clearRows(1, 5));
+    QCOMPARE(cells.count(), 0);
 }
 
 void ResultGridTest::currentRowStaysInDataRows() {

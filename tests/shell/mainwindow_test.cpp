@@ -3,6 +3,7 @@
 #include "data/datafile.h"
 #include "data/referencetables.h"
 #include "grid/progressdialog.h"
+#include "grid/progressloop.h"
 #include "platform/memdatabase.h"
 #include "shell/application.h"
 #include "shell/dataviews.h"
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -541,10 +543,12 @@ void MainWindowTest::closeDuringRankingFill() {
         ++rowsFilled;
         if (row != 3)
             return;
-        // The fill processes events once per row: a timer's end runs at the next row.
-        if (fromTimer)
+        // The fill processes events once the event interval has passed: after this row has
+        // taken that long, a timer's end runs at the next row.
+        if (fromTimer) {
             QTimer::singleShot(0, [&form, end] { endWindow(form, end); });
-        else
+            QThread::msleep(kProgressEventIntervalMs + 5);
+        } else
             endWindow(form, end);
     });
     QTRY_VERIFY(rowsFilled >= 3); // the fill starts on the view's deferred tick

@@ -27,8 +27,7 @@ FundRow makeFundRow(const MemRecord& record, int row) {
 
 void writeFundRow(ResultGrid& grid, int row, const FundRow& fundRow) {
     grid.setObject(0, row, fundRow.smID);
-    for (int c = 0; c < kRankListColumns; ++c)
-        grid.setCell(c, row, fundRow.texts[std::size_t(c)]);
+    grid.setRowTexts(row, fundRow.texts);
 }
 
 FundSummary readFundSummary(const MemRecord& record) {

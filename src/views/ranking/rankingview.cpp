@@ -90,15 +90,8 @@ void RankingView::onDeferredLoad() {
 }
 
 void RankingView::clearListRows(int count) {
-    // Rows of an earlier fill must not show while this fill has not reached them. One repaint
-    // after the whole clear is enough.
-    ResultGrid& grid = rankGrid();
-    {
-        const QSignalBlocker blocker(grid);
-        for (int r = 1; r <= count; ++r)
-            grid.clearRow(r);
-    }
-    m_rankList->viewport()->update();
+    // Rows of an earlier fill must not show while this fill has not reached them.
+    rankGrid().clearRows(1, count);
 }
 
 void RankingView::fillRankList() {

@@ -5,6 +5,7 @@
 #include "grid/gridview.h"
 #include "grid/periodchart.h"
 #include "grid/progressdialog.h"
+#include "grid/progressloop.h"
 #include "grid/resultgrid.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -127,6 +129,7 @@ private slots:
     void searchTextIsNeverAPattern();
     void manualTellsTheSearchAsItWorks();
     void cancelledFillKeepsOnlyReachedRows();
+    void closeFromTheEventLoopStopsTheFill();
     void rowsNotReachedShowNothingOld();
     void failedFillLeavesTheViewUsable();
     void inputDuringFillDoesNotDisturbIt();
@@ -551,6 +554,41 @@ void RankingViewTest::cancelledFillKeepsOnlyReachedRows() {
     h.search(QString());
     QCOMPARE(h.frame->rankGrid().rowCount(), 31);
     QVERIFY(!h.label("fillStatusLabel")->isVisible());
+}
+
+void RankingViewTest::closeFromTheEventLoopStopsTheFill() {
+    // The fill does not process events at every row. The user's close, posted at row 10, is
+    // handled once the event interval has passed (by row 12 at the latest, as row 11 takes that
+    // long), and no row is filled after it.
+    Harness h;
+    writePhbFile(h.dir.path(), numberedFunds(400));
+    h.start();
+    int lastRow = 0;
+    int closedAfterRow = 0;
+    h.frame->setFillRowObserver([&](int row) {
+        lastRow = row;
+        if (row == 10)
+            QTimer::singleShot(0, h.frame.get(), [&] {
+                closedAfterRow = lastRow;
+                h.frame->progressDialog().window()->close(); // the user's close button
+            });
+        if (row == 11)
+            QThread::msleep(kProgressEventIntervalMs + 5);
+    });
+    QTRY_VERIFY(!h.timer()->isActive() && !h.frame->isFilling());
+    QVERIFY(closedAfterRow == 10 || closedAfterRow == 11);
+    QCOMPARE(h.frame->listedFunds().size(), std::size_t(closedAfterRow));
+    QCOMPARE(h.frame->rankGrid().rowCount(), closedAfterRow + 1);
+    QVERIFY(!h.frame->progressDialog().isShown());
+    QCOMPARE(h.text("fillStatusLabel"),
+             QStringLiteral("列表未完整：已列出%1个私募，共400个").arg(closedAfterRow));
+    QVERIFY(h.messages.isEmpty());
+
+    // Without a close the same list fills in full.
+    h.frame->setFillRowObserver({});
+    h.search(QString());
+    QCOMPARE(h.frame->rankGrid().rowCount(), 401);
+    QCOMPARE(h.frame->rankGrid().cell(1, 400), QStringLiteral("基金400"));
 }
 
 void RankingViewTest::rowsNotReachedShowNothingOld() {
