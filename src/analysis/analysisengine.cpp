@@ -1,5 +1,6 @@
 #include "analysis/analysisengine.h"
 
+#include "analysis/hugepages.h"
 #include "analysis/marketprices.h"
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
@@ -21,6 +22,10 @@ namespace {
 // each set of rows equal in every field, ordered by stock and period.
 std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& report) {
     std::vector<HolderRow> rows = std::move(market.holders);
+    // The reader sorted them; a market built otherwise is sorted here.
+    if (!std::is_sorted(rows.begin(), rows.end(), holderRowBefore))
+        std::sort(rows.begin(), rows.end(), holderRowBefore);
+    std::vector<std::pair<int, const char*>> skipped; // line, reason
     std::size_t visible = 0;
     for (const HolderRow& row : rows) {
         const char* reason = nullptr;
@@ -35,20 +40,19 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
                  first == 0 || first > row.period)
             reason = "no price by the report date";
         if (reason != nullptr)
-            report.skip(RawFile::Holders, row.line, reason);
+            skipped.emplace_back(row.line, reason);
         else
             rows[visible++] = row;
     }
     rows.resize(visible);
+    // Reported in file order, as the rows came.
+    std::stable_sort(skipped.begin(), skipped.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, reason] : skipped)
+        report.skip(RawFile::Holders, line, reason);
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
-    // Lines differ, so this is the key's order with repeats in file order, in one comparison.
-    std::sort(rows.begin(), rows.end(), [](const HolderRow& a, const HolderRow& b) {
-        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
-                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
-                                           b.percent, b.announced, b.line);
-    });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (kept > 0 && key(rows[i]) == key(rows[kept - 1])) {
@@ -286,6 +290,7 @@ private:
             p.lastChange = kind;
             if (p.present)
                 ++p.appearances;
+            makeRoomForOneMore(result.history);
             result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
                                       p.present ? p.currentShares * close : 0, kind});
             p.units = now;

@@ -1,6 +1,7 @@
 #include "analysis/analysiswriter.h"
 
 #include "analysis/analysislog.h"
+#include "analysis/workerthread.h"
 
 #include "data/atomicfile.h"
 #include "data/datafile.h"
@@ -32,7 +33,20 @@ void writeRanking(const QString& folder, const AnalysisResult& result) {
     table.finish();
 }
 
+void writeHistory(const QString& folder, const AnalysisResult& result) {
+    std::vector<TableValue> row(6);
+    TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable);
+    for (const HoldingHistoryRow& r : result.history) {
+        row = {qint64(r.smID), qint64(r.codeID), qint64(r.reportDate),
+               r.shares,       r.value,          qint64(static_cast<int>(r.change))};
+        history.addRow(row);
+    }
+    history.finish();
+}
+
 void writeTables(const QString& folder, const AnalysisResult& result) {
+    // The history, the biggest table by far, is built beside the others.
+    WorkerThread history([&] { writeHistory(folder, result); });
     writeRanking(folder, result);
     TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable);
     for (const SectorPreferenceRow& r : result.preferences)
@@ -63,17 +77,11 @@ void writeTables(const QString& folder, const AnalysisResult& result) {
                           qint64(r.dataTime)});
         table.finish();
     }
-    TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable);
-    for (const HoldingHistoryRow& r : result.history) {
-        row = {qint64(r.smID), qint64(r.codeID), qint64(r.reportDate),
-               r.shares,       r.value,          qint64(static_cast<int>(r.change))};
-        history.addRow(row);
-    }
-    history.finish();
     TableFileWriter periods = openTableFileWriter(folder, kHoldingPeriodTable);
     for (const HoldingPeriodRow& r : result.periods)
         periods.addRow({qint64(r.smID), qint64(r.reportDate), r.curSum, qint64(r.stockCount)});
     periods.finish();
+    history.join();
 }
 
 void writeReferenceFiles(const QString& folder, const AnalysisResult& result, QStringView key) {

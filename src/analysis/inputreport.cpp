@@ -16,6 +16,21 @@ void InputReport::skip(RawFile file, qint64 line, const char* reason) {
             QStringLiteral("%1:%2").arg(QLatin1String(rawFileName(file))).arg(line));
 }
 
+void InputReport::add(const InputReport& other) {
+    for (std::size_t i = 0; i < m_read.size(); ++i) {
+        m_read[i] += other.m_read[i];
+        m_used[i] += other.m_used[i];
+    }
+    for (const auto& [reason, entry] : other.m_skips) {
+        Reason& mine = m_skips[reason];
+        mine.count += entry.count;
+        for (const QString& example : entry.examples) {
+            if (mine.examples.size() < kExamplesPerReason)
+                mine.examples.append(example);
+        }
+    }
+}
+
 qint64 InputReport::skipped(const std::string& reason) const {
     const auto found = m_skips.find(reason);
     return found == m_skips.end() ? 0 : found->second.count;

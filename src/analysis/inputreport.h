@@ -26,6 +26,8 @@ public:
     void countUsed(RawFile file, qint64 rows = 1) { m_used[index(file)] += rows; }
     // One row of file, at line, skipped for reason (a short fixed text).
     void skip(RawFile file, qint64 line, const char* reason);
+    // Adds the counts and places of other, as if its rows had been reported after these.
+    void add(const InputReport& other);
 
     qint64 read(RawFile file) const { return m_read[index(file)]; }
     qint64 used(RawFile file) const { return m_used[index(file)]; }

@@ -47,48 +47,74 @@ std::optional<double> parseGeneralNumber(std::string_view text);
 
 } // namespace detail
 
-// A decimal number ("12.34", "-5", "1e3"); no NaN or infinity.
-inline std::optional<double> parseNumber(std::string_view text) {
+// A decimal number ("12.34", "-5", "1e3"); no NaN or infinity. False for text that is not one.
+// (The readers that fill an out-value serve the price rows: an optional handed back through
+// memory costs a stall per field there.)
+inline bool readNumber(std::string_view text, double& value) {
     text = trimField(text);
     // Digits with an optional point and at most 15 digits are read exactly: an integer below
     // 2^53 divided by a power of ten is one correctly rounded division, the double from_chars
     // gives too.
-    if (text.empty() || text.size() > 16)
-        return detail::parseGeneralNumber(text);
-    std::uint64_t mantissa = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    const std::size_t wholeDigits = i;
-    std::size_t decimals = 0;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t point = i++;
+    if (!text.empty() && text.size() <= 16) {
+        std::uint64_t mantissa = 0;
+        std::size_t i = 0;
         for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        decimals = i - point - 1;
+        const std::size_t wholeDigits = i;
+        std::size_t decimals = 0;
+        if (i < text.size() && text[i] == '.') {
+            const std::size_t point = i++;
+            for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            decimals = i - point - 1;
+        }
+        const std::size_t digits = wholeDigits + decimals;
+        if (i == text.size() && digits > 0 && digits <= 15) {
+            value = static_cast<double>(mantissa) / detail::kPowersOfTen[decimals];
+            return true;
+        }
     }
-    const std::size_t digits = wholeDigits + decimals;
-    if (i != text.size() || digits == 0 || digits > 15)
-        return detail::parseGeneralNumber(text);
-    return static_cast<double>(mantissa) / detail::kPowersOfTen[decimals];
+    const std::optional<double> general = detail::parseGeneralNumber(text);
+    if (general)
+        value = *general;
+    return general.has_value();
 }
 
-// A date written YYYYMMDD that exists in the calendar, as the integer yyyymmdd.
-inline std::optional<int> parseYmd(std::string_view text) {
-    const int value = detail::exactDigits(trimField(text), 8);
-    if (value < 0)
-        return std::nullopt;
-    const int year = value / 10000;
-    const int month = value / 100 % 100;
-    const int day = value % 100;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > detail::daysInMonth(year, month))
+inline std::optional<double> parseNumber(std::string_view text) {
+    double value = 0;
+    if (!readNumber(text, value))
         return std::nullopt;
     return value;
 }
 
-// A six-digit stock code as its number (000001 → 1).
+// A date written YYYYMMDD that exists in the calendar, as the integer yyyymmdd; 0 when the text
+// is not one.
+inline int readYmd(std::string_view text) {
+    const int value = detail::exactDigits(trimField(text), 8);
+    if (value < 0)
+        return 0;
+    const int year = value / 10000;
+    const int month = value / 100 % 100;
+    const int day = value % 100;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > detail::daysInMonth(year, month))
+        return 0;
+    return value;
+}
+
+inline std::optional<int> parseYmd(std::string_view text) {
+    const int value = readYmd(text);
+    if (value == 0)
+        return std::nullopt;
+    return value;
+}
+
+// A six-digit stock code as its number (000001 → 1); -1 when the text is not one.
+inline int readStockCode(std::string_view text) {
+    return detail::exactDigits(trimField(text), 6);
+}
+
 inline std::optional<int> parseStockCode(std::string_view text) {
-    const int value = detail::exactDigits(trimField(text), 6);
+    const int value = readStockCode(text);
     if (value < 0)
         return std::nullopt;
     return value;

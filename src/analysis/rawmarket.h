@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tamso {
@@ -109,6 +110,14 @@ struct HolderRow {
     double percent = 0;
 };
 
+// The order the engine walks holder rows in: by stock, period, holder, nature, shares, percent and
+// announcement, then by line, so rows equal in every field follow each other in file order.
+inline bool holderRowBefore(const HolderRow& a, const HolderRow& b) {
+    return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
+                    a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares, b.percent,
+                                       b.announced, b.line);
+}
+
 struct HolderName {
     std::string text;
     // The manager the name stands for when a row of it is a private fund's: an index into
@@ -137,7 +146,7 @@ struct RawMarket {
     std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
     PriceTable index;                           // one series
-    std::vector<HolderRow> holders;
+    std::vector<HolderRow> holders;             // sorted by holderRowBefore
     std::vector<HolderName> holderNames;
     std::vector<HolderNature> natures;
     std::vector<QString> managers;       // manager names, in the order first met

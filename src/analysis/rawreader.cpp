@@ -1,6 +1,9 @@
+#include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
+#include "analysis/hugepages.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
+#include "analysis/workerthread.h"
 
 #include "data/textcodec.h"
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -22,14 +26,59 @@ namespace {
 
 constexpr int kCodeCount = 1000000;
 
-// Hash and equality that look std::string keys up by std::string_view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
+// Texts numbered 0, 1, 2, … in the order they are added, looked up by their bytes. Open
+// addressing over a flat array of (hash, number) slots: millions of holder rows look their names
+// up, and a node-based map spends most of that time following pointers.
+class InternedTexts {
+public:
+    // The number of text; -1 when it was never added.
+    int find(std::string_view text) const {
+        if (m_texts.empty())
+            return -1;
+        const std::uint64_t hash = std::hash<std::string_view>{}(text);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot slot = m_slots[i];
+            if (slot.number < 0)
+                return -1;
+            if (slot.tag == tag && m_texts[static_cast<std::size_t>(slot.number)] == text)
+                return slot.number;
+        }
     }
+    // Adds a text not added before; returns its number.
+    int add(std::string_view text) {
+        if ((m_texts.size() + 1) * 2 > m_slots.size())
+            grow();
+        const int number = static_cast<int>(m_texts.size());
+        m_texts.emplace_back(text);
+        place(std::hash<std::string_view>{}(text), number);
+        return number;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        int number = -1; // -1: empty
+    };
+
+    void place(std::uint64_t hash, int number) {
+        std::size_t i = hash & m_mask;
+        while (m_slots[i].number >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {static_cast<std::uint32_t>(hash >> 32), number};
+    }
+
+    void grow() {
+        m_slots.assign(std::max<std::size_t>(m_slots.size() * 2, 64), Slot{});
+        m_mask = m_slots.size() - 1;
+        for (std::size_t n = 0; n < m_texts.size(); ++n)
+            place(std::hash<std::string_view>{}(m_texts[n]), static_cast<int>(n));
+    }
+
+    std::vector<std::string> m_texts;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
 };
-using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
 // The columns of one file, found by name in its header row.
 class RawCsv {
@@ -359,11 +408,14 @@ std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBy
 // over the stored days would.
 class PriceSummer {
 public:
-    explicit PriceSummer(RawMarket& market)
-        : m_market(market) {
+    PriceSummer(RawMarket& market, AsOfGate& asOf)
+        : m_market(market)
+        , m_asOf(asOf) {
         m_market.priceSummaries.assign(market.stocks.size(), {});
         m_market.quarters.clear();
         m_started.assign(market.stocks.size(), 0);
+        m_asOfBound = asOf.bound();
+        m_asOfSettled = asOf.settled();
     }
 
     // Adds a day of stock; false when the stock's days do not come together by ascending date.
@@ -391,8 +443,10 @@ public:
         }
         const int quarter = quarterKey(date);
         if (m_market.quarters.size() == m_summary->quarterBegin ||
-            m_market.quarters.back().quarter != quarter)
+            m_market.quarters.back().quarter != quarter) {
+            makeRoomForOneMore(m_market.quarters);
             m_market.quarters.push_back({quarter, 0, 0, 0, 0, 0, 0});
+        }
         QuarterPrices& sums = m_market.quarters.back();
         const double q = close * m_shareFactor;
         const double p = close * factor;
@@ -402,12 +456,15 @@ public:
         sums.lastClose = close;
         sums.lastQ = q;
         sums.lastP = p;
-        if (date <= m_market.pricesAsOf)
-            m_summary->atAsOf = {date, close, q, p};
+        noteAsOf(stock, {date, close, q, p});
         return true;
     }
 
-    void finish() { closeStock(); }
+    // Ends the stocks' days: settles the days kept aside against the as-of date, waiting for it.
+    void finish() {
+        closeStock();
+        settleAsOf();
+    }
 
 private:
     void closeStock() {
@@ -415,7 +472,49 @@ private:
             m_summary->quarterEnd = m_market.quarters.size();
     }
 
+    // Days come by ascending date, so the last one on or before the as-of date is the latest
+    // taken. A day after the bound known so far is kept aside until the date is settled.
+    void noteAsOf(int stock, const DayPrices& day) {
+        if (day.date <= m_asOfBound) {
+            m_summary->atAsOf = day;
+            return;
+        }
+        if (m_asOfSettled)
+            return;
+        m_asOfBound = m_asOf.bound();
+        m_asOfSettled = m_asOf.settled();
+        if (day.date <= m_asOfBound) {
+            m_summary->atAsOf = day;
+            return;
+        }
+        if (m_asOfSettled)
+            return;
+        m_laterDays.push_back({stock, day});
+        if (m_laterDays.size() >= kMaxLaterDays) // bounded memory: wait for the holders instead
+            settleAsOf();
+    }
+
+    void settleAsOf() {
+        if (!m_asOfSettled) {
+            m_asOfBound = m_asOf.wait();
+            m_asOfSettled = true;
+        }
+        for (const auto& [stock, day] : m_laterDays) {
+            DayPrices& atAsOf = m_market.priceSummaries[static_cast<std::size_t>(stock)].atAsOf;
+            if (day.date <= m_asOfBound && day.date > atAsOf.date)
+                atAsOf = day;
+        }
+        m_laterDays.clear();
+        m_laterDays.shrink_to_fit();
+    }
+
+    static constexpr std::size_t kMaxLaterDays = 1 << 20;
+
     RawMarket& m_market;
+    AsOfGate& m_asOf;
+    int m_asOfBound = 0;
+    bool m_asOfSettled = false;
+    std::vector<std::pair<int, DayPrices>> m_laterDays; // stock and day
     std::vector<char> m_started;
     int m_stock = -1;
     StockPriceSummary* m_summary = nullptr;
@@ -442,16 +541,20 @@ PriceColumns priceColumns(const RawCsv& csv) {
 // same bytes give the same number without reading them again.
 class RepeatedNumber {
 public:
-    std::optional<double> parse(std::string_view text) {
-        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0)
-            return m_value;
-        const std::optional<double> value = parseNumber(text);
-        if (value && text.size() <= m_text.size()) {
+    // False for text that is not a number.
+    bool read(std::string_view text, double& value) {
+        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0) {
+            value = m_value;
+            return true;
+        }
+        if (!readNumber(text, value))
+            return false;
+        if (text.size() <= m_text.size()) {
             std::memcpy(m_text.data(), text.data(), text.size());
             m_size = text.size();
-            m_value = *value;
+            m_value = value;
         }
-        return value;
+        return true;
     }
 
 private:
@@ -460,24 +563,82 @@ private:
     double m_value = 0;
 };
 
+// A stock code that often repeats the row before (prices come stock by stock): the same bytes give
+// the same stock without reading them again. The stock's index, -1 for a code that is not known.
+class RepeatedStockCode {
+public:
+    int index(std::string_view text, const std::vector<int>& codeIndex) {
+        if (text.size() == m_text.size() &&
+            std::memcmp(text.data(), m_text.data(), m_text.size()) == 0)
+            return m_index;
+        const int code = readStockCode(text);
+        const int index = code >= 0 ? codeIndex[static_cast<std::size_t>(code)] : -1;
+        if (index >= 0 && text.size() == m_text.size()) {
+            std::memcpy(m_text.data(), text.data(), m_text.size());
+            m_index = index;
+        }
+        return index;
+    }
+
+private:
+    std::array<char, 6> m_text{}; // no code is six zero bytes
+    int m_index = -1;
+};
+
+// A YYYYMMDD date whose year and month often repeat the row before: only the day is read again.
+class RepeatedMonth {
+public:
+    // The date, or 0 for text that is not a date that exists.
+    int date(std::string_view text) {
+        if (text.size() == 8 && std::memcmp(text.data(), m_month.data(), m_month.size()) == 0) {
+            const unsigned tens = static_cast<unsigned char>(text[6]) - unsigned('0');
+            const unsigned ones = static_cast<unsigned char>(text[7]) - unsigned('0');
+            const int day = static_cast<int>(tens * 10 + ones);
+            if (tens > 9 || ones > 9 || day < 1 || day > m_days)
+                return 0;
+            return m_month1 + day;
+        }
+        const int date = readYmd(text);
+        if (date != 0 && text.size() == 8) {
+            std::memcpy(m_month.data(), text.data(), m_month.size());
+            m_month1 = date / 100 * 100;
+            m_days = detail::daysInMonth(date / 10000, date / 100 % 100);
+        }
+        return date;
+    }
+
+private:
+    std::array<char, 6> m_month{}; // no month is six zero bytes
+    int m_month1 = 0;              // yyyymm00
+    int m_days = 0;
+};
+
+// What the price rows before left to reuse.
+struct PriceRowMemory {
+    RepeatedStockCode code;
+    RepeatedMonth month;
+    RepeatedNumber factor;
+};
+
 // Reads the next good row of prices.csv into the arguments; bad rows are skipped and counted.
 // False at the end of the file.
 bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
                   InputReport& report, qint64& read, int& stock, int& day, double& close,
-                  double& factor, RepeatedNumber& lastFactor) {
+                  double& factor, PriceRowMemory& last) {
     while (csv.next()) {
         ++read;
         // A good row is taken at once; any other is checked field by field for the reason.
-        const std::optional<int> codeNumber = parseStockCode(csv.field(columns.code));
-        const int known = codeNumber ? codeIndex[static_cast<std::size_t>(*codeNumber)] : -1;
-        const std::optional<int> goodDay = parseYmd(csv.field(columns.date));
-        const std::optional<double> goodClose = parseNumber(csv.field(columns.close));
-        const std::optional<double> goodFactor = lastFactor.parse(csv.field(columns.factor));
-        if (known >= 0 && goodDay && goodClose && goodFactor && *goodClose > 0 && *goodFactor > 0) {
+        const int known = last.code.index(csv.field(columns.code), codeIndex);
+        const int goodDay = last.month.date(csv.field(columns.date));
+        double goodClose = 0;
+        double goodFactor = 0;
+        if (known >= 0 && goodDay != 0 && readNumber(csv.field(columns.close), goodClose) &&
+            last.factor.read(csv.field(columns.factor), goodFactor) && goodClose > 0 &&
+            goodFactor > 0) {
             stock = known;
-            day = *goodDay;
-            close = *goodClose;
-            factor = *goodFactor;
+            day = goodDay;
+            close = goodClose;
+            factor = goodFactor;
             return true;
         }
         RowCheck check(csv, report);
@@ -495,19 +656,18 @@ bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<in
 // Prices in any order: every day is kept, each series sorted, repeated and conflicting days
 // settled, then summed.
 qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                       InputReport& report) {
+                       InputReport& report, AsOfGate& asOf) {
     RawCsv csv(folder, RawFile::Prices, false);
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
     std::vector<SeriesRun> runs;
-    RepeatedNumber lastFactor;
+    PriceRowMemory last;
     qint64 read = 0;
     int stock = 0;
     int day = 0;
     double close = 0;
     double factor = 0;
-    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
-                        lastFactor)) {
+    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
         addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
         table.dates.push_back(day);
         table.closes.push_back(close);
@@ -515,7 +675,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     }
     report.countRead(RawFile::Prices, read);
     settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
-    PriceSummer summer(market);
+    PriceSummer summer(market, asOf);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {
         for (std::size_t d = table.begin[s]; d < table.end[s]; ++d)
             summer.add(static_cast<int>(s), table.dates[d], table.closes[d], table.factors[d]);
@@ -525,7 +685,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
 }
 
 void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                InputReport& report) {
+                InputReport& report, AsOfGate& asOf) {
     // Prices come by stock and by date: summed as they stream in, nothing of a day is kept.
     // Otherwise the file is read again keeping every day (the report as it was before the first
     // reading, so no row counts twice).
@@ -535,15 +695,15 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     {
         RawCsv csv(folder, RawFile::Prices, false);
         const PriceColumns columns = priceColumns(csv);
-        PriceSummer summer(market);
-        RepeatedNumber lastFactor;
+        PriceSummer summer(market, asOf);
+        PriceRowMemory last;
         qint64 read = 0;
         int stock = 0;
         int day = 0;
         double close = 0;
         double factor = 0;
-        while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor,
-                            lastFactor)) {
+        while (
+            nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
             if (!summer.add(stock, day, close, factor)) {
                 inOrder = false;
                 break;
@@ -557,7 +717,7 @@ void readPrices(const QString& folder, RawMarket& market, const std::vector<int>
     }
     if (!inOrder) {
         report = before;
-        used = readPricesByDay(folder, market, codeIndex, report);
+        used = readPricesByDay(folder, market, codeIndex, report, asOf);
         if (used == 0)
             RawCsv(folder, RawFile::Prices, false).fail("has no usable row");
     }
@@ -638,27 +798,19 @@ public:
         : m_market(market) {}
 
     // The index of a name or nature already interned; -1 when it is new.
-    int knownName(std::string_view text) const {
-        const auto found = m_names.find(text);
-        return found != m_names.end() ? found->second : -1;
-    }
-    int knownNature(std::string_view text) const {
-        const auto found = m_natures.find(text);
-        return found != m_natures.end() ? found->second : -1;
-    }
+    int knownName(std::string_view text) const { return m_names.find(text); }
+    int knownNature(std::string_view text) const { return m_natures.find(text); }
 
     int name(std::string_view text) {
-        const auto found = m_names.find(text);
-        if (found != m_names.end())
-            return found->second;
+        const int known = m_names.find(text);
+        if (known >= 0)
+            return known;
         HolderName entry;
         entry.text = std::string(text);
         entry.saysPrivate =
             text.find(reinterpret_cast<const char*>(u8"私募")) != std::string_view::npos;
-        const int index = static_cast<int>(m_market.holderNames.size());
         m_market.holderNames.push_back(std::move(entry));
-        m_names.emplace(std::string(text), index);
-        return index;
+        return m_names.add(text); // numbered as holderNames
     }
 
     // The manager of a private fund's name, worked out the first time one is needed.
@@ -678,14 +830,12 @@ public:
     }
 
     int nature(std::string_view text) {
-        const auto found = m_natures.find(text);
-        if (found != m_natures.end())
-            return found->second;
-        const int index = static_cast<int>(m_market.natures.size());
+        const int known = m_natures.find(text);
+        if (known >= 0)
+            return known;
         m_market.natures.push_back(
             {std::string(text), text == std::string_view("私募基金"), text.empty()});
-        m_natures.emplace(std::string(text), index);
-        return index;
+        return m_natures.add(text); // numbered as natures
     }
 
 private:
@@ -705,14 +855,16 @@ private:
     }
 
     RawMarket& m_market;
-    TextIndex m_names;
-    TextIndex m_natures;
+    InternedTexts m_names;
+    InternedTexts m_natures;
     std::unordered_map<QString, int> m_managers;
     GbkEncoder m_gbk;
 };
 
+// Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
+// rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                 InputReport& report) {
+                 InputReport& report, AsOfGate* latestAnnouncement) {
     RawCsv csv(folder, RawFile::Holders, false);
     const int code = csv.column(u8"代码");
     const int period = csv.column(u8"报告期");
@@ -723,6 +875,8 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const int percent = csv.column(u8"占流通股比例");
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
+    adviseHugePages(market.holders.data(), market.holders.capacity() * sizeof(HolderRow));
+    int latest = 0;
     while (csv.next()) {
         report.countRead(RawFile::Holders);
         RowCheck check(csv, report);
@@ -756,7 +910,16 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             continue;
         row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
         market.holders.push_back(row);
+        if (row.announced > latest) {
+            latest = row.announced;
+            if (latestAnnouncement != nullptr)
+                latestAnnouncement->raise(latest);
+        }
     }
+    if (latestAnnouncement != nullptr)
+        latestAnnouncement->settle(latest);
+    // Sorted here, while the prices are still being read.
+    std::sort(market.holders.begin(), market.holders.end(), holderRowBefore);
 }
 
 } // namespace
@@ -771,13 +934,31 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
         codeIndex[static_cast<std::size_t>(market.stocks[i].code)] = static_cast<int>(i);
     readBonus(folder, market, codeIndex, report);
     readIndex(folder, market, report);
-    readHolders(folder, market, codeIndex, report);
-    market.pricesAsOf = asOf;
-    if (asOf == 0) {
-        for (const HolderRow& row : market.holders)
-            market.pricesAsOf = std::max(market.pricesAsOf, row.announced);
+    // The two big files are read at the same time, each into its own part of the market and its
+    // own report; the reports join in the order the files were read one after the other before.
+    AsOfGate gate(asOf);
+    InputReport holdersReport;
+    InputReport pricesReport;
+    WorkerThread holders([&] {
+        try {
+            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr);
+        } catch (...) {
+            gate.abandon();
+            throw;
+        }
+    });
+    std::exception_ptr pricesError;
+    try {
+        readPrices(folder, market, codeIndex, pricesReport, gate);
+    } catch (...) {
+        pricesError = std::current_exception();
     }
-    readPrices(folder, market, codeIndex, report);
+    holders.join();
+    report.add(holdersReport);
+    if (pricesError)
+        std::rethrow_exception(pricesError);
+    report.add(pricesReport);
+    market.pricesAsOf = gate.wait();
     return market;
 }
 

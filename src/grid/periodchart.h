@@ -35,6 +35,7 @@ public:
     const std::vector<PeriodChartPoint>& points() const { return m_points; }
     // Text shown when there are no points.
     void setEmptyText(const QString& text);
+    const QString& emptyText() const { return m_emptyText; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

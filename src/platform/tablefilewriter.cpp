@@ -28,10 +28,57 @@ struct TableFileWriter::Impl {
     QStringList indexColumns;
     sqlite3* db = nullptr;
     SqliteStatement insert;
+    // Rows are inserted kBatchRows at a time by one statement of as many rows (a statement run
+    // per row costs more than the insert itself); the rows of a batch not yet full wait here.
+    static constexpr std::size_t kBatchRows = 64;
+    SqliteStatement insertBatch;
+    std::vector<TableValue> pending;
+    std::size_t pendingRows = 0;
 
     ~Impl() {
         insert = SqliteStatement();
+        insertBatch = SqliteStatement();
         sqlite3_close(db);
+    }
+
+    static void bind(SqliteStatement& statement, int index, const TableValue& value) {
+        if (const auto* integer = std::get_if<qint64>(&value))
+            statement.bindInt64(index, *integer);
+        else if (const auto* real = std::get_if<double>(&value))
+            statement.bindDouble(index, *real);
+        else if (const auto* text = std::get_if<QString>(&value))
+            statement.bindText(index, text->toUtf8());
+        else
+            statement.bindNull(index);
+    }
+
+    void insertPendingBatch() {
+        if (!insertBatch) {
+            QByteArray row = "(";
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                row += i > 0 ? ",?" : "?";
+            row += ')';
+            QByteArray sql = "insert into " + QuoteIdentifier(tableName) + " values ";
+            for (std::size_t r = 0; r < kBatchRows; ++r)
+                sql += (r > 0 ? "," : "") + row;
+            insertBatch = SqliteStatement(db, sql);
+        }
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            bind(insertBatch, static_cast<int>(i) + 1, pending[i]);
+        insertBatch.step();
+        insertBatch.reset();
+        pendingRows = 0;
+    }
+
+    // Inserts the rows of a batch not full, one statement each.
+    void insertPendingRows() {
+        for (std::size_t r = 0; r < pendingRows; ++r) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                bind(insert, static_cast<int>(i) + 1, pending[r * columns.size() + i]);
+            insert.step();
+            insert.reset();
+        }
+        pendingRows = 0;
     }
 
     [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
@@ -64,11 +111,14 @@ TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableNa
     }
 
     // The table is built in a private in-memory database and written out whole by finish().
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    // The connection is used by one thread only, so it needs no lock of its own.
+    if (sqlite3_open_v2(":memory:", &d->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         d->fail(QStringLiteral("cannot be built: ") +
                 QString::fromUtf8(d->db != nullptr ? sqlite3_errmsg(d->db) : "out of memory"));
-    d->exec("pragma page_size=4096; pragma journal_mode=off; begin");
+    // Index builds sort in memory rather than in temporary files.
+    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma temp_store=memory; begin");
     d->exec(createTableSql(tableName, d->columns));
     QByteArray placeholders;
     for (std::size_t i = 0; i < d->columns.size(); ++i)
@@ -87,20 +137,12 @@ void TableFileWriter::addRow(const std::vector<TableValue>& values) {
                     .arg(values.size())
                     .arg(d->columns.size()));
     try {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const int index = static_cast<int>(i) + 1;
-            const TableValue& value = values[i];
-            if (const auto* integer = std::get_if<qint64>(&value))
-                d->insert.bindInt64(index, *integer);
-            else if (const auto* real = std::get_if<double>(&value))
-                d->insert.bindDouble(index, *real);
-            else if (const auto* text = std::get_if<QString>(&value))
-                d->insert.bindText(index, text->toUtf8());
-            else
-                d->insert.bindNull(index);
-        }
-        d->insert.step();
-        d->insert.reset();
+        const std::size_t columns = d->columns.size();
+        d->pending.resize(Impl::kBatchRows * columns);
+        std::copy(values.begin(), values.end(),
+                  d->pending.begin() + static_cast<std::ptrdiff_t>(d->pendingRows * columns));
+        if (++d->pendingRows == Impl::kBatchRows)
+            d->insertPendingBatch();
     } catch (const SqliteError& error) {
         d->fail(QStringLiteral("cannot be written: ") + QString::fromUtf8(error.what()));
     }
@@ -117,7 +159,13 @@ void TableFileWriter::addIndex(const QString& column) {
 }
 
 void TableFileWriter::finish() {
+    try {
+        d->insertPendingRows();
+    } catch (const SqliteError& error) {
+        d->fail(QStringLiteral("cannot be written: ") + QString::fromUtf8(error.what()));
+    }
     d->insert = SqliteStatement();
+    d->insertBatch = SqliteStatement();
     for (const QString& column : d->indexColumns) {
         d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
                 QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");

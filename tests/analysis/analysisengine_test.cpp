@@ -243,6 +243,31 @@ TEST(AnalysisAsOf, DefaultsToTheLatestAnnouncement) {
     EXPECT_EQ(report.skipped("announced after the as-of date"), 0);
 }
 
+// Prices and holders are read at the same time, so the price reader meets days before it knows
+// the latest announcement: a day after it must not become the price at the as-of date. 600001
+// trades on 20251104 at 13 and on 20251120 at 50; D = 20251105 takes 13 (甲's CurSum = 1800 × 13
+// + 200 × 31 + 1000 × 9.5), the same as when D is given.
+TEST(AnalysisAsOf, DefaultDateIgnoresLaterPrices) {
+    RawFixture raw;
+    raw.replace(QStringLiteral("prices.csv"), "600001,20251031,12,1.1\n",
+                "600001,20251031,12,1.1\n600001,20251104,13,1.1\n600001,20251120,50,1.1\n");
+    InputReport defaultReport;
+    InputReport givenReport;
+    const AnalysisResult byDefault = analyzeRawFolder(raw.folder(), {}, defaultReport);
+    const AnalysisResult given = analyzeRawFolder(raw.folder(), {20251105}, givenReport);
+    ASSERT_EQ(byDefault.ranking.size(), 3u);
+    EXPECT_EQ(byDefault.ranking[1].smName, u"甲投资管理有限公司");
+    EXPECT_DOUBLE_EQ(byDefault.ranking[1].curSum, 1800 * 13 + 200 * 31 + 1000 * 9.5);
+    ASSERT_EQ(byDefault.recentHoldings.size(), given.recentHoldings.size());
+    for (std::size_t i = 0; i < given.recentHoldings.size(); ++i) {
+        EXPECT_EQ(byDefault.recentHoldings[i].amount, given.recentHoldings[i].amount);
+        EXPECT_EQ(byDefault.recentHoldings[i].driftGainRate, given.recentHoldings[i].driftGainRate);
+    }
+    for (std::size_t i = 0; i < given.ranking.size(); ++i)
+        EXPECT_EQ(byDefault.ranking[i].curSum, given.ranking[i].curSum);
+    EXPECT_EQ(defaultReport.summaryLines(), givenReport.summaryLines());
+}
+
 // Before the second quarter's lists are announced only the first quarter is visible.
 TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
     RawFixture raw;

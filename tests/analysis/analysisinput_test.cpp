@@ -97,6 +97,12 @@ TEST(AnalysisInput, BadRowsAreSkippedByReason) {
         {"prices.csv", "600001,20250102,10,1", "600001,20250230,10,1",
          "not a date that exists (YYYYMMDD)", 2},
         {"prices.csv", "600001,20250102,10,1", "600009,20250102,10,1", "unknown stock code", 2},
+        // After a good row: the reader reuses the code and month of the row before.
+        {"prices.csv", "600001,20250331,12,1", "600001,20250100,12,1",
+         "not a date that exists (YYYYMMDD)", 3},
+        {"prices.csv", "600001,20250331,12,1", "600001,202501x1,12,1",
+         "not a date that exists (YYYYMMDD)", 3},
+        {"prices.csv", "600001,20250331,12,1", "600009,20250331,12,1", "unknown stock code", 3},
         {"prices.csv", "600001,20250102,10,1", "600001,20250102,0,1",
          "price or factor not positive", 2},
         {"holders.csv", "张三,个人,800", "张三,个人,0", "shares not positive", 14},
@@ -230,6 +236,32 @@ TEST(AnalysisInput, UngroupedPricesCountEachRowOnce) {
     ASSERT_EQ(first.recentHoldings.size(), second.recentHoldings.size());
     for (std::size_t i = 0; i < first.recentHoldings.size(); ++i)
         EXPECT_EQ(first.recentHoldings[i].amount, second.recentHoldings[i].amount);
+}
+
+// Reports of files read apart join as if read one after the other: counts add, and each reason
+// keeps the first places of the report joined to.
+TEST(AnalysisInput, ReportsJoinInReadingOrder) {
+    InputReport first;
+    InputReport second;
+    first.countRead(RawFile::Holders, 5);
+    first.skip(RawFile::Holders, 7, "duplicate row");
+    first.skip(RawFile::Holders, 9, "duplicate row");
+    second.countRead(RawFile::Prices, 4);
+    second.countUsed(RawFile::Prices, 2);
+    second.skip(RawFile::Prices, 3, "duplicate row");
+    second.skip(RawFile::Prices, 4, "duplicate row");
+    second.skip(RawFile::Prices, 5, "not a number");
+    first.add(second);
+    EXPECT_EQ(first.read(RawFile::Holders), 5);
+    EXPECT_EQ(first.read(RawFile::Prices), 4);
+    EXPECT_EQ(first.used(RawFile::Prices), 2);
+    EXPECT_EQ(first.skipped("duplicate row"), 4);
+    EXPECT_EQ(first.skippedTotal(), 5);
+    const QString summary = first.summaryLines().join(u'\n');
+    EXPECT_TRUE(
+        summary.contains(u"duplicate row: 4 (holders.csv:7, holders.csv:9, prices.csv:3, ...)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"not a number: 1 (prices.csv:5)")) << summary.toStdString();
 }
 
 } // namespace

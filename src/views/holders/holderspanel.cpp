@@ -10,8 +10,10 @@
 #include "platform/memdatabase.h"
 #include "views/holders/stockholders.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <array>
@@ -37,9 +39,10 @@ void showFundInRanking(QWidget* mainWindow, const QString& name) {
 
 } // namespace
 
-HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent)
+HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent, QString sizeFileName)
     : QDialog(parent)
     , m_context(context)
+    , m_sizeFileName(std::move(sizeFileName))
     , m_title(new QLabel(this))
     , m_state(new QLabel(this))
     , m_list(new GridView(this))
@@ -47,7 +50,10 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent)
     setObjectName(QStringLiteral("holdersPanel"));
     setWindowTitle(QStringLiteral("持股私募"));
     setModal(false);
-    resize(760, 540);
+    const QScreen* shownOn = screen();
+    resize(PanelSizeFile(m_sizeFileName)
+               .restore(QStringLiteral("HoldersPanel"),
+                        shownOn ? shownOn->availableGeometry().size() : QSize(), kDefaultSize));
     m_title->setObjectName(QStringLiteral("holdersTitle"));
     m_state->setObjectName(QStringLiteral("holdersState"));
     m_list->setObjectName(QStringLiteral("holderList"));
@@ -73,6 +79,23 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent)
     connect(m_list, &GridView::rowActivated, this, &HoldersPanel::activateFund);
     connect(this, &HoldersPanel::fundActivated, this,
             [this](qint32, const QString& name) { showFundInRanking(m_context.mainWindow, name); });
+}
+
+HoldersPanel::~HoldersPanel() {
+    // Closing the main window ends the panel without hiding it first.
+    if (isVisible())
+        keepSize();
+}
+
+void HoldersPanel::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        keepSize();
+}
+
+void HoldersPanel::keepSize() const {
+    // A failure is logged by the store; the panel then opens at its default size next time.
+    PanelSizeFile(m_sizeFileName).store(QStringLiteral("HoldersPanel"), size());
 }
 
 void HoldersPanel::showStock(qint32 codeId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/panelsizefile.h"
 #include "grid/dataview.h"
 
 #include <QDialog>
@@ -14,13 +15,16 @@ struct StockHolders;
 
 // Who holds a stock: the private funds of its latest disclosed list (name, shares, value, change,
 // gain, holding time) by value, and under them a chart of the funds' total value and number per
-// disclosed period. Non-modal; Esc closes it; one panel serves the whole window and keeps the
-// size the user gave it. Double-clicking (or Enter on) a fund asks the main window to show that
-// fund in the ranking view.
+// disclosed period. Non-modal; Esc closes it; one panel serves the whole window. It opens at the
+// size the user gave it last, in this run or an earlier one (kept in sizeFileName when it is
+// hidden or closed). Double-clicking (or Enter on) a fund asks the main window to show that fund
+// in the ranking view.
 class HoldersPanel : public QDialog {
     Q_OBJECT
 public:
-    explicit HoldersPanel(const ViewContext& context, QWidget* parent = nullptr);
+    explicit HoldersPanel(const ViewContext& context, QWidget* parent = nullptr,
+                          QString sizeFileName = PanelSizeFile::defaultFileName());
+    ~HoldersPanel() override;
 
     // Reads and shows the holders of stock codeId (the tables are loaded when missing).
     void showStock(qint32 codeId);
@@ -31,13 +35,20 @@ public:
     // smID of the fund in grid row r; 0 when none.
     qint32 fundOfRow(int row) const;
 
+    static constexpr QSize kDefaultSize{760, 540};
+
 signals:
     void fundActivated(qint32 smID, const QString& name);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void activateFund(int row);
+    void keepSize() const;
 
     ViewContext m_context;
+    QString m_sizeFileName;
     QLabel* m_title;
     QLabel* m_state;
     GridView* m_list;

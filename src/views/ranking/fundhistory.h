@@ -1,9 +1,8 @@
 #pragma once
 
-#include "grid/dataview.h"
 #include "grid/periodchart.h"
 
-#include <QDialog>
+#include <QString>
 
 #include <vector>
 
@@ -15,19 +14,18 @@ class MemDatabase;
 // T_smPeriod, oldest first. Throws std::runtime_error when the table is not loaded.
 std::vector<PeriodChartPoint> readFundHistory(MemDatabase& db, qint32 smID);
 
-// The history chart of one fund, opened from the profile's 历史走势 button. Non-modal, Esc
-// closes it; one window per ranking view, showing the fund asked for last.
-class FundHistoryWindow : public QDialog {
-    Q_OBJECT
-public:
-    explicit FundHistoryWindow(const ViewContext& context, QWidget* parent = nullptr);
-    // Loads T_smPeriod when missing, then shows the fund's periods.
-    void showFund(qint32 smID, const QString& name);
-    PeriodChart& chart() const { return *m_chart; }
-
-private:
-    const ViewContext& m_context;
-    PeriodChart* m_chart;
+// What the profile's history chart shows for one fund: its periods, or, when there are none,
+// the reason (no history table, no periods of this fund, a table that cannot be read).
+struct FundHistoryChart {
+    std::vector<PeriodChartPoint> points;
+    QString emptyText;
 };
+
+// Never throws: a failed read is logged and becomes the chart's empty text.
+FundHistoryChart fundHistoryChart(MemDatabase& db, qint32 smID);
+// No fund selected: an empty chart without text.
+FundHistoryChart noFundHistoryChart();
+// Shows it in chart, with the series names of the fund history.
+void showFundHistoryChart(PeriodChart& chart, FundHistoryChart history);
 
 } // namespace tamso

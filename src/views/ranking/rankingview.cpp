@@ -3,10 +3,12 @@
 #include "data/referencetables.h"
 #include "data/valueformat.h"
 #include "grid/gridview.h"
+#include "grid/periodchart.h"
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
+#include "platform/analysistables.h"
 #include "views/follow/followmovesdialog.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/fundhistory.h"
@@ -22,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <array>
 #include <exception>
 
 namespace tamso {
@@ -56,6 +59,10 @@ ResultGrid& RankingView::fullRecordGrid() const {
 
 void RankingView::prepareFirstShow() {
     reportDataErrors(loadRankingTableReport(context().db, context().dataDir).errors);
+    // The history chart's table is not one of the ranking's own: without it (older data, a
+    // damaged file, logged by the load) the chart says so and the rest of the view works.
+    const std::array historyTables = {kHoldingPeriodTable};
+    loadViewTables(context().db, context().dataDir, historyTables);
     m_queries.prepare();
 
     rankGrid().setColCount(kRankListColumns);
@@ -189,19 +196,6 @@ void RankingView::showPendingFund() {
     onFundSelected();
 }
 
-void RankingView::showFundHistory() {
-    const int row = rankGrid().currentRow();
-    if (row < 1 || row > static_cast<int>(m_listed.size()))
-        return;
-    const qint32 smID = m_listed[std::size_t(row - 1)].smID;
-    if (!m_historyWindow)
-        m_historyWindow = new FundHistoryWindow(context(), this);
-    m_historyWindow->setWindowFlag(Qt::Window);
-    m_historyWindow->showFund(smID, context().tables.holderName(smID));
-    m_historyWindow->show();
-    m_historyWindow->raise();
-}
-
 ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
     m_dataDateLabel->clear();
     showFillStatus(QString());
@@ -253,6 +247,8 @@ void RankingView::onFundSelected() {
     try {
         const FundProfileBuilder builder(m_queries, context().tables);
         showProfile(builder.build(m_listed[std::size_t(row - 1)], Clock::today()));
+        showFundHistoryChart(*m_historyChart,
+                             fundHistoryChart(context().db, m_listed[std::size_t(row - 1)].smID));
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "profile of ranking row" << row << "not shown:" << error.what();
         clearProfile();
@@ -302,6 +298,7 @@ void RankingView::clearProfile() {
         bar->setVisible(false);
     }
     showHoldings(emptyRecentHoldings(), emptyFullRecord());
+    showFundHistoryChart(*m_historyChart, noFundHistoryChart());
 }
 
 void RankingView::showProfile(const FundProfile& profile) {

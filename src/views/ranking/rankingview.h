@@ -22,13 +22,14 @@ class BarShape;
 class GridView;
 class LimitedSplitter;
 class ProgressDialog;
+class PeriodChart;
 class RankingFollow;
-class FundHistoryWindow;
 class ResultGrid;
 
 // The private-fund ranking view (排行榜): the ranking list on the left, the profile of the
 // selected fund on the right (title, preference and return bars, summary figures, recent
-// holdings and full record), a search by fund name above.
+// holdings and full record, and under them the chart of the fund's holdings per report period),
+// a search by fund name above.
 //
 // The list fill runs under the progress dialog and processes events once per row. Meanwhile:
 // - selecting a row shows that row's fund at once when the row is filled already: the profile
@@ -72,6 +73,8 @@ public:
     ResultGrid& rankGrid() const;
     ResultGrid& recentHoldingsGrid() const;
     ResultGrid& fullRecordGrid() const;
+    // The chart of the current fund's holdings value and number of stocks per report period.
+    PeriodChart& historyChart() const { return *m_historyChart; }
     RankingFollow& follow() const { return *m_follow; }
     ProgressDialog& progressDialog() const { return *m_progress; }
 
@@ -79,22 +82,32 @@ public:
     static constexpr int kFullRecordMinHeight = 60;
     static constexpr int kProfilePanelWidth = 439;
     static constexpr int kFullRecordHeight = 179;
+    // The history chart is at most this high and leaves the recent holdings
+    // kRecentRoomBesideChart; in a smaller view it gives way first, and when that leaves it
+    // kHistoryChartDragMinHeight or less it is hidden, so the grids keep their room. A drag
+    // may not make it that small; after a drag the splitter shrinks it first, down to
+    // kHistoryChartMinHeight.
+    static constexpr int kHistoryChartHeight = 150;
+    static constexpr int kRecentRoomBesideChart = 143;
+    static constexpr int kHistoryChartMinHeight = 14;
+    static constexpr int kHistoryChartDragMinHeight = 60;
 
 protected:
     void onDeferredLoad() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
     void showPendingFund();
-    // Opens the history chart of the fund in the current row.
-    void showFundHistory();
     // Lists the rows of the open list query under the progress dialog.
     ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
     QWidget* buildProfilePanel();
     QWidget* buildHoldingsPanels();
+    QWidget* buildHistoryArea();
     void placeSplitters();
+    void placeHistorySplitters();
     // No fund selected: empty labels, no bars, empty holdings.
     void clearProfile();
     void showProfile(const FundProfile& profile);
@@ -120,6 +133,8 @@ private:
     QString m_pendingFund; // shown when the running or coming fill ends
     bool m_rowFailed = false;
     bool m_splittersPlaced = false;
+    bool m_historyMovedByUser = false;  // the history chart's handle was dragged
+    bool m_holdingsMovedByUser = false; // the full record's handle was dragged
 
     QWidget* m_searchBar = nullptr;
     QLabel* m_searchCaption = nullptr;
@@ -150,10 +165,11 @@ private:
     QWidget* m_fullRecordPanel = nullptr;
     QLabel* m_fullRecordCaption = nullptr;
     GridView* m_fullRecordGrid = nullptr;
+    LimitedSplitter* m_historySplitter = nullptr;
+    QWidget* m_historyPanel = nullptr;
+    PeriodChart* m_historyChart = nullptr;
     ProgressDialog* m_progress = nullptr;
     RankingFollow* m_follow = nullptr;
-    QPushButton* m_historyButton = nullptr;
-    FundHistoryWindow* m_historyWindow = nullptr;
 };
 
 } // namespace tamso

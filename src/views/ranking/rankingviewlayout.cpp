@@ -6,6 +6,7 @@
 
 #include "grid/cjkfont.h"
 #include "grid/gridview.h"
+#include "grid/periodchart.h"
 #include "grid/resultgrid.h"
 #include "grid/themecolors.h"
 #include "grid/viewparts.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -121,7 +124,7 @@ void RankingView::buildLayout() {
     m_profileSide->setMinimumWidth(1);
     QVBoxLayout* right = stack(m_profileSide);
     right->addWidget(buildProfilePanel());
-    right->addWidget(buildHoldingsPanels(), 1);
+    right->addWidget(buildHistoryArea(), 1);
 
     m_profileSplitter->addWidget(m_listPanel);
     m_profileSplitter->addWidget(m_profileSide);
@@ -202,11 +205,6 @@ QWidget* RankingView::buildProfilePanel() {
                                            QStringLiteral("平均投资回报率："), {272, 149}, white);
     m_totalReturnLabel = makeTintedLabel(panel, u"totalReturnLabel"_s,
                                          QStringLiteral("最高投资回报率："), {272, 168}, white);
-    m_historyButton = new QPushButton(QStringLiteral("历史走势"), panel);
-    m_historyButton->setObjectName(QStringLiteral("fundHistoryButton"));
-    m_historyButton->setGeometry(170, 155, 64, 22);
-    m_historyButton->setStyleSheet(QStringLiteral("padding: 0px;"));
-    connect(m_historyButton, &QPushButton::clicked, this, &RankingView::showFundHistory);
     return panel;
 }
 
@@ -236,13 +234,67 @@ QWidget* RankingView::buildHoldingsPanels() {
     return m_holdingsSplitter;
 }
 
+// The holdings panels above, the history chart of the fund below. The chart takes what the window
+// gives or takes (its stretch), so the grids keep their room when the window shrinks.
+QWidget* RankingView::buildHistoryArea() {
+    m_historySplitter = new LimitedSplitter(Qt::Vertical, m_profileSide);
+    m_historySplitter->setObjectName(QStringLiteral("historySplitter"));
+    m_historySplitter->setHandleWidth(kHoldingsSplitterHeight);
+    m_historySplitter->setAcceptsSize(
+        [](int newSize) { return splitterAcceptsSize(newSize, kHistoryChartDragMinHeight); });
+    m_historySplitter->addWidget(buildHoldingsPanels());
+
+    QFrame* panel = makeFramedPanel(m_historySplitter, "historyPanel");
+    m_historyPanel = panel;
+    m_historyChart = new PeriodChart(panel);
+    m_historyChart->setObjectName(QStringLiteral("historyChart"));
+    m_historyChart->setMinimumHeight(kHistoryChartMinHeight - 2);
+    stack(panel, 1)->addWidget(m_historyChart);
+    m_historySplitter->addWidget(panel);
+    m_historySplitter->setStretchFactor(0, 0);
+    m_historySplitter->setStretchFactor(1, 1);
+    m_historySplitter->installEventFilter(this);
+    connect(m_historySplitter, &QSplitter::splitterMoved, this,
+            [this] { m_historyMovedByUser = true; });
+    connect(m_holdingsSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_holdingsMovedByUser = true; });
+    return m_historySplitter;
+}
+
 void RankingView::placeSplitters() {
-    // The list takes what the 439-wide profile side leaves; the full record starts 179 high.
+    // The list takes what the 439-wide profile side leaves.
     const int width = m_profileSplitter->contentsRect().width() - m_profileSplitter->handleWidth();
     m_profileSplitter->setSizes({std::max(1, width - kProfilePanelWidth), kProfilePanelWidth});
-    const int height =
-        m_holdingsSplitter->contentsRect().height() - m_holdingsSplitter->handleWidth();
-    m_holdingsSplitter->setSizes({std::max(1, height - kFullRecordHeight), kFullRecordHeight});
+}
+
+void RankingView::placeHistorySplitters() {
+    // The full record is 179 high; the history chart gets what the recent holdings can spare
+    // beyond their own room, and stays out of the way while that is too little to read it. Kept
+    // so on every resize until the user drags the handle concerned.
+    const int area = m_historySplitter->contentsRect().height() - m_historySplitter->handleWidth();
+    const int holdingsHandle = m_holdingsSplitter->handleWidth();
+    if (!m_historyMovedByUser) {
+        const int room = area - kFullRecordHeight - holdingsHandle - kRecentRoomBesideChart;
+        const bool fits = room > kHistoryChartDragMinHeight;
+        m_historyPanel->setVisible(fits);
+        if (fits) {
+            const int chart = std::min(room, kHistoryChartHeight);
+            m_historySplitter->setSizes({area - chart, chart});
+        }
+    }
+    if (!m_holdingsMovedByUser) {
+        const int holdings = m_historyPanel->isVisibleTo(m_historySplitter)
+                                 ? m_historySplitter->sizes().at(0)
+                                 : m_historySplitter->contentsRect().height();
+        m_holdingsSplitter->setSizes(
+            {std::max(1, holdings - holdingsHandle - kFullRecordHeight), kFullRecordHeight});
+    }
+}
+
+bool RankingView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_historySplitter && event->type() == QEvent::Resize)
+        placeHistorySplitters();
+    return DataView::eventFilter(watched, event);
 }
 
 void RankingView::resizeEvent(QResizeEvent* event) {

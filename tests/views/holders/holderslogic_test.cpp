@@ -6,12 +6,15 @@
 #include "grid/resultgrid.h"
 #include "platform/memdatabase.h"
 #include "views/holders/holdersentry.h"
+#include "views/holders/holderspanel.h"
 #include "views/holders/stockholders.h"
 #include "views/holders/stocklookup.h"
 #include "views/ranking/fundhistory.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <array>
 
@@ -28,6 +31,8 @@ private slots:
     void reportPeriodTexts();
     void chartHoverText();
     void fundHistoryPerPeriod();
+    void fundHistoryChartSaysWhyItIsEmpty();
+    void panelKeepsItsSizeAcrossRuns();
 };
 
 namespace {
@@ -230,6 +235,68 @@ void HoldersLogicTest::fundHistoryPerPeriod() {
     QCOMPARE(points[1].reportDate, 20120630);
     QCOMPARE(points[1].count, 3);
     QVERIFY(readFundHistory(db, 5).empty());
+}
+
+// What the profile's chart shows: the fund's periods, or why there are none.
+void HoldersLogicTest::fundHistoryChartSaysWhyItIsEmpty() {
+    MemDatabase db(QStringLiteral("fundhistorychart"));
+    FundHistoryChart missing = fundHistoryChart(db, 7);
+    QVERIFY(missing.points.empty());
+    QCOMPARE(missing.emptyText, QStringLiteral("没有私募历史数据，请进行盘后数据下载！"));
+
+    QTemporaryDir dir;
+    TableFileWriter writer = openTableFileWriter(dir.path(), kHoldingPeriodTable);
+    writer.addRow({qint64(7), qint64(20120331), 1000000.0, qint64(1)});
+    writer.addRow({qint64(7), qint64(20120630), 2500000.0, qint64(3)});
+    writer.finish();
+    const std::array tables = {kHoldingPeriodTable};
+    loadViewTables(db, dir.path(), tables);
+    const FundHistoryChart held = fundHistoryChart(db, 7);
+    QCOMPARE(held.points.size(), std::size_t(2));
+    QCOMPARE(held.points[1].amount, 2500000.0);
+    QVERIFY(held.emptyText.isEmpty());
+    const FundHistoryChart none = fundHistoryChart(db, 8);
+    QVERIFY(none.points.empty());
+    QCOMPARE(none.emptyText, QStringLiteral("没有该私募的历史数据"));
+    QVERIFY(noFundHistoryChart().points.empty() && noFundHistoryChart().emptyText.isEmpty());
+
+    // A table of that name without the history's fields: logged, said, never thrown.
+    MemDatabase other(QStringLiteral("fundhistoryother"));
+    QCOMPARE(sqlite3_exec(other.handle(), "create table T_smPeriod (smID integer)", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    const FundHistoryChart broken = fundHistoryChart(other, 7);
+    QVERIFY(broken.points.empty());
+    QCOMPARE(broken.emptyText, QStringLiteral("历史数据无法读取"));
+}
+
+// The size the user gives the panel is the size it opens at in the next run; a size the screen
+// cannot show is not.
+void HoldersLogicTest::panelKeepsItsSizeAcrossRuns() {
+    QTemporaryDir dir;
+    const QString sizeFile = dir.filePath(QStringLiteral("Setting/panels.ini"));
+    MemDatabase db(QStringLiteral("panelsizetest"));
+    ReferenceTables tables;
+    const ViewContext context{db, tables, dir.path(), nullptr, {}};
+    {
+        HoldersPanel first(context, nullptr, sizeFile);
+        QCOMPARE(first.size(), HoldersPanel::kDefaultSize); // no file yet
+        first.show();
+        first.resize(700, 520);
+        QTest::keyClick(&first, Qt::Key_Escape); // closes, keeps the size
+        QVERIFY(!first.isVisible());
+    }
+    {
+        HoldersPanel second(context, nullptr, sizeFile);
+        QCOMPARE(second.size(), QSize(700, 520));
+        second.show();
+        second.resize(640, 480);
+    } // still shown when its window ends
+    HoldersPanel third(context, nullptr, sizeFile);
+    QCOMPARE(third.size(), QSize(640, 480));
+
+    PanelSizeFile(sizeFile).store(QStringLiteral("HoldersPanel"), {100000, 500});
+    QCOMPARE(HoldersPanel(context, nullptr, sizeFile).size(), HoldersPanel::kDefaultSize);
 }
 
 QTEST_MAIN(HoldersLogicTest)

@@ -3,9 +3,12 @@
 
 #include "data/valueformat.h"
 #include "grid/gridview.h"
+#include "grid/periodchart.h"
 #include "grid/progressdialog.h"
 #include "grid/resultgrid.h"
+#include "platform/analysistables.h"
 #include "platform/memdatabase.h"
+#include "platform/tablefile.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingview.h"
@@ -112,6 +115,8 @@ private slots:
     void myShowPreparesQueriesAndGrids();
     void firstFillListsFundsAndShowsProfile();
     void clickShowsAnotherFund();
+    void profileChartFollowsTheCurrentFund();
+    void profileChartWithoutHistoryTable();
     void dragShowsTheRowReleasedOn();
     void refillMakesRowOneCurrent();
     void emptyProfileShowsNoPlaceholders();
@@ -227,6 +232,66 @@ void RankingViewTest::clickShowsAnotherFund() {
     for (int k = 1; k <= 4; ++k)
         QCOMPARE(h.bar(QStringLiteral("bandBar%1").arg(k).toLatin1().constData())->barWidth(), 0);
     QVERIFY(h.messages.isEmpty());
+}
+
+// The profile's history chart shows the periods of the fund in the current row, whichever way the
+// row became current, and says so when that fund has none.
+void RankingViewTest::profileChartFollowsTheCurrentFund() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    TableFileWriter writer = openTableFileWriter(h.dir.path(), kHoldingPeriodTable);
+    writer.addRow({qint64(2), qint64(20111231), 7000000.0, qint64(4)});
+    writer.addRow({qint64(0), qint64(20111231), 3000000.0, qint64(2)});
+    writer.addRow({qint64(0), qint64(20110930), 1000000.0, qint64(1)});
+    writer.finish();
+    h.startAndFill();
+    const PeriodChart& chart = h.frame->historyChart();
+    const auto periods = [&chart] {
+        QList<std::pair<qint32, int>> list;
+        for (const PeriodChartPoint& point : chart.points())
+            list.append({point.reportDate, point.count});
+        return list;
+    };
+    // Row 1, fund 0: its two periods, oldest first.
+    QCOMPARE(periods(), (QList<std::pair<qint32, int>>{{20110930, 1}, {20111231, 2}}));
+    QCOMPARE(chart.points()[1].amount, 3000000.0);
+    h.clickRow(2); // fund 2
+    QCOMPARE(periods(), (QList<std::pair<qint32, int>>{{20111231, 4}}));
+    QTest::keyClick(h.gridView("rankList"), Qt::Key_Down); // fund 1: no periods
+    QCOMPARE(h.frame->rankGrid().currentRow(), 3);
+    QVERIFY(chart.points().empty());
+    QCOMPARE(chart.emptyText(), QStringLiteral("没有该私募的历史数据"));
+    h.clickRow(1);
+    QCOMPARE(periods().size(), 2);
+    // A search that finds nothing leaves no fund, and no chart of the last one.
+    h.search(QStringLiteral("没有这个"));
+    QVERIFY(chart.points().empty());
+    QVERIFY(chart.emptyText().isEmpty());
+
+    // In the profile, under the full record, high enough to read; the old window is gone.
+    QWidget* full = h.frame->findChild<QWidget*>(QStringLiteral("fullRecordPanel"));
+    QVERIFY(chart.isVisible());
+    QVERIFY(chart.mapTo(h.frame.get(), QPoint(0, 0)).y() >
+            full->mapTo(h.frame.get(), QPoint(0, full->height())).y());
+    // The grids keep their room: the full record its height, the recent holdings five rows.
+    QVERIFY(chart.height() >= 100 && chart.height() <= RankingView::kHistoryChartHeight);
+    QCOMPARE(full->height(), RankingView::kFullRecordHeight);
+    QVERIFY(h.frame->findChild<QWidget*>(QStringLiteral("recentHoldingsPanel"))->height() >=
+            RankingView::kRecentRoomBesideChart);
+    QVERIFY(!h.frame->findChild<QPushButton*>(QStringLiteral("fundHistoryButton")));
+}
+
+void RankingViewTest::profileChartWithoutHistoryTable() {
+    Harness h;
+    SmallDataSet().write(h.dir.path()); // no smperiod.mem
+    SmallDataSet::fillTables(h.tables);
+    h.startAndFill();
+    QVERIFY(h.messages.isEmpty()); // an older data set is no error
+    QVERIFY(h.text("profileTitle").startsWith(QStringLiteral("操作股票分析  阳光进取  ")));
+    QVERIFY(h.frame->historyChart().points().empty());
+    QCOMPARE(h.frame->historyChart().emptyText(),
+             QStringLiteral("没有私募历史数据，请进行盘后数据下载！"));
 }
 
 void RankingViewTest::dragShowsTheRowReleasedOn() {
@@ -603,6 +668,18 @@ void RankingViewTest::splittersRefuseTooSmallPanels() {
     QCOMPARE(s1->sizes().at(1), RankingView::kFullRecordHeight);
     QVERIFY(s1->tryMoveHandle(s1->positionForTrailingSize(61)));
     QCOMPARE(s1->sizes().at(1), 61);
+
+    // The history chart may be dragged smaller, but not below a readable height; once a handle
+    // was dragged, a resize keeps what the user chose.
+    LimitedSplitter* history = h.splitter("historySplitter");
+    const int chartHeight = history->sizes().at(1);
+    QVERIFY(!history->tryMoveHandle(history->positionForTrailingSize(60)));
+    QCOMPARE(history->sizes().at(1), chartHeight);
+    QVERIFY(history->tryMoveHandle(history->positionForTrailingSize(90)));
+    QCOMPARE(history->sizes().at(1), 90);
+    h.frame->resize(1200, 690);
+    QCoreApplication::processEvents();
+    QCOMPARE(s1->sizes().at(1), 61);
 }
 
 void RankingViewTest::panelsUsableAtTheSmallestWindow() {
@@ -617,6 +694,19 @@ void RankingViewTest::panelsUsableAtTheSmallestWindow() {
     QWidget* full = h.frame->findChild<QWidget*>(QStringLiteral("fullRecordPanel"));
     QVERIFY(recent->height() >= 40);
     QVERIFY(recent->geometry().bottom() < full->geometry().top());
+    // The history chart gave way: too little room to read it, so it is out of the way; it comes
+    // back when the view grows again.
+    QCOMPARE(full->height(), RankingView::kFullRecordHeight);
+    QWidget* chartPanel = h.frame->findChild<QWidget*>(QStringLiteral("historyPanel"));
+    QVERIFY(!chartPanel->isVisible());
+    // The grids have all the room they had before the chart came.
+    LimitedSplitter* history = h.splitter("historySplitter");
+    QCOMPARE(h.splitter("holdingsSplitter")->height(), history->height());
+    h.frame->resize(1200, 800);
+    QCoreApplication::processEvents();
+    QVERIFY(chartPanel->isVisible());
+    QCOMPARE(history->sizes().at(1), RankingView::kHistoryChartHeight);
+    QCOMPARE(full->height(), RankingView::kFullRecordHeight);
 }
 
 void RankingViewTest::cellsPaintedDarkWithBars() {
