@@ -1,35 +1,32 @@
 # Precompiled headers. Most of a translation unit's compile time here is parsing Qt, the standard
-# library, nlohmann/json and GoogleTest; each set below is parsed once per target instead of once
-# per source file. The sets name only headers that many sources of that kind include.
-option(TAMSO_PRECOMPILED_HEADERS "Precompile the common headers of each target" ON)
+# library, nlohmann/json and GoogleTest. Three headers are built once each, by small targets that
+# link what their users link (so their compile options match), and every target reuses one:
+#   tamso_pch_core     the non-widget libraries, tamso-pack, the service and the fuzz replays
+#   tamso_pch_widgets  the widget libraries, the updater and the QtTest programs
+#   tamso_pch_gtest    the GoogleTest programs
+# A header built per target would cost more than it saves: unity batches leave most targets with
+# two to five translation units.
+option(TAMSO_PRECOMPILED_HEADERS "Precompile the common headers" ON)
 
 set(TAMSO_PCH_CORE
     <algorithm> <functional> <map> <memory> <optional> <stdexcept> <string> <utility> <vector>
     <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QString>
-    <QStringList> <QStringView> <QUrl> <nlohmann/json.hpp>)
+    <QStringList> <QStringView> <QTemporaryDir> <QUrl> <nlohmann/json.hpp>)
+# QtTest stays out: it defines QT_TESTCASE_BUILDDIR, which differs for every test program, and
+# GCC refuses a header built under another value.
 set(TAMSO_PCH_WIDGETS
     ${TAMSO_PCH_CORE}
     <QAbstractTableModel> <QApplication> <QDialog> <QLabel> <QPainter> <QPointer> <QPushButton>
     <QTimer> <QVBoxLayout> <QWidget>)
-set(TAMSO_PCH_SERVICE
-    <algorithm> <atomic> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
-    <string_view> <thread> <vector> <httplib.h>)
-set(TAMSO_PCH_GTEST ${TAMSO_PCH_CORE} <QTemporaryDir> <gmock/gmock.h> <gtest/gtest.h>)
-# QtTest stays out: it defines QT_TESTCASE_BUILDDIR, which differs for every test program, and
-# GCC refuses a header built under another value.
-set(TAMSO_PCH_QTEST ${TAMSO_PCH_WIDGETS} <QTemporaryDir>)
+set(TAMSO_PCH_GTEST ${TAMSO_PCH_CORE} <gmock/gmock.h> <gtest/gtest.h>)
 
-# tamso_precompile(target CORE|WIDGETS): the target gets its own precompiled header.
-function(tamso_precompile target set)
-    if(TAMSO_PRECOMPILED_HEADERS)
-        target_precompile_headers(${target} PRIVATE ${TAMSO_PCH_${set}})
-    endif()
-endfunction()
+if(TAMSO_PRECOMPILED_HEADERS)
+    # A header GCC cannot use is otherwise skipped without a word, and the build silently slow.
+    target_compile_options(tamso_options INTERFACE -Winvalid-pch)
+endif()
 
-# Test programs have one or two sources each, so building a header per program would cost as
-# much as it saves. They reuse one header built by a small target with the same compile options:
-# tamso_test_pch_gtest (core library and GoogleTest) or tamso_test_pch_qtest (widgets and QtTest).
-function(tamso_add_test_pch name set)
+# tamso_add_shared_pch(name CORE|WIDGETS|GTEST libraries...): the target that builds a header.
+function(tamso_add_shared_pch name set)
     if(TAMSO_PRECOMPILED_HEADERS)
         add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pchanchor.cpp)
         target_link_libraries(${name} PRIVATE ${ARGN})
@@ -38,7 +35,11 @@ function(tamso_add_test_pch name set)
     endif()
 endfunction()
 
-function(tamso_reuse_test_pch target pch)
+tamso_add_shared_pch(tamso_pch_core CORE tamso_options Qt6::Core nlohmann_json::nlohmann_json)
+tamso_add_shared_pch(tamso_pch_widgets WIDGETS tamso_options Qt6::Core Qt6::Gui Qt6::Widgets
+                     nlohmann_json::nlohmann_json)
+
+function(tamso_reuse_shared_pch target pch)
     if(TAMSO_PRECOMPILED_HEADERS)
         target_precompile_headers(${target} REUSE_FROM ${pch})
     endif()
