@@ -8,6 +8,13 @@ target_compile_definitions(tamso_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_DISABLE_DEPRECATED_UP_TO=0x060000)
 
+# gold links the test programs several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold TAMSO_HAVE_GOLD)
+if(TAMSO_HAVE_GOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(tamso_options INTERFACE -fuse-ld=gold)
+endif()
+
 option(TAMSO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(TAMSO_SANITIZE)
     target_compile_options(tamso_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

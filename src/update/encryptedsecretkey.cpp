@@ -15,14 +15,6 @@ namespace {
 
 constexpr char kAlgorithm[] = "argon2id13";
 
-unsigned char* bytesOf(QByteArray& bytes) {
-    return reinterpret_cast<unsigned char*>(bytes.data());
-}
-
-const unsigned char* bytesOf(QByteArrayView bytes) {
-    return reinterpret_cast<const unsigned char*>(bytes.data());
-}
-
 // The secretbox key derived from passphrase, or an empty array when libsodium refuses (out of
 // memory).
 QByteArray derivedKey(QByteArrayView passphrase, const EncryptedSecretKey& key) {

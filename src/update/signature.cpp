@@ -13,18 +13,6 @@ static_assert(tamso::kSignatureSize == crypto_sign_BYTES);
 
 namespace tamso {
 
-namespace {
-
-const unsigned char* bytesOf(QByteArrayView bytes) {
-    return reinterpret_cast<const unsigned char*>(bytes.data());
-}
-
-unsigned char* bytesOf(QByteArray& bytes) {
-    return reinterpret_cast<unsigned char*>(bytes.data());
-}
-
-} // namespace
-
 std::optional<QByteArray> decodeKeyText(QByteArrayView text, qsizetype size) {
     const QByteArray trimmed = text.toByteArray().trimmed();
     auto decoded = QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);

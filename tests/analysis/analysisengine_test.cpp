@@ -12,9 +12,9 @@
 namespace tamso {
 namespace {
 
+using test::kAsOf;
 using test::RawFixture;
 
-constexpr int kAsOf = 20251031;
 // CodeID: 000003 → 0, 600001 → 1, 600002 → 2. smID: 甲投资管理有限公司 → 0, 乙资产管理有限公司 → 1.
 // PlateID: 半导体 → 0, 银行 → 1.
 

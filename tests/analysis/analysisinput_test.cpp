@@ -12,9 +12,8 @@
 namespace tamso {
 namespace {
 
+using test::kAsOf;
 using test::RawFixture;
-
-constexpr int kAsOf = 20251031;
 
 // The message of the AnalysisInputError analysing raw throws; empty when it succeeds.
 std::string failure(const RawFixture& raw) {

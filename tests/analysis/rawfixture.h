@@ -10,6 +10,9 @@
 
 namespace tamso::test {
 
+// The date the hand-made set is analysed as of.
+constexpr int kAsOf = 20251031;
+
 // The hand-made raw set of docs/analysis.md's worked example, copied into a scratch folder so a
 // test can change one file.
 class RawFixture {

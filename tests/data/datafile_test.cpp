@@ -12,8 +12,6 @@ using namespace tamso::test;
 
 namespace {
 
-const QString kKey = QStringLiteral("0123456789abcdef");
-
 QByteArray textContent(int lines) {
     QByteArray content;
     for (int i = 0; i < lines; ++i)

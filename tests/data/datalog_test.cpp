@@ -17,8 +17,6 @@ using namespace tamso::test;
 
 namespace {
 
-const QString kKey = QStringLiteral("0123456789abcdef");
-
 // Every reader that falls back to empty data says so in the log, naming what it read and why.
 TEST(DataLog, ReadersThatFallBackToEmptyDataLeaveAWarning) {
     QTemporaryDir dir;

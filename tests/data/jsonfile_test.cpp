@@ -14,8 +14,6 @@ using namespace tamso::test;
 
 namespace {
 
-const QString kKey = QStringLiteral("0123456789abcdef");
-
 QByteArray utf16le(const QString& text) {
     QByteArray bytes("\xFF\xFE", 2);
     for (QChar c : text) {

@@ -13,6 +13,9 @@
 
 namespace tamso::test {
 
+// The scrambling key the data tests write and read their files with.
+inline const QString kKey = QStringLiteral("0123456789abcdef");
+
 // zlib stream of content, made with zlib itself rather than the code under test.
 inline QByteArray zlibCompress(const QByteArray& content, int level = Z_BEST_COMPRESSION) {
     uLongf length = compressBound(static_cast<uLong>(content.size()));

@@ -1,5 +1,6 @@
 #include "channelpublisher.h"
 
+#include "command.h"
 #include "keylistpublisher.h"
 
 #include "data/atomicfile.h"
@@ -29,10 +30,6 @@
 namespace tamso {
 
 namespace {
-
-[[noreturn]] void fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
 
 // Every file under source as a path relative to it, refusing what the channel cannot carry.
 QStringList sourcePaths(const QString& source) {

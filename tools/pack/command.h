@@ -14,6 +14,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A command's failure: main prints the message as one line and exits with 1.
+[[noreturn]] inline void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
 // One tamso-pack command. run gets the arguments after the command's name and returns the exit
 // code; it throws UsageError for a wrong command line and any other std::exception for a failure
 // (main prints its message as one line and exits with 1).

@@ -1,5 +1,7 @@
 #include "keylistpublisher.h"
 
+#include "command.h"
+
 #include "data/atomicfile.h"
 #include "data/wholefile.h"
 #include "update/rootrotation.h"
@@ -15,10 +17,6 @@
 namespace tamso {
 
 namespace {
-
-[[noreturn]] void fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
 
 // The published list must verify under the root about to sign the next one: clients accept a
 // new list only from the root they trust.

@@ -1,0 +1,1 @@
+// The one source of the targets that build a precompiled header for the test programs.
