@@ -72,9 +72,7 @@ MemDatabase* MemDatabase::find(QStringView name) {
     return nullptr;
 }
 
-sqlite3* MemDatabase::handle() {
-    if (m_db != nullptr)
-        return m_db;
+sqlite3* openHardenedConnection() {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
                       SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -89,7 +87,12 @@ sqlite3* MemDatabase::handle() {
         sqlite3_close(db);
         throw;
     }
-    m_db = db;
+    return db;
+}
+
+sqlite3* MemDatabase::handle() {
+    if (m_db == nullptr)
+        m_db = openHardenedConnection();
     return m_db;
 }
 

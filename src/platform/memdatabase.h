@@ -8,6 +8,10 @@ struct sqlite3;
 
 namespace tamso {
 
+// A new private in-memory connection, hardened as every MemDatabase connection is; the caller
+// closes it. Touches no registered instance, so any thread may open one. Throws SqliteError.
+sqlite3* openHardenedConnection();
+
 // The in-memory SQL database the views keep their tables in: one SQLite connection to a private
 // in-memory database. Every live instance is registered under its name, so a query can be bound
 // to it by name; names match without regard to letter case ("MemDB" finds "MEMDB").

@@ -4,15 +4,23 @@
 #include "platform/memdatabase.h"
 #include "platform/sqlitestatement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <future>
 #include <map>
+#include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 namespace tamso {
 
@@ -92,6 +100,15 @@ void checkNoUnfinishedChanges(const QString& fileName) {
                                            .arg(QDir::toNativeSeparators(unfinished)));
 }
 
+// Attaches the file to db as schema tamso_src.
+void attachSource(sqlite3* db, const QString& fileName) {
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
+                           "?mode=ro&immutable=1";
+    SqliteStatement attach(db, "attach database ?1 as tamso_src");
+    attach.bindText(1, uri);
+    attach.step();
+}
+
 // Attaches the file read-only for the duration of one load; detaches on every path.
 class Attachment {
 public:
@@ -103,12 +120,7 @@ public:
         // a -wal or a -shm file beside it, so the data folder stays exactly as it is (and may be
         // read-only) whatever journal mode the file was written in. A -wal left beside the file
         // by its writer is not read: the table file is the file itself.
-        const QByteArray uri =
-            QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded() +
-            "?mode=ro&immutable=1";
-        SqliteStatement attach(m_db, "attach database ?1 as tamso_src");
-        attach.bindText(1, uri);
-        attach.step();
+        attachSource(m_db, fileName);
         m_attached = true;
     }
     ~Attachment() {
@@ -351,6 +363,88 @@ void rollBack(MemDatabase& database, const QString& fileName) {
                       .arg(database.name()));
 }
 
+// What a file was before it was checked, so that a file put in its place while the check and
+// the copy opened their own handles on it is checked again.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& fileName) {
+#ifdef Q_OS_LINUX
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return {};
+    return {static_cast<qint64>(status.st_size),
+            static_cast<qint64>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+#else
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(), 0, 0};
+#endif
+}
+
+// The checks that refuse a file before anything of it is read.
+void checkBeforeReading(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw TableFileError(fileName, QStringLiteral("does not exist"));
+    if (!info.isFile())
+        throw TableFileError(fileName, QStringLiteral("is not a file"));
+    checkHeader(fileName);
+    checkNoUnfinishedChanges(fileName);
+}
+
+// The structure check of a file on a connection of its own, hardened like the database's: the
+// fault it finds, or none.
+std::exception_ptr structureFault(const QString& fileName) {
+    try {
+        sqlite3* db = openHardenedConnection();
+        const auto closeConnection = qScopeGuard([db] { sqlite3_close(db); });
+        attachSource(db, fileName);
+        checkStructure(db, fileName);
+        return nullptr;
+    } catch (const SqliteError& error) {
+        return std::make_exception_ptr(
+            TableFileError(fileName, QStringLiteral("cannot be loaded: ") + qs(error.what())));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The structure check of a file, run on a second thread while the file is copied; on the
+// caller's thread when no thread can be started.
+class StructureCheck {
+public:
+    explicit StructureCheck(const QString& fileName) {
+        try {
+            m_result = std::async(std::launch::async, structureFault, fileName);
+        } catch (const std::system_error& error) {
+            qCWarning(lcDb).noquote()
+                << QStringLiteral("table file \"%1\" checked without a second thread: %2")
+                       .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(error.what()));
+            m_result = std::async(std::launch::deferred, structureFault, fileName);
+        }
+    }
+
+    // The fault found, waiting for the check to end.
+    std::exception_ptr fault() {
+        if (m_result.valid())
+            m_fault = m_result.get();
+        return m_fault;
+    }
+
+private:
+    std::future<std::exception_ptr> m_result;
+    std::exception_ptr m_fault;
+};
+
 } // namespace
 
 TableFileError::TableFileError(const QString& fileName, const QString& reason)
@@ -365,14 +459,11 @@ QString loadTableFile(MemDatabase& database, const QString& fileName) {
 
 QString loadTableFile(MemDatabase& database, const QString& fileName,
                       const QString& expectedTable) {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        throw TableFileError(fileName, QStringLiteral("does not exist"));
-    if (!info.isFile())
-        throw TableFileError(fileName, QStringLiteral("is not a file"));
-    checkHeader(fileName);
-    checkNoUnfinishedChanges(fileName);
-
+    checkBeforeReading(fileName);
+    // The copy goes into a transaction that is committed only once the check has passed, so the
+    // check runs beside the copy instead of before it, and a damaged file still leaves nothing.
+    const FileStamp stamp = stampOf(fileName);
+    StructureCheck structure(fileName);
     sqlite3* db = database.handle();
     try {
         Attachment attachment(database, fileName);
@@ -382,7 +473,6 @@ QString loadTableFile(MemDatabase& database, const QString& fileName,
             throw TableFileError(
                 fileName,
                 QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable));
-        checkStructure(db, fileName);
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
         // savepoint open.
@@ -394,9 +484,18 @@ QString loadTableFile(MemDatabase& database, const QString& fileName,
             execSql(db, "insert into main." + quoted + " select * from tamso_src." + quoted);
             for (const SourceIndex& index : table.indexes)
                 execSql(db, indexSql(db, index, table.name));
+            // The check read the file through its own handle: a file put in its place since
+            // then is checked again, on the handle the copy read.
+            if (stampOf(fileName) != stamp)
+                checkStructure(db, fileName);
+            else if (const std::exception_ptr fault = structure.fault())
+                std::rethrow_exception(fault);
             execSql(db, "commit");
         } catch (...) {
             rollBack(database, fileName);
+            // A copy that failed on a damaged page is reported as the check reports it.
+            if (const std::exception_ptr fault = structure.fault())
+                std::rethrow_exception(fault);
             throw;
         }
         return table.name;

@@ -33,7 +33,8 @@ private:
 // the table is rebuilt from its column list, triggers and views are ignored, and indexes on
 // expressions or with a WHERE clause are skipped. Returns the table's name.
 // Throws TableFileError when the file is missing, is not a SQLite database, is damaged, or holds
-// no table or more than one; db is then left exactly as it was.
+// no table or more than one; db is then left exactly as it was. The file's structure check runs on
+// a second thread while its rows are copied, and the copy is committed only once the check passed.
 QString loadTableFile(MemDatabase& db, const QString& fileName);
 // The same for a file that must hold the table expectedTable (names compare as SQLite compares
 // them, without regard to ASCII case): a file that records another table is refused before
