@@ -6,6 +6,8 @@
 //
 // The raw set is $TAMSO_ANALYSIS_RAW when set, else written once by tamso-pack demo --raw
 // (which takes a while and about 1.3 GB of disk).
+#include "benchclock.h"
+
 #include "analysis/analysisengine.h"
 #include "analysis/analysiswriter.h"
 #include "analysis/csvstream.h"
@@ -17,25 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
 using namespace tamso;
 
-double cpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using bench::processCpuSeconds;
+using bench::wallSeconds;
 
 QString rawFolder() {
     static QTemporaryDir scratch;
@@ -92,7 +84,7 @@ class PhaseClock {
 public:
     PhaseTime lap() {
         const double wall = wallSeconds();
-        const double cpu = cpuSeconds();
+        const double cpu = processCpuSeconds();
         const PhaseTime time{wall - m_wall, cpu - m_cpu};
         m_wall = wall;
         m_cpu = cpu;
@@ -101,7 +93,7 @@ public:
 
 private:
     double m_wall = wallSeconds();
-    double m_cpu = cpuSeconds();
+    double m_cpu = processCpuSeconds();
 };
 
 // The whole analysis, as tamso-pack analyze runs it, timed by phase.
@@ -122,17 +114,17 @@ void BM_AnalysisOverBareParse(benchmark::State& state) {
     const QString folder = rawFolder();
     for (auto _ : state) {
         double wall = wallSeconds();
-        double cpu = cpuSeconds();
+        double cpu = processCpuSeconds();
         benchmark::DoNotOptimize(bareParse(folder));
         const double parseWall = wallSeconds() - wall;
-        const double parseCpu = cpuSeconds() - cpu;
+        const double parseCpu = processCpuSeconds() - cpu;
 
         InputReport report;
         wall = wallSeconds();
-        cpu = cpuSeconds();
+        cpu = processCpuSeconds();
         const Phases phases = analyse(folder, report);
         const double analysisWall = wallSeconds() - wall;
-        const double analysisCpu = cpuSeconds() - cpu;
+        const double analysisCpu = processCpuSeconds() - cpu;
 
         state.counters["parse_s"] = parseWall;
         state.counters["analysis_s"] = analysisWall;

@@ -2,6 +2,7 @@
 // list fill under its progress dialog, against the bare work of the same list (the ranking query
 // and the same cells written into a grid model with no dialog and no view), and the profile fill
 // of one selected fund.
+#include "benchclock.h"
 #include "demoset.h"
 #include "widgetbenchmain.h"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -60,11 +60,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The fill runs on this thread alone, so its processor time is what it costs here, and a busy
 // machine disturbs it far less than the wall time.
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::threadCpuSeconds;
 
 // The view's fill as the first one runs: the ranking query opened, every row listed under the
 // dialog.

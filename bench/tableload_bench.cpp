@@ -5,6 +5,7 @@
 // the load may check one file on another thread while it copies the previous one, which the
 // processor time of the calling thread would not show. The processor time of the whole process
 // is reported beside it.
+#include "benchclock.h"
 #include "demoset.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
@@ -15,24 +16,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <limits>
 
 namespace {
 
 using namespace tamso;
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using bench::processCpuSeconds;
+using bench::wallSeconds;
 
 void loadWithTableFile(const QString& folder) {
     MemDatabase db(QStringLiteral("BENCH_LOAD"));

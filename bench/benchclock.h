@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+
+// The clocks the benchmarks that report ratios read: wall time, and processor time of the whole
+// process (work moved to another thread still counts) or of the calling thread.
+namespace tamso::bench {
+
+inline double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+inline double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+inline double threadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+} // namespace tamso::bench
