@@ -349,7 +349,7 @@ private:
         for (int pool = 0; pool < kPoolCount; ++pool) {
             if (counts[static_cast<std::size_t>(pool)] > 0)
                 result.pools[static_cast<std::size_t>(pool)].push_back(
-                    {stock, roundHalfEven(lastPercent * 100),
+                    {stock, roundHalfEvenToInt(lastPercent * 100),
                      counts[static_cast<std::size_t>(pool)], poolSum, lastPeriod});
         }
     }
@@ -363,9 +363,10 @@ private:
             row.smName = m_market.managers[static_cast<std::size_t>(ordered[smID])];
             row.dataTime = m_asOf;
             row.firstTime = t.firstTime;
-            row.driftGainRate = t.nearAmount > 0 ? roundHalfEven(t.nearWeighted / t.nearAmount) : 0;
+            row.driftGainRate =
+                t.nearAmount > 0 ? roundHalfEvenToInt(t.nearWeighted / t.nearAmount) : 0;
             row.avgRate =
-                t.records > 0 ? roundHalfEven(static_cast<double>(t.rateSum) / t.records) : 0;
+                t.records > 0 ? roundHalfEvenToInt(static_cast<double>(t.rateSum) / t.records) : 0;
             row.totalRate = rateOf(t.returned / t.invested - 1);
             const int days = asOfDay - dayNumber(t.firstTime);
             const double growth = 1 + row.totalRate / 10000.0;
@@ -377,7 +378,7 @@ private:
             row.curSum = t.nearValue;
             row.longTime = t.longTime;
             row.avgTime =
-                t.records > 0 ? roundHalfEven(static_cast<double>(t.holdSum) / t.records) : 0;
+                t.records > 0 ? roundHalfEvenToInt(static_cast<double>(t.holdSum) / t.records) : 0;
             row.twoReturn = t.bands;
             result.ranking.push_back(row);
         }

@@ -6,8 +6,9 @@
 
 namespace tamso {
 
-// Rounds half to even (the default rounding mode) and clamps to 32 bits; NaN gives 0.
-inline int roundHalfEven(double value) {
+// Rounds half to even (the default rounding mode) and clamps to 32 bits; NaN gives 0. Named apart
+// from valueformat.h's roundHalfEven (which returns a double): the two would share one symbol.
+inline int roundHalfEvenToInt(double value) {
     if (std::isnan(value))
         return 0;
     const double rounded = std::nearbyint(value);
@@ -20,7 +21,7 @@ inline int roundHalfEven(double value) {
 
 // A ratio as a rate in hundredths of a percent: x × 10000, rounded half to even.
 inline int rateOf(double x) {
-    return roundHalfEven(x * 10000.0);
+    return roundHalfEvenToInt(x * 10000.0);
 }
 
 } // namespace tamso

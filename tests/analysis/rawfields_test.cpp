@@ -55,12 +55,12 @@ TEST(RawFields, DatesAndCodes) {
 }
 
 TEST(Rates, RoundHalfToEvenAndClamp) {
-    EXPECT_EQ(roundHalfEven(2.5), 2);
-    EXPECT_EQ(roundHalfEven(3.5), 4);
-    EXPECT_EQ(roundHalfEven(-2.5), -2);
-    EXPECT_EQ(roundHalfEven(3526.5), 3526);
-    EXPECT_EQ(roundHalfEven(1e12), 2147483647);
-    EXPECT_EQ(roundHalfEven(-1e12), -2147483647 - 1);
+    EXPECT_EQ(roundHalfEvenToInt(2.5), 2);
+    EXPECT_EQ(roundHalfEvenToInt(3.5), 4);
+    EXPECT_EQ(roundHalfEvenToInt(-2.5), -2);
+    EXPECT_EQ(roundHalfEvenToInt(3526.5), 3526);
+    EXPECT_EQ(roundHalfEvenToInt(1e12), 2147483647);
+    EXPECT_EQ(roundHalfEvenToInt(-1e12), -2147483647 - 1);
     EXPECT_EQ(rateOf(0.123456), 1235);
     EXPECT_EQ(rateOf(-1), -10000);
     EXPECT_EQ(rateOf(std::nan("")), 0);
