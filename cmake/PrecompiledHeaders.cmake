@@ -1,9 +1,10 @@
 # Precompiled headers. Most of a translation unit's compile time here is parsing Qt, the standard
-# library, nlohmann/json and GoogleTest. Three headers are built once each, by small targets that
+# library, nlohmann/json and GoogleTest. Four headers are built once each, by small targets that
 # link what their users link (so their compile options match), and every target reuses one:
 #   tamso_pch_core     the non-widget libraries, tamso-pack, the service and the fuzz replays
-#   tamso_pch_widgets  the widget libraries, the updater and the QtTest programs
-#   tamso_pch_gtest    the GoogleTest programs
+#   tamso_pch_widgets  the widget libraries and the updater
+#   tamso_pch_qtest    the QtTest programs (tests/CMakeLists.txt: built at -O0 like them)
+#   tamso_pch_gtest    the GoogleTest programs (likewise)
 # A header built per target would cost more than it saves: unity batches leave most targets with
 # two to five translation units.
 option(TAMSO_PRECOMPILED_HEADERS "Precompile the common headers" ON)
@@ -42,5 +43,10 @@ tamso_add_shared_pch(tamso_pch_widgets WIDGETS tamso_options Qt6::Core Qt6::Gui 
 function(tamso_reuse_shared_pch target pch)
     if(TAMSO_PRECOMPILED_HEADERS)
         target_precompile_headers(${target} REUSE_FROM ${pch})
+        # Every source includes its own moc output ("moc_<name>.cpp" or "<name>.moc"), so moc's
+        # collection file is empty; loading the header for it would cost two seconds for nothing.
+        get_target_property(_binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${_binary_dir}/${target}_autogen/mocs_compilation.cpp
+                                    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()

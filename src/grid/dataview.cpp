@@ -90,3 +90,5 @@ bool DataView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace tamso
+
+#include "moc_dataview.cpp"

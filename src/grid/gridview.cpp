@@ -364,3 +364,5 @@ GridView::DrawCellFn resultCellPainter(CellPainterOptions options) {
 }
 
 } // namespace tamso
+
+#include "moc_gridview.cpp"

@@ -147,3 +147,5 @@ bool PeriodChart::event(QEvent* event) {
 }
 
 } // namespace tamso
+
+#include "moc_periodchart.cpp"

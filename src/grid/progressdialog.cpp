@@ -194,3 +194,5 @@ void ProgressDialog::windowClosed() {
 }
 
 } // namespace tamso
+
+#include "moc_progressdialog.cpp"

@@ -259,3 +259,5 @@ void resetGrid(ResultGrid& grid, int n) {
 }
 
 } // namespace tamso
+
+#include "moc_resultgrid.cpp"

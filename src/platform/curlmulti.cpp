@@ -145,3 +145,5 @@ void CurlMulti::collectFinished() {
 }
 
 } // namespace tamso
+
+#include "moc_curlmulti.cpp"

@@ -29,3 +29,5 @@ HttpResult HttpClient::get(const QUrl& url, const HttpOptions& options) {
 }
 
 } // namespace tamso
+
+#include "moc_httpclient.cpp"

@@ -125,3 +125,5 @@ void HttpTransfer::checkPace() {
 }
 
 } // namespace tamso
+
+#include "moc_httptransfer.cpp"

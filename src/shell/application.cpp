@@ -45,3 +45,5 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 } // namespace tamso
+
+#include "moc_application.cpp"

@@ -342,3 +342,5 @@ void MainWindow::shutDown() {
 }
 
 } // namespace tamso
+
+#include "moc_mainwindow.cpp"

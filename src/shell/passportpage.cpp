@@ -103,3 +103,5 @@ void PassportPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
 }
 
 } // namespace tamso
+
+#include "moc_passportpage.cpp"

@@ -100,3 +100,5 @@ void UpdateHandOff::installProgramFiles() {
 }
 
 } // namespace tamso
+
+#include "moc_updatehandoff.cpp"

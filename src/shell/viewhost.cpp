@@ -36,3 +36,5 @@ void ViewHost::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tamso
+
+#include "moc_viewhost.cpp"

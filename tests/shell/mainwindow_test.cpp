@@ -611,3 +611,4 @@ int main(int argc, char** argv) {
 }
 
 #include "mainwindow_test.moc"
+#include "moc_testhttpserver.cpp"

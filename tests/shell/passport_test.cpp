@@ -212,4 +212,5 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
+#include "moc_testhttpserver.cpp"
 #include "passport_test.moc"

@@ -187,4 +187,5 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
+#include "moc_testhttpserver.cpp"
 #include "x11window_test.moc"

@@ -238,3 +238,5 @@ ScriptedResponse ScriptedHttpServer::responseFor(const QByteArray& target) const
 }
 
 } // namespace tamso::test
+
+#include "moc_scriptedhttpserver.cpp"

@@ -190,3 +190,5 @@ void UpdateWindow::showOutcome(const UpdateOutcome& outcome) {
 }
 
 } // namespace tamso
+
+#include "moc_updatewindow.cpp"

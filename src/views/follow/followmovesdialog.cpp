@@ -146,3 +146,5 @@ void showFollowedMovesAtStart(const ViewContext& context) {
 }
 
 } // namespace tamso
+
+#include "moc_followmovesdialog.cpp"

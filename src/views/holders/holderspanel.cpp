@@ -176,3 +176,5 @@ HoldersPanel* openStockHolders(const ViewContext& context, qint32 codeId) {
 }
 
 } // namespace tamso
+
+#include "moc_holderspanel.cpp"

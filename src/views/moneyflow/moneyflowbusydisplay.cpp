@@ -51,3 +51,5 @@ void MoneyFlowBusyDisplay::step() {
 }
 
 } // namespace tamso
+
+#include "moc_moneyflowbusydisplay.cpp"

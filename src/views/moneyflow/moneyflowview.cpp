@@ -362,3 +362,5 @@ void MoneyFlowView::dumpTestFile() {
 }
 
 } // namespace tamso
+
+#include "moc_moneyflowview.cpp"

@@ -156,3 +156,5 @@ void PoolsView::search() {
 }
 
 } // namespace tamso
+
+#include "moc_poolsview.cpp"

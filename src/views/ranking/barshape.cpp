@@ -34,3 +34,5 @@ void BarShape::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tamso
+
+#include "moc_barshape.cpp"

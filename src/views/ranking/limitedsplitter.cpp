@@ -71,3 +71,5 @@ QSplitterHandle* LimitedSplitter::createHandle() {
 }
 
 } // namespace tamso
+
+#include "moc_limitedsplitter.cpp"

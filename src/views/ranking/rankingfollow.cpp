@@ -100,3 +100,5 @@ void RankingFollow::toggleCurrent() {
 }
 
 } // namespace tamso
+
+#include "moc_rankingfollow.cpp"

@@ -391,3 +391,5 @@ bool RankingView::acceptsProfileWidth(int newSize) const {
 }
 
 } // namespace tamso
+
+#include "moc_rankingview.cpp"
