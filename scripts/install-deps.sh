@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tamsolet needs to build, test and run.
-# Idempotent: packages already installed are skipped, and apt is only asked when something is missing.
-# With --fuzz it installs only what the fuzz preset adds: clang and its libFuzzer runtime.
-# With --package it installs only what building and checking the Debian package adds
-# (scripts/check-package.sh): dpkg-shlibdeps, lintian, desktop-file-validate, appstreamcli and
-# systemd-analyze, and debootstrap for its --chroot mode.
+# Installs the Debian 12 packages Tamsolet needs. Idempotent: packages already installed are
+# skipped, and apt is only asked when something is missing.
+#   (no option)  what building and testing needs (scripts/test.sh; the X11 tests start an Xvfb of
+#                their own, the service tests compare with nginx)
+#   --demo       that, and the CJK fonts the client needs to show its Chinese texts (run-demo.sh)
+#   --tools      what the developer tools add: Google Benchmark (the bench preset), wrk and curl
+#                (scripts/loadtest.sh), openbox, xdotool and ImageMagick (looking at the client)
+#   --fuzz       only what the fuzz preset adds: clang and its libFuzzer runtime
+#   --package    only what building and checking the Debian package adds (check-package.sh):
+#                dpkg-shlibdeps, lintian, desktop-file-validate, appstreamcli, systemd-analyze,
+#                and debootstrap for its --chroot mode
 set -euo pipefail
 
 packages=(
@@ -12,16 +17,21 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-declarative-dev libqt6opengl6-dev
   qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libxcb1-dev libgl-dev libsodium-dev
-  xvfb xdotool imagemagick fonts-noto-cjk
-  libcpp-httplib-dev nginx wrk
+  libgtest-dev libgmock-dev
+  libxcb1-dev libgl-dev libsodium-dev libcpp-httplib-dev
+  xvfb nginx
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages=(clang libclang-rt-14-dev)
-elif [ "${1:-}" = "--package" ]; then
-  packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap)
-fi
+case "${1:-}" in
+  "") ;;
+  --demo) packages+=(fonts-noto-cjk) ;;
+  --tools) packages+=(libbenchmark-dev wrk curl openbox xdotool imagemagick) ;;
+  --fuzz) packages=(clang libclang-rt-14-dev) ;;
+  --package) packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap) ;;
+  *)
+    echo "usage: $0 [--demo | --tools | --fuzz | --package]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,4 +52,8 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Without a sync after every unpacked file, unpacking the ~400 packages of a fresh machine takes
+# about half the time. Only packages being added are written; after a crash mid-way apt is run again
+# either way (dpkg --configure -a), as for any interrupted installation.
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+  -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"

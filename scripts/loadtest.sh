@@ -17,7 +17,7 @@ nginx_bin="$(command -v nginx || true)"
 [ -z "$nginx_bin" ] && [ -x /usr/sbin/nginx ] && nginx_bin=/usr/sbin/nginx
 for tool in wrk curl "$nginx_bin"; do
   if [ -z "$tool" ] || ! command -v "$tool" >/dev/null; then
-    echo "loadtest: wrk, curl and nginx are needed (bash scripts/install-deps.sh)" >&2
+    echo "loadtest: wrk, curl and nginx are needed (bash scripts/install-deps.sh --tools)" >&2
     exit 1
   fi
 done
