@@ -8,4 +8,6 @@ preset="${1:-release}"
 bash scripts/install-deps.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset" --parallel "$(nproc)"
-ctest --preset "$preset" --parallel "$(nproc)"
+# Most tests spend their time waiting on timers, local servers and child processes, so twice as
+# many run at once as there are cores.
+ctest --preset "$preset" --parallel "$(($(nproc) * 2))"
