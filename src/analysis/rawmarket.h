@@ -111,12 +111,16 @@ struct HolderRow {
 };
 
 // The order the engine walks holder rows in: by stock, period, holder, nature, shares, percent and
-// announcement, then by line, so rows equal in every field follow each other in file order.
-inline bool holderRowBefore(const HolderRow& a, const HolderRow& b) {
-    return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
-                    a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares, b.percent,
-                                       b.announced, b.line);
-}
+// announcement, then by line, so rows equal in every field follow each other in file order. (An
+// object, not a function: std::sort then compares inline, millions of rows.)
+struct HolderRowOrder {
+    bool operator()(const HolderRow& a, const HolderRow& b) const {
+        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
+                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
+                                           b.percent, b.announced, b.line);
+    }
+};
+inline constexpr HolderRowOrder holderRowBefore{};
 
 struct HolderName {
     std::string text;

@@ -812,25 +812,22 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
                 return PartsOutcome::OutOfOrder; // a stock in two parts
         quarterCount += part.sums.quarters.size();
     }
-    if (parts.size() == 1) {
-        market.priceSummaries = std::move(parts[0].sums.summaries);
-        market.quarters = std::move(parts[0].sums.quarters);
-    } else {
-        market.priceSummaries.assign(market.stocks.size(), {});
-        market.quarters.clear();
-        market.quarters.reserve(quarterCount);
-        for (PricePart& part : parts) {
-            const std::size_t offset = market.quarters.size();
-            market.quarters.insert(market.quarters.end(), part.sums.quarters.begin(),
-                                   part.sums.quarters.end());
-            for (const int stock : part.sums.stocks) {
-                StockPriceSummary summary = part.sums.summaries[static_cast<std::size_t>(stock)];
-                summary.quarterBegin += offset;
-                summary.quarterEnd += offset;
-                market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
-            }
-            part.sums = PriceSums();
+    // The first part's sums stay where they are (its quarters come first); the others' join
+    // behind them.
+    market.priceSummaries = std::move(parts[0].sums.summaries);
+    market.quarters = std::move(parts[0].sums.quarters);
+    market.quarters.reserve(quarterCount);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        PriceSums& sums = parts[k].sums;
+        const std::size_t offset = market.quarters.size();
+        market.quarters.insert(market.quarters.end(), sums.quarters.begin(), sums.quarters.end());
+        for (const int stock : sums.stocks) {
+            StockPriceSummary summary = sums.summaries[static_cast<std::size_t>(stock)];
+            summary.quarterBegin += offset;
+            summary.quarterEnd += offset;
+            market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
         }
+        sums = PriceSums();
     }
     qint64 used = 0;
     qint64 lineOffset = 0; // of the part's lines, counted from 1 after the first part
