@@ -1016,6 +1016,32 @@ private:
     GbkEncoder m_gbk;
 };
 
+// Sorts holder rows by holderRowBefore, in place: first into stock order, each row swapped to the
+// next free place of its stock (one pass, and no second copy of hundreds of megabytes: fresh
+// memory costs a page fault and a page cleared per 4 KB, dear on a virtual machine), then each
+// stock's rows on their own, a few hundred at a time, much cheaper than one sort of millions.
+// The order is total (the line decides last), so the result is that of any sort.
+void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
+    std::vector<std::size_t> begin(stockCount + 1, 0); // where each stock's rows go
+    for (const HolderRow& row : rows)
+        ++begin[static_cast<std::size_t>(row.stock) + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+    for (std::size_t s = 0; s < stockCount; ++s) {
+        while (next[s] < begin[s + 1]) {
+            HolderRow& row = rows[next[s]];
+            const auto home = static_cast<std::size_t>(row.stock);
+            if (home == s)
+                ++next[s];
+            else
+                std::swap(row, rows[next[home]++]);
+        }
+    }
+    for (std::size_t s = 0; s < stockCount; ++s)
+        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(begin[s]),
+                  rows.begin() + static_cast<std::ptrdiff_t>(begin[s + 1]), holderRowBefore);
+}
+
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
 // rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
@@ -1074,7 +1100,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     if (latestAnnouncement != nullptr)
         latestAnnouncement->settle(latest);
     // Sorted here, while the prices are still being read.
-    std::sort(market.holders.begin(), market.holders.end(), holderRowBefore);
+    sortHolderRows(market.holders, market.stocks.size());
 }
 
 } // namespace
