@@ -183,6 +183,18 @@ def rawcsv_seeds():
     write("rawcsv", "afterquote.csv", 'x,"a"b\n')
 
 
+def pricecuts_seeds():
+    # The first byte: parts (low three bits) and the code's column (next bits).
+    rows = "".join("6000%02d,202501%02d,10,1\n" % (s, d) for s in range(1, 6) for d in range(1, 5))
+    write("pricecuts", "grouped.csv", "\x03代码,日期,收盘,复权因子\n" + rows)
+    write("pricecuts", "one-stock.csv", "\x07c,d\n" + "1,a\n" * 20)
+    write("pricecuts", "quoted-break.csv",
+          '\x04c,d\n1,a\n1,"b\n2,x\n"\n2,c\n3,d\n3,"e\n4,f\n')
+    write("pricecuts", "crlf-blanks.csv", "\x02c,d\r\n1,a\r\n\r\n2,b\r\n 2 ,c\r\n3,d\r\n")
+    write("pricecuts", "second-column.csv", "\x0bd,c\na,1\nb,1\nc,2\nd,2\ne,3\n")
+    write("pricecuts", "header-only.csv", "\x05c,d\n")
+
+
 if __name__ == "__main__":
     xml_seeds()
     json_seeds()
@@ -194,3 +206,4 @@ if __name__ == "__main__":
     encryptedkey_seeds()
     versionrecord_seeds()
     rawcsv_seeds()
+    pricecuts_seeds()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <tuple>
 
@@ -397,6 +398,33 @@ private:
                 m_market.managersGbk[static_cast<std::size_t>(manager)], kHolderRecordSize);
     }
 
+    // Sorts the history by fund, stock and date. The rows are made stock by stock (by CodeID),
+    // each stock's periods in order, so spreading them out by fund, keeping their order, sorts
+    // them: one pass instead of a sort of a million rows. Each row is the only one of its fund,
+    // stock and date, so this is the order any sort gives; rows made otherwise are sorted after.
+    static void sortHistoryRows(std::vector<HoldingHistoryRow>& rows) {
+        const auto before = [](const HoldingHistoryRow& a, const HoldingHistoryRow& b) {
+            return std::tie(a.smID, a.codeID, a.reportDate) <
+                   std::tie(b.smID, b.codeID, b.reportDate);
+        };
+        int funds = 0;
+        for (const HoldingHistoryRow& row : rows) {
+            if (row.smID < 0)
+                return std::stable_sort(rows.begin(), rows.end(), before);
+            funds = std::max(funds, row.smID + 1);
+        }
+        std::vector<std::size_t> next(static_cast<std::size_t>(funds) + 1, 0);
+        for (const HoldingHistoryRow& row : rows)
+            ++next[static_cast<std::size_t>(row.smID) + 1];
+        std::partial_sum(next.begin(), next.end(), next.begin());
+        std::vector<HoldingHistoryRow> spread(rows.size());
+        for (const HoldingHistoryRow& row : rows)
+            spread[next[static_cast<std::size_t>(row.smID)]++] = row;
+        rows.swap(spread);
+        if (!std::is_sorted(rows.begin(), rows.end(), before))
+            std::stable_sort(rows.begin(), rows.end(), before);
+    }
+
     static void sortRows(AnalysisResult& result) {
         const auto byFundAndStock = [](const auto& a, const auto& b) {
             return std::tie(a.smID, a.codeID) < std::tie(b.smID, b.codeID);
@@ -404,11 +432,7 @@ private:
         std::stable_sort(result.records.begin(), result.records.end(), byFundAndStock);
         std::stable_sort(result.recentHoldings.begin(), result.recentHoldings.end(),
                          byFundAndStock);
-        std::stable_sort(result.history.begin(), result.history.end(),
-                         [](const HoldingHistoryRow& a, const HoldingHistoryRow& b) {
-                             return std::tie(a.smID, a.codeID, a.reportDate) <
-                                    std::tie(b.smID, b.codeID, b.reportDate);
-                         });
+        sortHistoryRows(result.history);
         // Sector preference and the per-period sums follow from the sorted rows.
         std::vector<std::pair<int, int>> plates;
         plates.reserve(result.records.size());

@@ -22,6 +22,16 @@ CsvStream::CsvStream(const QString& fileName, QString name)
     m_buffer.resize(kChunkBytes);
 }
 
+CsvStream::CsvStream(const QString& fileName, QString name, qint64 begin, qint64 end,
+                     qint64 firstLine)
+    : CsvStream(fileName, std::move(name)) {
+    if (begin > 0 && fseeko(m_file, static_cast<off_t>(begin), SEEK_SET) != 0)
+        fail(firstLine, std::string("cannot be read: ") + std::strerror(errno));
+    m_bufferOffset = begin;
+    m_rangeEnd = end;
+    m_line = firstLine;
+}
+
 CsvStream::CsvStream(std::string_view bytes, QString name)
     : m_name(std::move(name))
     , m_buffer(bytes.begin(), bytes.end())
@@ -44,6 +54,7 @@ bool CsvStream::fill() {
     if (m_begin > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
         m_end -= m_begin;
+        m_bufferOffset += static_cast<qint64>(m_begin);
         m_begin = 0;
     }
     if (m_end == m_buffer.size()) {
@@ -162,10 +173,12 @@ bool CsvStream::next() {
             m_started = true;
             if (m_file != nullptr)
                 fill();
-            if (m_end - m_begin >= 3 &&
+            if (m_bufferOffset == 0 && m_end - m_begin >= 3 &&
                 std::memcmp(m_buffer.data() + m_begin, "\xEF\xBB\xBF", 3) == 0)
                 m_begin += 3;
         }
+        if (m_rangeEnd >= 0 && offset() >= m_rangeEnd)
+            return false;
         if (m_begin == m_end && !fill())
             return false;
         bool complete = false;

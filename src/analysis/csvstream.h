@@ -29,6 +29,10 @@ public:
     // Reads the file fileName; name is what messages call it. Throws CsvError when it cannot be
     // opened.
     CsvStream(const QString& fileName, QString name);
+    // Reads the records of the file that start at a byte offset in [begin, end) (end −1: to the
+    // end of the file): begin must be where a record starts; the last record may run past end.
+    // The line at begin is numbered firstLine. A byte-order mark is dropped only at offset 0.
+    CsvStream(const QString& fileName, QString name, qint64 begin, qint64 end, qint64 firstLine);
     // Reads bytes held in memory (tests, fuzzing).
     CsvStream(std::string_view bytes, QString name);
     ~CsvStream();
@@ -48,6 +52,9 @@ public:
     }
     // The line the current record starts on, from 1.
     qint64 line() const { return m_recordLine; }
+    // The line and the byte offset in the file of what follows the current record.
+    qint64 nextLine() const { return m_line; }
+    qint64 offset() const { return m_bufferOffset + static_cast<qint64>(m_begin); }
     const QString& name() const { return m_name; }
 
     // Throws CsvError "<name> line <line>: <what>".
@@ -63,8 +70,10 @@ private:
     QString m_name;
     std::FILE* m_file = nullptr;
     std::vector<char> m_buffer;
-    std::size_t m_begin = 0; // first unread byte
-    std::size_t m_end = 0;   // end of the bytes in m_buffer
+    std::size_t m_begin = 0;   // first unread byte
+    std::size_t m_end = 0;     // end of the bytes in m_buffer
+    qint64 m_bufferOffset = 0; // offset in the file of m_buffer[0]
+    qint64 m_rangeEnd = -1;    // records starting here or later are not read; -1: none
     bool m_eof = false;
     bool m_started = false;
     bool m_quotedRecord = false; // the record being read holds a quote

@@ -12,11 +12,10 @@ void InputReport::skip(RawFile file, qint64 line, const char* reason) {
     Reason& entry = m_skips[reason];
     ++entry.count;
     if (entry.examples.size() < kExamplesPerReason)
-        entry.examples.append(
-            QStringLiteral("%1:%2").arg(QLatin1String(rawFileName(file))).arg(line));
+        entry.examples.push_back({file, line});
 }
 
-void InputReport::add(const InputReport& other) {
+void InputReport::add(const InputReport& other, qint64 lineOffset) {
     for (std::size_t i = 0; i < m_read.size(); ++i) {
         m_read[i] += other.m_read[i];
         m_used[i] += other.m_used[i];
@@ -24,9 +23,9 @@ void InputReport::add(const InputReport& other) {
     for (const auto& [reason, entry] : other.m_skips) {
         Reason& mine = m_skips[reason];
         mine.count += entry.count;
-        for (const QString& example : entry.examples) {
+        for (const Place& example : entry.examples) {
             if (mine.examples.size() < kExamplesPerReason)
-                mine.examples.append(example);
+                mine.examples.push_back({example.file, example.line + lineOffset});
         }
     }
 }
@@ -53,12 +52,18 @@ QStringList InputReport::summaryLines() const {
     }
     lines.append(QStringLiteral("rows skipped: %1").arg(skippedTotal()));
     for (const auto& [reason, entry] : m_skips) {
-        lines.append(
-            QStringLiteral("  %1: %2 (%3%4)")
-                .arg(QString::fromUtf8(reason))
-                .arg(entry.count)
-                .arg(entry.examples.join(QStringLiteral(", ")))
-                .arg(entry.count > entry.examples.size() ? QStringLiteral(", ...") : QString()));
+        QStringList places;
+        for (const Place& example : entry.examples)
+            places.append(QStringLiteral("%1:%2")
+                              .arg(QLatin1String(rawFileName(example.file)))
+                              .arg(example.line));
+        lines.append(QStringLiteral("  %1: %2 (%3%4)")
+                         .arg(QString::fromUtf8(reason))
+                         .arg(entry.count)
+                         .arg(places.join(QStringLiteral(", ")))
+                         .arg(entry.count > static_cast<qint64>(entry.examples.size())
+                                  ? QStringLiteral(", ...")
+                                  : QString()));
     }
     lines.append(QStringLiteral("as of %1: %2 managers, %3 stocks, %4 records")
                      .arg(asOf)

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tamso {
 
@@ -20,14 +21,15 @@ const char* rawFileName(RawFile file);
 // first few places, and the size of the result.
 class InputReport {
 public:
-    static constexpr int kExamplesPerReason = 3;
+    static constexpr std::size_t kExamplesPerReason = 3;
 
     void countRead(RawFile file, qint64 rows = 1) { m_read[index(file)] += rows; }
     void countUsed(RawFile file, qint64 rows = 1) { m_used[index(file)] += rows; }
     // One row of file, at line, skipped for reason (a short fixed text).
     void skip(RawFile file, qint64 line, const char* reason);
-    // Adds the counts and places of other, as if its rows had been reported after these.
-    void add(const InputReport& other);
+    // Adds the counts and places of other, as if its rows had been reported after these; its
+    // lines are moved on by lineOffset (other counted the lines of a part of a file from 1).
+    void add(const InputReport& other, qint64 lineOffset = 0);
 
     qint64 read(RawFile file) const { return m_read[index(file)]; }
     qint64 used(RawFile file) const { return m_used[index(file)]; }
@@ -46,9 +48,13 @@ public:
 private:
     static std::size_t index(RawFile file) { return static_cast<std::size_t>(file); }
 
+    struct Place {
+        RawFile file;
+        qint64 line;
+    };
     struct Reason {
         qint64 count = 0;
-        QStringList examples;
+        std::vector<Place> examples;
     };
     std::array<qint64, kRawFileCount> m_read{};
     std::array<qint64, kRawFileCount> m_used{};

@@ -111,12 +111,16 @@ struct HolderRow {
 };
 
 // The order the engine walks holder rows in: by stock, period, holder, nature, shares, percent and
-// announcement, then by line, so rows equal in every field follow each other in file order.
-inline bool holderRowBefore(const HolderRow& a, const HolderRow& b) {
-    return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
-                    a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares, b.percent,
-                                       b.announced, b.line);
-}
+// announcement, then by line, so rows equal in every field follow each other in file order. (An
+// object, not a function: std::sort then compares inline, millions of rows.)
+struct HolderRowOrder {
+    bool operator()(const HolderRow& a, const HolderRow& b) const {
+        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
+                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
+                                           b.percent, b.announced, b.line);
+    }
+};
+inline constexpr HolderRowOrder holderRowBefore{};
 
 struct HolderName {
     std::string text;
@@ -163,7 +167,9 @@ struct RawMarket {
 // Reads the raw files of folder, summing prices for the as-of date asOf (0: the latest 公告日 of
 // the good rows of holders.csv). Bad rows are skipped and counted in report. Throws
 // AnalysisInputError when a required file or column is missing, a file is not UTF-8 CSV, or
-// stocks.csv, prices.csv or index.csv has no good row.
-RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf = 0);
+// stocks.csv, prices.csv or index.csv has no good row. prices.csv is read in priceParts parts at
+// the same time (0: one per core for a big file); the result is the same for any number.
+RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf = 0,
+                        int priceParts = 0);
 
 } // namespace tamso

@@ -1,6 +1,7 @@
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/hugepages.h"
+#include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
 #include "analysis/workerthread.h"
@@ -15,10 +16,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace tamso {
 
@@ -80,12 +84,16 @@ private:
     std::size_t m_mask = 0;
 };
 
+QString rawFilePath(const QString& folder, RawFile file) {
+    return QDir(folder).filePath(QLatin1String(rawFileName(file)));
+}
+
 // The columns of one file, found by name in its header row.
 class RawCsv {
 public:
     RawCsv(const QString& folder, RawFile file, bool optional)
         : m_file(file) {
-        const QString path = QDir(folder).filePath(QLatin1String(rawFileName(file)));
+        const QString path = rawFilePath(folder, file);
         if (!QFileInfo(path).isFile()) {
             if (optional)
                 return;
@@ -108,8 +116,24 @@ public:
         }
     }
 
+    // The rows of a part of a file whose columns are known: those starting at a byte offset in
+    // [begin, end), the line at begin numbered firstLine (see CsvStream).
+    RawCsv(const QString& folder, RawFile file, qint64 begin, qint64 end, qint64 firstLine)
+        : m_file(file)
+        , m_hasHeader(true) {
+        try {
+            m_csv.emplace(rawFilePath(folder, file), QString::fromLatin1(rawFileName(file)), begin,
+                          end, firstLine);
+        } catch (const CsvError& error) {
+            throw AnalysisInputError(error.what());
+        }
+    }
+
     bool present() const { return m_hasHeader; }
     RawFile file() const { return m_file; }
+    // Where the rows after the current one start: the byte offset and the line.
+    qint64 offset() const { return m_csv->offset(); }
+    qint64 nextLine() const { return m_csv->nextLine(); }
 
     // The position of the column named name; throws when there is none.
     int column(std::u8string_view name) const {
@@ -399,20 +423,29 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
 
 // Rows a file of this size holds at most, for reserving: its rows are at least minRowBytes long.
 std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBytes) {
-    const qint64 size = QFileInfo(QDir(folder).filePath(QLatin1String(rawFileName(file)))).size();
+    const qint64 size = QFileInfo(rawFilePath(folder, file)).size();
     return static_cast<std::size_t>(std::max<qint64>(size, 0)) / minRowBytes + 1;
 }
+
+// The price summaries of the stocks of one reading of prices.csv, or of one part of it.
+struct PriceSums {
+    std::vector<StockPriceSummary> summaries; // per stock; those of stocks not met stay empty
+    std::vector<int> stocks;                  // the stocks met, in the order they came
+    std::vector<QuarterPrices> quarters;
+};
 
 // Sums the days of the stocks' prices into quarters as the formulas read them. Each stock's days
 // must come together and by ascending date; the sums then add in date order, exactly as a walk
 // over the stored days would.
 class PriceSummer {
 public:
-    PriceSummer(RawMarket& market, AsOfGate& asOf)
+    PriceSummer(const RawMarket& market, AsOfGate& asOf, PriceSums& sums)
         : m_market(market)
+        , m_sums(sums)
         , m_asOf(asOf) {
-        m_market.priceSummaries.assign(market.stocks.size(), {});
-        m_market.quarters.clear();
+        m_sums.summaries.assign(market.stocks.size(), {});
+        m_sums.stocks.clear();
+        m_sums.quarters.clear();
         m_started.assign(market.stocks.size(), 0);
         m_asOfBound = asOf.bound();
         m_asOfSettled = asOf.settled();
@@ -426,9 +459,10 @@ public:
             m_started[static_cast<std::size_t>(stock)] = 1;
             closeStock();
             m_stock = stock;
-            m_summary = &m_market.priceSummaries[static_cast<std::size_t>(stock)];
+            m_sums.stocks.push_back(stock);
+            m_summary = &m_sums.summaries[static_cast<std::size_t>(stock)];
             m_summary->firstDate = date;
-            m_summary->quarterBegin = m_market.quarters.size();
+            m_summary->quarterBegin = m_sums.quarters.size();
             m_bonus = &m_market.bonus[static_cast<std::size_t>(stock)];
             m_nextBonus = 0;
             m_shareFactor = 1;
@@ -442,12 +476,12 @@ public:
             ++m_nextBonus;
         }
         const int quarter = quarterKey(date);
-        if (m_market.quarters.size() == m_summary->quarterBegin ||
-            m_market.quarters.back().quarter != quarter) {
-            makeRoomForOneMore(m_market.quarters);
-            m_market.quarters.push_back({quarter, 0, 0, 0, 0, 0, 0});
+        if (m_sums.quarters.size() == m_summary->quarterBegin ||
+            m_sums.quarters.back().quarter != quarter) {
+            makeRoomForOneMore(m_sums.quarters);
+            m_sums.quarters.push_back({quarter, 0, 0, 0, 0, 0, 0});
         }
-        QuarterPrices& sums = m_market.quarters.back();
+        QuarterPrices& sums = m_sums.quarters.back();
         const double q = close * m_shareFactor;
         const double p = close * factor;
         sums.days += 1;
@@ -469,7 +503,7 @@ public:
 private:
     void closeStock() {
         if (m_summary != nullptr)
-            m_summary->quarterEnd = m_market.quarters.size();
+            m_summary->quarterEnd = m_sums.quarters.size();
     }
 
     // Days come by ascending date, so the last one on or before the as-of date is the latest
@@ -500,7 +534,7 @@ private:
             m_asOfSettled = true;
         }
         for (const auto& [stock, day] : m_laterDays) {
-            DayPrices& atAsOf = m_market.priceSummaries[static_cast<std::size_t>(stock)].atAsOf;
+            DayPrices& atAsOf = m_sums.summaries[static_cast<std::size_t>(stock)].atAsOf;
             if (day.date <= m_asOfBound && day.date > atAsOf.date)
                 atAsOf = day;
         }
@@ -510,7 +544,8 @@ private:
 
     static constexpr std::size_t kMaxLaterDays = 1 << 20;
 
-    RawMarket& m_market;
+    const RawMarket& m_market;
+    PriceSums& m_sums;
     AsOfGate& m_asOf;
     int m_asOfBound = 0;
     bool m_asOfSettled = false;
@@ -675,53 +710,173 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     }
     report.countRead(RawFile::Prices, read);
     settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
-    PriceSummer summer(market, asOf);
+    PriceSums sums;
+    PriceSummer summer(market, asOf, sums);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {
         for (std::size_t d = table.begin[s]; d < table.end[s]; ++d)
             summer.add(static_cast<int>(s), table.dates[d], table.closes[d], table.factors[d]);
     }
     summer.finish();
+    market.priceSummaries = std::move(sums.summaries);
+    market.quarters = std::move(sums.quarters);
     return static_cast<qint64>(table.rows());
 }
 
-void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                InputReport& report, AsOfGate& asOf) {
-    // Prices come by stock and by date: summed as they stream in, nothing of a day is kept.
-    // Otherwise the file is read again keeping every day (the report as it was before the first
-    // reading, so no row counts twice).
-    const InputReport before = report;
+// One part of prices.csv, summed on a thread of its own: the rows starting at a byte offset in
+// [begin, end), their lines counted from firstLine.
+struct PricePart {
+    qint64 begin = 0;
+    qint64 end = -1;
+    qint64 firstLine = 1;
+
+    PriceSums sums;
+    InputReport report; // lines counted from firstLine
     qint64 used = 0;
-    bool inOrder = true;
-    {
-        RawCsv csv(folder, RawFile::Prices, false);
-        const PriceColumns columns = priceColumns(csv);
-        PriceSummer summer(market, asOf);
+    bool inOrder = true;  // false: a stock's days came apart or out of order; the reading stopped
+    qint64 endOffset = 0; // where the reading ended
+    qint64 nextLine = 0;  // the line there
+    std::exception_ptr error;
+};
+
+void readPricePart(const QString& folder, const RawMarket& market, const PriceColumns& columns,
+                   const std::vector<int>& codeIndex, AsOfGate& asOf, PricePart& part) {
+    try {
+        RawCsv csv(folder, RawFile::Prices, part.begin, part.end, part.firstLine);
+        PriceSummer summer(market, asOf, part.sums);
         PriceRowMemory last;
         qint64 read = 0;
         int stock = 0;
         int day = 0;
         double close = 0;
         double factor = 0;
-        while (
-            nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
+        while (nextPriceRow(csv, columns, codeIndex, part.report, read, stock, day, close, factor,
+                            last)) {
             if (!summer.add(stock, day, close, factor)) {
-                inOrder = false;
+                part.inOrder = false;
                 break;
             }
-            ++used;
+            ++part.used;
         }
         summer.finish();
-        report.countRead(RawFile::Prices, read);
-        if (used == 0 && inOrder)
-            csv.fail("has no usable row");
+        part.report.countRead(RawFile::Prices, read);
+        part.endOffset = csv.offset();
+        part.nextLine = csv.nextLine();
+    } catch (...) {
+        part.error = std::current_exception();
     }
-    if (!inOrder) {
+}
+
+// How a reading of prices.csv in parts ended.
+enum class PartsOutcome {
+    Summed,     // the sums are in the market and the parts' reports in the report
+    OutOfOrder, // a stock's days came apart (maybe in two parts) or out of order
+    Redo,       // the parts did not meet (a quoted line break at a cut) or one failed
+};
+
+// Reads prices.csv in the parts between the cuts, each on a thread of its own (the first on this
+// one), and joins them in file order: the summaries and quarters as one reading in order would
+// have made them, the lines of each part's report moved on by the lines before it.
+PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
+                            const std::vector<int>& codeIndex, InputReport& report, AsOfGate& asOf,
+                            const PriceColumns& columns, qint64 dataBegin, qint64 firstLine,
+                            const std::vector<qint64>& cuts) {
+    std::vector<PricePart> parts(cuts.size() + 1);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        parts[k].begin = k == 0 ? dataBegin : cuts[k - 1];
+        parts[k].end = k < cuts.size() ? cuts[k] : -1;
+        parts[k].firstLine = k == 0 ? firstLine : 1;
+    }
+    {
+        std::vector<std::unique_ptr<WorkerThread>> workers;
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            workers.push_back(std::make_unique<WorkerThread>(
+                [&, k] { readPricePart(folder, market, columns, codeIndex, asOf, parts[k]); }));
+        readPricePart(folder, market, columns, codeIndex, asOf, parts[0]);
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (parts[k].error) {
+            if (parts.size() == 1)
+                std::rethrow_exception(parts[k].error);
+            return PartsOutcome::Redo;
+        }
+        if (k > 0 && parts[k - 1].inOrder && parts[k - 1].endOffset != parts[k].begin)
+            return PartsOutcome::Redo;
+    }
+    std::vector<char> met(market.stocks.size(), 0);
+    std::size_t quarterCount = 0;
+    for (const PricePart& part : parts) {
+        if (!part.inOrder)
+            return PartsOutcome::OutOfOrder;
+        for (const int stock : part.sums.stocks)
+            if (std::exchange(met[static_cast<std::size_t>(stock)], 1) != 0)
+                return PartsOutcome::OutOfOrder; // a stock in two parts
+        quarterCount += part.sums.quarters.size();
+    }
+    // The first part's sums stay where they are (its quarters come first); the others' join
+    // behind them.
+    market.priceSummaries = std::move(parts[0].sums.summaries);
+    market.quarters = std::move(parts[0].sums.quarters);
+    market.quarters.reserve(quarterCount);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        PriceSums& sums = parts[k].sums;
+        const std::size_t offset = market.quarters.size();
+        market.quarters.insert(market.quarters.end(), sums.quarters.begin(), sums.quarters.end());
+        for (const int stock : sums.stocks) {
+            StockPriceSummary summary = sums.summaries[static_cast<std::size_t>(stock)];
+            summary.quarterBegin += offset;
+            summary.quarterEnd += offset;
+            market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
+        }
+        sums = PriceSums();
+    }
+    qint64 used = 0;
+    qint64 lineOffset = 0; // of the part's lines, counted from 1 after the first part
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        report.add(parts[k].report, lineOffset);
+        used += parts[k].used;
+        lineOffset += parts[k].nextLine - 1;
+    }
+    if (used == 0)
+        RawCsv(folder, RawFile::Prices, false).fail("has no usable row");
+    report.countUsed(RawFile::Prices, used);
+    return PartsOutcome::Summed;
+}
+
+// How many parts prices.csv is read in: one per core, each of at least kMinPartBytes.
+int pricePartCount(qint64 bytes) {
+    constexpr qint64 kMinPartBytes = 4 << 20;
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<qint64>(bytes / kMinPartBytes, 1, std::min(cores, 64)));
+}
+
+void readPrices(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
+                InputReport& report, AsOfGate& asOf, int parts) {
+    // Prices come by stock and by date: summed as they stream in, nothing of a day is kept, in
+    // parts cut where the stock changes, read at the same time. Otherwise the file is read again
+    // keeping every day (the report as it was before the first reading, so no row counts twice).
+    const InputReport before = report;
+    RawCsv header(folder, RawFile::Prices, false);
+    const PriceColumns columns = priceColumns(header);
+    const qint64 dataBegin = header.offset();
+    const qint64 firstLine = header.nextLine();
+    const QString path = rawFilePath(folder, RawFile::Prices);
+    if (parts <= 0)
+        parts = pricePartCount(QFileInfo(path).size() - dataBegin);
+    std::vector<qint64> cuts;
+    if (parts > 1)
+        cuts = priceChunkCuts(path, columns.code, dataBegin, parts);
+    PartsOutcome outcome = readPriceParts(folder, market, codeIndex, report, asOf, columns,
+                                          dataBegin, firstLine, cuts);
+    if (outcome == PartsOutcome::Redo) // the parts' reports were not joined
+        outcome = readPriceParts(folder, market, codeIndex, report, asOf, columns, dataBegin,
+                                 firstLine, {});
+    if (outcome == PartsOutcome::OutOfOrder) {
         report = before;
-        used = readPricesByDay(folder, market, codeIndex, report, asOf);
+        const qint64 used = readPricesByDay(folder, market, codeIndex, report, asOf);
         if (used == 0)
             RawCsv(folder, RawFile::Prices, false).fail("has no usable row");
+        report.countUsed(RawFile::Prices, used);
     }
-    report.countUsed(RawFile::Prices, used);
 }
 
 void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
@@ -861,6 +1016,32 @@ private:
     GbkEncoder m_gbk;
 };
 
+// Sorts holder rows by holderRowBefore, in place: first into stock order, each row swapped to the
+// next free place of its stock (one pass, and no second copy of hundreds of megabytes: fresh
+// memory costs a page fault and a page cleared per 4 KB, dear on a virtual machine), then each
+// stock's rows on their own, a few hundred at a time, much cheaper than one sort of millions.
+// The order is total (the line decides last), so the result is that of any sort.
+void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
+    std::vector<std::size_t> begin(stockCount + 1, 0); // where each stock's rows go
+    for (const HolderRow& row : rows)
+        ++begin[static_cast<std::size_t>(row.stock) + 1];
+    std::partial_sum(begin.begin(), begin.end(), begin.begin());
+    std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+    for (std::size_t s = 0; s < stockCount; ++s) {
+        while (next[s] < begin[s + 1]) {
+            HolderRow& row = rows[next[s]];
+            const auto home = static_cast<std::size_t>(row.stock);
+            if (home == s)
+                ++next[s];
+            else
+                std::swap(row, rows[next[home]++]);
+        }
+    }
+    for (std::size_t s = 0; s < stockCount; ++s)
+        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(begin[s]),
+                  rows.begin() + static_cast<std::ptrdiff_t>(begin[s + 1]), holderRowBefore);
+}
+
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
 // rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
@@ -919,12 +1100,12 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     if (latestAnnouncement != nullptr)
         latestAnnouncement->settle(latest);
     // Sorted here, while the prices are still being read.
-    std::sort(market.holders.begin(), market.holders.end(), holderRowBefore);
+    sortHolderRows(market.holders, market.stocks.size());
 }
 
 } // namespace
 
-RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
+RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf, int priceParts) {
     if (!QFileInfo(folder).isDir())
         throw AnalysisInputError("the raw folder \"" + folder.toStdString() + "\" does not exist");
     RawMarket market;
@@ -949,7 +1130,7 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf) {
     });
     std::exception_ptr pricesError;
     try {
-        readPrices(folder, market, codeIndex, pricesReport, gate);
+        readPrices(folder, market, codeIndex, pricesReport, gate, priceParts);
     } catch (...) {
         pricesError = std::current_exception();
     }

@@ -264,5 +264,27 @@ TEST(AnalysisInput, ReportsJoinInReadingOrder) {
     EXPECT_TRUE(summary.contains(u"not a number: 1 (prices.csv:5)")) << summary.toStdString();
 }
 
+// A part of a file counts its lines from 1; joined, its places move on by the lines before it,
+// and each reason still keeps the first three places in file order.
+TEST(AnalysisInput, PartReportsJoinWithTheirLinesMovedOn) {
+    InputReport whole;
+    InputReport first;
+    InputReport second;
+    first.skip(RawFile::Prices, 5, "not a number");
+    second.skip(RawFile::Prices, 1, "not a number");
+    second.skip(RawFile::Prices, 2, "unknown stock code");
+    second.skip(RawFile::Prices, 4, "not a number");
+    second.skip(RawFile::Prices, 9, "not a number");
+    whole.add(first);
+    whole.add(second, 100);
+    EXPECT_EQ(whole.skipped("not a number"), 4);
+    const QString summary = whole.summaryLines().join(u'\n');
+    EXPECT_TRUE(
+        summary.contains(u"not a number: 4 (prices.csv:5, prices.csv:101, prices.csv:104, ...)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"unknown stock code: 1 (prices.csv:102)"))
+        << summary.toStdString();
+}
+
 } // namespace
 } // namespace tamso
