@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tamsolet needs. Idempotent: packages already installed are
 # skipped, and apt is only asked when something is missing.
-#   (no option)  what building and testing needs (scripts/test.sh; the X11 tests start an Xvfb of
-#                their own, the service tests compare with nginx)
-#   --demo       that, and the CJK fonts the client needs to show its Chinese texts (run-demo.sh)
+#   (no option)  what building, testing and running the demo need (scripts/test.sh, run-demo.sh;
+#                the X11 tests start an Xvfb of their own, the service tests compare with nginx,
+#                the painting tests draw Chinese texts with the CJK fonts)
 #   --tools      what the developer tools add: Google Benchmark (the bench preset), wrk and curl
 #                (scripts/loadtest.sh), openbox, xdotool and ImageMagick (looking at the client)
 #   --fuzz       only what the fuzz preset adds: clang and its libFuzzer runtime
@@ -19,16 +19,15 @@ packages=(
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libxcb1-dev libgl-dev libsodium-dev libcpp-httplib-dev
-  xvfb nginx
+  xvfb nginx fonts-noto-cjk
 )
 case "${1:-}" in
   "") ;;
-  --demo) packages+=(fonts-noto-cjk) ;;
   --tools) packages+=(libbenchmark-dev wrk curl openbox xdotool imagemagick) ;;
   --fuzz) packages=(clang libclang-rt-14-dev) ;;
   --package) packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap) ;;
   *)
-    echo "usage: $0 [--demo | --tools | --fuzz | --package]" >&2
+    echo "usage: $0 [--tools | --fuzz | --package]" >&2
     exit 2
     ;;
 esac

@@ -18,7 +18,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-bash scripts/install-deps.sh --demo
+bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 targets=(tamsolet tamso-pack tamso-service)
 if grep -q 'add_executable(Download' tools/updater/CMakeLists.txt; then
