@@ -16,6 +16,15 @@ if(TAMSO_HAVE_GOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 option(TAMSO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# The hardening Debian builds its packages with: checked string and memory functions in optimised
+# builds (they need optimisation; the sanitizers do that checking themselves) and every symbol
+# bound at start so the relocation table can be read-only.
+if(NOT TAMSO_SANITIZE)
+    target_compile_definitions(tamso_options INTERFACE
+        $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+target_link_options(tamso_options INTERFACE LINKER:-z,relro LINKER:-z,now)
 if(TAMSO_SANITIZE)
     target_compile_options(tamso_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
