@@ -85,6 +85,8 @@ struct HoldingPeriodRow {
 // The pools, in the order of the pool tables: held, added to, newly entered, potential.
 inline constexpr int kPoolCount = 4;
 
+// The per-fund tables (preferences, recent holdings, records, history, periods) are ordered by
+// smID, then by their other keys.
 struct AnalysisResult {
     int asOf = 0;
     std::vector<FundRankRow> ranking;

@@ -20,6 +20,10 @@ namespace tamso {
 
 namespace {
 
+// These tables' rows come ordered by fund, the column their lookups go by: its index is kept up as
+// they are added, far cheaper than sorting them again at the end.
+constexpr auto kRowsByFund = TableFileWriter::IndexBuild::WithRows;
+
 void writeRanking(const QString& folder, const AnalysisResult& result) {
     TableFileWriter table = openTableFileWriter(folder, kFundRankTable);
     for (const FundRankRow& r : result.ranking) {
@@ -35,7 +39,7 @@ void writeRanking(const QString& folder, const AnalysisResult& result) {
 
 void writeHistory(const QString& folder, const AnalysisResult& result) {
     std::vector<TableValue> row(6);
-    TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable);
+    TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable, kRowsByFund);
     for (const HoldingHistoryRow& r : result.history) {
         row = {qint64(r.smID), qint64(r.codeID), qint64(r.reportDate),
                r.shares,       r.value,          qint64(static_cast<int>(r.change))};
@@ -48,21 +52,21 @@ void writeTables(const QString& folder, const AnalysisResult& result) {
     // The history, the biggest table by far, is built beside the others.
     WorkerThread history([&] { writeHistory(folder, result); });
     writeRanking(folder, result);
-    TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable);
+    TableFileWriter love = openTableFileWriter(folder, kSectorPreferenceTable, kRowsByFund);
     for (const SectorPreferenceRow& r : result.preferences)
         love.addRow({qint64(r.smID), qint64(r.plateID), qint64(r.optCount)});
     love.finish();
 
     // One row vector, reused: these tables can hold millions of rows.
     std::vector<TableValue> row(6);
-    TableFileWriter recent = openTableFileWriter(folder, kRecentHoldingsTable);
+    TableFileWriter recent = openTableFileWriter(folder, kRecentHoldingsTable, kRowsByFund);
     for (const RecentHoldingRow& r : result.recentHoldings) {
         row = {qint64(r.smID),         qint64(r.codeID),        r.amount,
                qint64(r.optDirection), qint64(r.driftGainRate), qint64(r.compGrailRate)};
         recent.addRow(row);
     }
     recent.finish();
-    TableFileWriter all = openTableFileWriter(folder, kOperationRecordTable);
+    TableFileWriter all = openTableFileWriter(folder, kOperationRecordTable, kRowsByFund);
     for (const OperationRecordRow& r : result.records) {
         row = {qint64(r.smID),          qint64(r.codeID),   r.amount,
                qint64(r.driftGainRate), qint64(r.holdTime), qint64(r.plateID)};
@@ -77,7 +81,7 @@ void writeTables(const QString& folder, const AnalysisResult& result) {
                           qint64(r.dataTime)});
         table.finish();
     }
-    TableFileWriter periods = openTableFileWriter(folder, kHoldingPeriodTable);
+    TableFileWriter periods = openTableFileWriter(folder, kHoldingPeriodTable, kRowsByFund);
     for (const HoldingPeriodRow& r : result.periods)
         periods.addRow({qint64(r.smID), qint64(r.reportDate), r.curSum, qint64(r.stockCount)});
     periods.finish();

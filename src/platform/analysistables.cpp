@@ -24,10 +24,11 @@ QByteArray createTableSql(const AnalysisTable& table) {
     return createTableSql(tableName(table), tableColumns(table));
 }
 
-TableFileWriter openTableFileWriter(const QString& folder, const AnalysisTable& table) {
+TableFileWriter openTableFileWriter(const QString& folder, const AnalysisTable& table,
+                                    TableFileWriter::IndexBuild lookupIndex) {
     TableFileWriter writer(tableFilePath(folder, table), tableName(table), tableColumns(table));
     if (table.lookupColumn != nullptr)
-        writer.addIndex(QString::fromLatin1(table.lookupColumn));
+        writer.addIndex(QString::fromLatin1(table.lookupColumn), lookupIndex);
     if (table.secondLookupColumn != nullptr)
         writer.addIndex(QString::fromLatin1(table.secondLookupColumn));
     return writer;

@@ -104,7 +104,10 @@ QString tableFilePath(const QString& folder, const AnalysisTable& table);
 std::vector<TableColumn> tableColumns(const AnalysisTable& table);
 // The CREATE TABLE statement of the table, as the table-file writer makes it.
 QByteArray createTableSql(const AnalysisTable& table);
-// A writer of the table's file in folder, with its lookup column indexed.
-TableFileWriter openTableFileWriter(const QString& folder, const AnalysisTable& table);
+// A writer of the table's file in folder, with its lookup columns indexed. Rows that will come
+// in the order of the first lookup column can have its index kept up as they are added.
+TableFileWriter openTableFileWriter(
+    const QString& folder, const AnalysisTable& table,
+    TableFileWriter::IndexBuild lookupIndex = TableFileWriter::IndexBuild::AfterRows);
 
 } // namespace tamso

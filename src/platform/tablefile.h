@@ -71,9 +71,12 @@ public:
 
     // Appends a row; it must hold one value per column. Values are stored as given.
     void addRow(const std::vector<TableValue>& values);
-    // Asks for an index on the column, built by finish(). Throws TableFileError for an unknown
-    // column.
-    void addIndex(const QString& column);
+    // When an index is built: by finish(), from all the rows at once, or kept up as the rows are
+    // added. The second is much cheaper when the rows come in the column's order (each entry then
+    // goes at the end of the index) and much dearer otherwise; the file holds the same either way.
+    enum class IndexBuild { AfterRows, WithRows };
+    // Asks for an index on the column. Throws TableFileError for an unknown column.
+    void addIndex(const QString& column, IndexBuild build = IndexBuild::AfterRows);
     // Builds the indexes and writes the file. Throws TableFileError when it cannot be written.
     void finish();
 

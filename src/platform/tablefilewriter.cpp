@@ -1,6 +1,7 @@
 #include "platform/tablefile.h"
 
 #include "data/atomicfile.h"
+#include "platform/dblog.h"
 #include "platform/sqlitestatement.h"
 
 #include <QSet>
@@ -25,7 +26,8 @@ struct TableFileWriter::Impl {
     QString fileName;
     QString tableName;
     std::vector<TableColumn> columns;
-    QStringList indexColumns;
+    QStringList indexColumns;      // built by finish()
+    QStringList builtIndexColumns; // kept up as rows are added
     sqlite3* db = nullptr;
     SqliteStatement insert;
     // Rows are inserted kBatchRows at a time by one statement of as many rows (a statement run
@@ -83,6 +85,11 @@ struct TableFileWriter::Impl {
 
     [[noreturn]] void fail(const QString& reason) const { throw TableFileError(fileName, reason); }
 
+    void createIndex(const QString& column) {
+        exec("create index " + QuoteIdentifier(tableName + u'_' + column) + " on " +
+             QuoteIdentifier(tableName) + " (" + QuoteIdentifier(column) + ")");
+    }
+
     void exec(QByteArrayView sql) {
         try {
             execSql(db, sql);
@@ -117,8 +124,16 @@ TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableNa
                         nullptr) != SQLITE_OK)
         d->fail(QStringLiteral("cannot be built: ") +
                 QString::fromUtf8(d->db != nullptr ? sqlite3_errmsg(d->db) : "out of memory"));
-    // Index builds sort in memory rather than in temporary files.
-    d->exec("pragma page_size=4096; pragma journal_mode=off; pragma temp_store=memory; begin");
+    // The database lives in one buffer that grows as needed, so finish() can write it out as it
+    // stands instead of first copying it page by page. Only a saving: without it the pages are
+    // copied.
+    if (sqlite3_deserialize(d->db, "main", nullptr, 0, 0,
+                            SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) !=
+        SQLITE_OK)
+        qCDebug(lcDb) << "building" << fileName << "in a paged in-memory database";
+    // 16 KB pages: tables of a million rows insert and index in about two thirds of the time they
+    // take on 4 KB pages. Index builds sort in memory rather than in temporary files.
+    d->exec("pragma page_size=16384; pragma journal_mode=off; pragma temp_store=memory; begin");
     d->exec(createTableSql(tableName, d->columns));
     QByteArray placeholders;
     for (std::size_t i = 0; i < d->columns.size(); ++i)
@@ -148,14 +163,21 @@ void TableFileWriter::addRow(const std::vector<TableValue>& values) {
     }
 }
 
-void TableFileWriter::addIndex(const QString& column) {
+void TableFileWriter::addIndex(const QString& column, IndexBuild build) {
     const auto known = std::any_of(d->columns.begin(), d->columns.end(), [&](const auto& c) {
         return c.name.compare(column, Qt::CaseInsensitive) == 0;
     });
     if (!known)
         d->fail(QStringLiteral("has no column \"%1\" to index").arg(column));
-    if (!d->indexColumns.contains(column, Qt::CaseInsensitive))
+    if (d->indexColumns.contains(column, Qt::CaseInsensitive) ||
+        d->builtIndexColumns.contains(column, Qt::CaseInsensitive))
+        return;
+    if (build == IndexBuild::AfterRows) {
         d->indexColumns.append(column);
+        return;
+    }
+    d->createIndex(column);
+    d->builtIndexColumns.append(column);
 }
 
 void TableFileWriter::finish() {
@@ -166,19 +188,21 @@ void TableFileWriter::finish() {
     }
     d->insert = SqliteStatement();
     d->insertBatch = SqliteStatement();
-    for (const QString& column : d->indexColumns) {
-        d->exec("create index " + QuoteIdentifier(d->tableName + u'_' + column) + " on " +
-                QuoteIdentifier(d->tableName) + " (" + QuoteIdentifier(column) + ")");
-    }
+    for (const QString& column : d->indexColumns)
+        d->createIndex(column);
     d->exec("commit");
     sqlite3_int64 size = 0;
-    const std::unique_ptr<unsigned char, decltype(&sqlite3_free)> image(
-        sqlite3_serialize(d->db, "main", &size, 0), &sqlite3_free);
-    if (!image)
+    const unsigned char* bytes = sqlite3_serialize(d->db, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    std::unique_ptr<unsigned char, decltype(&sqlite3_free)> copy(nullptr, &sqlite3_free);
+    if (bytes == nullptr) {
+        copy.reset(sqlite3_serialize(d->db, "main", &size, 0));
+        bytes = copy.get();
+    }
+    if (bytes == nullptr)
         d->fail(QStringLiteral("cannot be written: SQLite cannot serialize the table"));
     try {
         writeFileAtomically(d->fileName,
-                            QByteArray::fromRawData(reinterpret_cast<const char*>(image.get()),
+                            QByteArray::fromRawData(reinterpret_cast<const char*>(bytes),
                                                     static_cast<qsizetype>(size)));
     } catch (const FileWriteError& error) {
         d->fail(QStringLiteral("cannot be written: ") + QString::fromLocal8Bit(error.what()));

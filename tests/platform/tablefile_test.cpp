@@ -345,6 +345,43 @@ TEST_F(TableFileTest, WriterMakesLoadableFilesAndLeavesNothingOnError) {
                  TableFileError);
 }
 
+// An index kept up as rows are added is the same index whatever order the rows come in, and
+// across the batches rows are inserted in.
+TEST_F(TableFileTest, IndexKeptUpWithTheRowsMatchesTheRows) {
+    for (const bool ordered : {true, false}) {
+        SCOPED_TRACE(ordered ? "rows in the column's order" : "rows out of order");
+        const QString file = path(QStringLiteral("kept.mem"));
+        {
+            TableFileWriter writer(file, QStringLiteral("T_smNear"),
+                                   {{QStringLiteral("smID"), ColumnType::Integer},
+                                    {QStringLiteral("CodeID"), ColumnType::Integer}});
+            writer.addIndex(QStringLiteral("smID"), TableFileWriter::IndexBuild::WithRows);
+            writer.addIndex(QStringLiteral("CodeID"));
+            for (qint64 i = 0; i < 200; ++i)
+                writer.addRow({ordered ? i / 3 : (i * 37) % 71, 1000 - i});
+            writer.finish();
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        const auto text = [&](const char* sql) {
+            SqliteStatement query(db, sql);
+            return query.step() ? query.columnText(0) : QString();
+        };
+        EXPECT_EQ(text("pragma integrity_check"), u"ok"_s);
+        EXPECT_EQ(text("select group_concat(name) from (select name from sqlite_schema where "
+                       "type = 'index' order by name)"),
+                  u"T_smNear_CodeID,T_smNear_smID"_s);
+        EXPECT_EQ(text("select count(*) from T_smNear indexed by T_smNear_smID where smID >= 0"),
+                  u"200"_s);
+        sqlite3_close(db);
+        ASSERT_EQ(loadTableFile(m_db, file), QStringLiteral("T_smNear"));
+        EXPECT_EQ(Column(m_db, "select count(*) from T_smNear"), QStringList{u"200"_s});
+        QFile::remove(file);
+    }
+}
+
 TEST(MemDatabaseTest, FoundByNameWithoutRegardToCaseAndClosingDropsTables) {
     EXPECT_EQ(MemDatabase::find(u"MemDB"), nullptr);
     {
