@@ -398,41 +398,64 @@ private:
                 m_market.managersGbk[static_cast<std::size_t>(manager)], kHolderRecordSize);
     }
 
-    // Sorts the history by fund, stock and date. The rows are made stock by stock (by CodeID),
-    // each stock's periods in order, so spreading them out by fund, keeping their order, sorts
-    // them: one pass instead of a sort of a million rows. Each row is the only one of its fund,
-    // stock and date, so this is the order any sort gives; rows made otherwise are sorted after.
-    static void sortHistoryRows(std::vector<HoldingHistoryRow>& rows) {
-        const auto before = [](const HoldingHistoryRow& a, const HoldingHistoryRow& b) {
-            return std::tie(a.smID, a.codeID, a.reportDate) <
-                   std::tie(b.smID, b.codeID, b.reportDate);
-        };
+    // Sorts rows made stock by stock (by CodeID) by fund, keeping their order within a fund: one
+    // counting pass instead of a sort. Each fund has at most one row per stock (and date), so the
+    // result is the order by (smID, CodeID[, date]) any sort gives; rows made otherwise are
+    // sorted after.
+    template <typename Row, typename Before>
+    static void spreadByFund(std::vector<Row>& rows, Before before) {
         int funds = 0;
-        for (const HoldingHistoryRow& row : rows) {
+        for (const Row& row : rows) {
             if (row.smID < 0)
                 return std::stable_sort(rows.begin(), rows.end(), before);
             funds = std::max(funds, row.smID + 1);
         }
         std::vector<std::size_t> next(static_cast<std::size_t>(funds) + 1, 0);
-        for (const HoldingHistoryRow& row : rows)
+        for (const Row& row : rows)
             ++next[static_cast<std::size_t>(row.smID) + 1];
         std::partial_sum(next.begin(), next.end(), next.begin());
-        std::vector<HoldingHistoryRow> spread(rows.size());
-        for (const HoldingHistoryRow& row : rows)
+        std::vector<Row> spread(rows.size());
+        for (const Row& row : rows)
             spread[next[static_cast<std::size_t>(row.smID)]++] = row;
         rows.swap(spread);
         if (!std::is_sorted(rows.begin(), rows.end(), before))
             std::stable_sort(rows.begin(), rows.end(), before);
     }
 
+    // Each fund's per-period totals, from its history rows (ordered by fund, stock and date):
+    // the values of a period are summed by stock.
+    static void addPeriodTotals(std::vector<HoldingHistoryRow>::const_iterator first,
+                                std::vector<HoldingHistoryRow>::const_iterator last,
+                                std::vector<std::pair<int, double>>& values,
+                                std::vector<HoldingPeriodRow>& periods) {
+        values.clear();
+        for (auto row = first; row != last; ++row) {
+            if (row->change != HoldingChange::Left)
+                values.emplace_back(row->reportDate, row->value);
+        }
+        std::stable_sort(values.begin(), values.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t fundBegin = periods.size();
+        for (const auto& [date, value] : values) {
+            if (periods.size() > fundBegin && periods.back().reportDate == date) {
+                periods.back().curSum += value;
+                periods.back().stockCount += 1;
+            } else {
+                periods.push_back({first->smID, date, value, 1});
+            }
+        }
+    }
+
     static void sortRows(AnalysisResult& result) {
         const auto byFundAndStock = [](const auto& a, const auto& b) {
             return std::tie(a.smID, a.codeID) < std::tie(b.smID, b.codeID);
         };
-        std::stable_sort(result.records.begin(), result.records.end(), byFundAndStock);
-        std::stable_sort(result.recentHoldings.begin(), result.recentHoldings.end(),
-                         byFundAndStock);
-        sortHistoryRows(result.history);
+        spreadByFund(result.records, byFundAndStock);
+        spreadByFund(result.recentHoldings, byFundAndStock);
+        spreadByFund(result.history, [](const HoldingHistoryRow& a, const HoldingHistoryRow& b) {
+            return std::tie(a.smID, a.codeID, a.reportDate) <
+                   std::tie(b.smID, b.codeID, b.reportDate);
+        });
         // Sector preference and the per-period sums follow from the sorted rows.
         std::vector<std::pair<int, int>> plates;
         plates.reserve(result.records.size());
@@ -446,23 +469,14 @@ private:
             else
                 result.preferences.push_back({smID, plate, 1});
         }
-        std::vector<std::tuple<int, int, double>> values; // smID, ReportDate, Value
-        for (const HoldingHistoryRow& row : result.history) {
-            if (row.change != HoldingChange::Left)
-                values.emplace_back(row.smID, row.reportDate, row.value);
-        }
-        std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
-            return std::tie(std::get<0>(a), std::get<1>(a)) <
-                   std::tie(std::get<0>(b), std::get<1>(b));
-        });
-        for (const auto& [smID, date, value] : values) {
-            if (!result.periods.empty() && result.periods.back().smID == smID &&
-                result.periods.back().reportDate == date) {
-                result.periods.back().curSum += value;
-                result.periods.back().stockCount += 1;
-            } else {
-                result.periods.push_back({smID, date, value, 1});
-            }
+        std::vector<std::pair<int, double>> values; // ReportDate, Value of one fund
+        const auto& history = result.history;
+        for (auto first = history.begin(); first != history.end();) {
+            auto last = first;
+            while (last != history.end() && last->smID == first->smID)
+                ++last;
+            addPeriodTotals(first, last, values, result.periods);
+            first = last;
         }
     }
 

@@ -1037,9 +1037,26 @@ void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
                 std::swap(row, rows[next[home]++]);
         }
     }
-    for (std::size_t s = 0; s < stockCount; ++s)
-        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(begin[s]),
-                  rows.begin() + static_cast<std::ptrdiff_t>(begin[s + 1]), holderRowBefore);
+    for (std::size_t s = 0; s < stockCount; ++s) {
+        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(begin[s]);
+        const auto last = rows.begin() + static_cast<std::ptrdiff_t>(begin[s + 1]);
+        // Into period order first, by a key far cheaper to compare (lists mostly come period by
+        // period already), then each period's ten or so rows on their own.
+        const auto byPeriod = [](const HolderRow& a, const HolderRow& b) {
+            return a.period < b.period;
+        };
+        if (!std::is_sorted(first, last, byPeriod))
+            std::sort(first, last, [](const HolderRow& a, const HolderRow& b) {
+                return std::tie(a.period, a.line) < std::tie(b.period, b.line);
+            });
+        for (auto list = first; list != last;) {
+            auto end = list;
+            while (end != last && end->period == list->period)
+                ++end;
+            std::sort(list, end, holderRowBefore);
+            list = end;
+        }
+    }
 }
 
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
@@ -1057,14 +1074,25 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     adviseHugePages(market.holders.data(), market.holders.capacity() * sizeof(HolderRow));
+    // The ten or so rows of a list share their stock and dates: those are read once a list.
+    RepeatedStockCode lastCode;
+    RepeatedMonth lastPeriod;
+    RepeatedMonth lastAnnounced;
     int latest = 0;
     while (csv.next()) {
         report.countRead(RawFile::Holders);
         RowCheck check(csv, report);
         HolderRow row;
-        row.stock = check.stock(code, codeIndex);
-        row.period = check.date(period);
-        row.announced = check.date(announced);
+        // A field that does not read is checked again, in order, for the reason.
+        row.stock = lastCode.index(csv.field(code), codeIndex);
+        if (row.stock < 0)
+            row.stock = check.stock(code, codeIndex);
+        row.period = lastPeriod.date(csv.field(period));
+        if (row.period == 0)
+            row.period = check.date(period);
+        row.announced = lastAnnounced.date(csv.field(announced));
+        if (row.announced == 0)
+            row.announced = check.date(announced);
         // Names repeat on every list of a holder: only a new one needs its bytes checked.
         const int knownName = names.knownName(csv.field(name));
         const int knownNature = names.knownNature(csv.field(nature));
