@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tamso {
@@ -128,9 +129,14 @@ TableFileWriter::TableFileWriter(const QString& fileName, const QString& tableNa
     // stands instead of first copying it page by page. Only a saving: without it the pages are
     // copied.
     if (sqlite3_deserialize(d->db, "main", nullptr, 0, 0,
-                            SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) !=
-        SQLITE_OK)
+                            SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) ==
+        SQLITE_OK) {
+        // Such a buffer stops at 1 GB unless told otherwise; a paged database has no such limit.
+        sqlite3_int64 limit = std::numeric_limits<sqlite3_int64>::max();
+        sqlite3_file_control(d->db, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+    } else {
         qCDebug(lcDb) << "building" << fileName << "in a paged in-memory database";
+    }
     // 16 KB pages: tables of a million rows insert and index in about two thirds of the time they
     // take on 4 KB pages. Index builds sort in memory rather than in temporary files.
     d->exec("pragma page_size=16384; pragma journal_mode=off; pragma temp_store=memory; begin");
