@@ -11,6 +11,7 @@
 #include "analysis/analysisengine.h"
 #include "analysis/analysiswriter.h"
 #include "analysis/csvstream.h"
+#include "analysis/freedmemory.h"
 #include "analysis/inputreport.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ namespace {
 using namespace tamso;
 
 using bench::processCpuSeconds;
+using bench::processMinorFaults;
 using bench::wallSeconds;
 
 QString rawFolder() {
@@ -72,6 +74,7 @@ qint64 bareParse(const QString& folder) {
 struct PhaseTime {
     double wall = 0;
     double cpu = 0;
+    double faults = 0;
 };
 
 struct Phases {
@@ -85,15 +88,18 @@ public:
     PhaseTime lap() {
         const double wall = wallSeconds();
         const double cpu = processCpuSeconds();
-        const PhaseTime time{wall - m_wall, cpu - m_cpu};
+        const double faults = processMinorFaults();
+        const PhaseTime time{wall - m_wall, cpu - m_cpu, faults - m_faults};
         m_wall = wall;
         m_cpu = cpu;
+        m_faults = faults;
         return time;
     }
 
 private:
     double m_wall = wallSeconds();
     double m_cpu = processCpuSeconds();
+    double m_faults = processMinorFaults();
 };
 
 // The whole analysis, as tamso-pack analyze runs it, timed by phase.
@@ -111,13 +117,16 @@ Phases analyse(const QString& folder, InputReport& report) {
 }
 
 void BM_AnalysisOverBareParse(benchmark::State& state) {
+    keepFreedMemoryForReuse(); // as tamso-pack does
     const QString folder = rawFolder();
     for (auto _ : state) {
         double wall = wallSeconds();
         double cpu = processCpuSeconds();
+        const double faults = processMinorFaults();
         benchmark::DoNotOptimize(bareParse(folder));
         const double parseWall = wallSeconds() - wall;
         const double parseCpu = processCpuSeconds() - cpu;
+        const double parseFaults = processMinorFaults() - faults;
 
         InputReport report;
         wall = wallSeconds();
@@ -129,6 +138,7 @@ void BM_AnalysisOverBareParse(benchmark::State& state) {
         state.counters["parse_s"] = parseWall;
         state.counters["analysis_s"] = analysisWall;
         state.counters["parse_cpu_s"] = parseCpu;
+        state.counters["parse_faults"] = parseFaults;
         state.counters["analysis_cpu_s"] = analysisCpu;
         state.counters["read_s"] = phases.read.wall;
         state.counters["compute_s"] = phases.compute.wall;
@@ -136,6 +146,9 @@ void BM_AnalysisOverBareParse(benchmark::State& state) {
         state.counters["read_cpu_s"] = phases.read.cpu;
         state.counters["compute_cpu_s"] = phases.compute.cpu;
         state.counters["write_cpu_s"] = phases.write.cpu;
+        state.counters["read_faults"] = phases.read.faults;
+        state.counters["compute_faults"] = phases.compute.faults;
+        state.counters["write_faults"] = phases.write.faults;
         state.counters["ratio_wall"] = analysisWall / parseWall;
         state.counters["ratio_cpu"] = analysisCpu / parseCpu;
         state.counters["price_rows"] = static_cast<double>(report.read(RawFile::Prices));
