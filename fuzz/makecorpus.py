@@ -195,6 +195,22 @@ def pricecuts_seeds():
     write("pricecuts", "header-only.csv", "\x05c,d\n")
 
 
+def plainpricerow_seeds():
+    # The first byte picks where the four columns are (fuzz_plainpricerow.cpp's layouts).
+    write("plainpricerow", "plain.csv",
+          "\x00代码,日期,收盘,复权因子\n600001,20250102,7.23,13.8524\n"
+          "600001,20250103,7.3,13.8524\r\n600002,20250103,12,1\n")
+    write("plainpricerow", "unusual.csv",
+          "\x00c,d,e,f\n 600001,20250102,7.23,1\n600001,20250230,7,1\n600003,20250102,7,1\n"
+          "600001,20250102,-7,1\n600001,20250102,0.0,1\n600001,20250102,7e1,1\n\n"
+          "600001,20250102,1234567890123456,1\n600001,20250102,.5,5.\n"
+          "\"600001\",20250102,7,1\n600001,20250102\n600001,20250102,7,1,extra\r\n"
+          "600001,20250102,7,1\rx\n600001,20250102,7,1")
+    write("plainpricerow", "other-column.csv",
+          "\x06c,d,x,e,f\n600001,20250102,x,1.5,2.25\n600001,20250102,\"a,b\",1.5,2.25\n"
+          "600001,20250102,,1.5,2.25,\"q\"\n")
+
+
 if __name__ == "__main__":
     xml_seeds()
     json_seeds()
@@ -207,3 +223,4 @@ if __name__ == "__main__":
     versionrecord_seeds()
     rawcsv_seeds()
     pricecuts_seeds()
+    plainpricerow_seeds()

@@ -168,6 +168,14 @@ void CsvStream::splitRecord(std::size_t begin, std::size_t end) {
 }
 
 bool CsvStream::next() {
+    if (!advance())
+        return false;
+    splitRecord(m_recordBegin, m_recordEnd);
+    return true;
+}
+
+// Moves to the next record: its bytes are [m_recordBegin, m_recordEnd) of m_buffer, not split.
+bool CsvStream::advance() {
     while (true) {
         if (!m_started) {
             m_started = true;
@@ -198,7 +206,8 @@ bool CsvStream::next() {
         m_begin = stop < m_end ? stop + 1 : m_end;
         if (end == begin)
             continue; // a blank line
-        splitRecord(begin, end);
+        m_recordBegin = begin;
+        m_recordEnd = end;
         return true;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +45,27 @@ public:
     // error.
     bool next();
 
+    // For a reader that reads the common lines of its file straight from the buffer: the unread
+    // bytes held now, as far as records may start (see the range). Empty before the first record
+    // and when the buffer is used up: next() then reads on. Lines in it may be cut off at its end.
+    std::string_view unreadBytes() const {
+        if (!m_started)
+            return {};
+        std::size_t end = m_end;
+        if (m_rangeEnd >= 0)
+            end = std::min<std::size_t>(
+                end, static_cast<std::size_t>(std::max<qint64>(m_rangeEnd - m_bufferOffset,
+                                                               static_cast<qint64>(m_begin))));
+        return {m_buffer.data() + m_begin, end - m_begin};
+    }
+    // Moves past one line of unreadBytes() the reader read itself: bytes is its length with its
+    // line feed. It must be a record without quotes.
+    void skipLine(std::size_t bytes) {
+        m_fields.clear();
+        m_begin += bytes;
+        m_recordLine = m_line++;
+    }
+
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     // Field i of the current record; empty when the record has fewer fields.
     std::string_view field(int i) const {
@@ -64,6 +86,7 @@ public:
 
 private:
     bool fill();
+    bool advance();
     std::size_t findRecordEnd(std::size_t from, bool& complete);
     void splitRecord(std::size_t begin, std::size_t end);
 
@@ -79,6 +102,8 @@ private:
     bool m_quotedRecord = false; // the record being read holds a quote
     qint64 m_line = 1;           // line of m_begin
     qint64 m_recordLine = 0;
+    std::size_t m_recordBegin = 0; // the current record's bytes in m_buffer
+    std::size_t m_recordEnd = 0;
     std::vector<std::string_view> m_fields;
 };
 

@@ -8,10 +8,6 @@ namespace tamso {
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool leapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -37,12 +33,12 @@ std::optional<double> parseGeneralNumber(std::string_view text) {
     p += negative ? 1 : 0;
     std::uint64_t mantissa = 0;
     int digits = 0;
-    for (; p != end && isDigit(*p) && digits < 20; ++p, ++digits)
+    for (; p != end && detail::isDigit(*p) && digits < 20; ++p, ++digits)
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     int decimals = 0;
     if (p != end && *p == '.') {
         ++p;
-        for (; p != end && isDigit(*p) && digits < 20; ++p, ++digits, ++decimals)
+        for (; p != end && detail::isDigit(*p) && digits < 20; ++p, ++digits, ++decimals)
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
     if (p == end && digits > 0 && digits < 20 && mantissa <= (std::uint64_t(1) << 53) &&

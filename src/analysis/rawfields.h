@@ -26,6 +26,10 @@ namespace detail {
 inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+inline bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
 // Text that is exactly n digits (n ≤ 9) as its number; -1 otherwise.
 inline int exactDigits(std::string_view text, std::size_t n) {
     if (text.size() != n)
@@ -42,6 +46,36 @@ inline int exactDigits(std::string_view text, std::size_t n) {
 
 int daysInMonth(int year, int month);
 
+// Digits with at most one point, as far as they go. With at most 15 digits the number is read
+// exactly: an integer below 2^53 divided by a power of ten is one correctly rounded division,
+// the double from_chars gives too.
+struct PlainDecimal {
+    const char* end = nullptr; // the first byte after them
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t decimals = 0;
+
+    bool exact() const { return digits > 0 && digits <= 15; }
+    double value() const { return static_cast<double>(mantissa) / kPowersOfTen[decimals]; }
+};
+
+inline PlainDecimal scanPlainDecimal(const char* p, const char* end) {
+    PlainDecimal number{p};
+    const char* const start = p;
+    for (; p != end && isDigit(*p); ++p)
+        number.mantissa = number.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    number.digits = static_cast<std::size_t>(p - start);
+    if (p != end && *p == '.') {
+        const char* const point = p++;
+        for (; p != end && isDigit(*p); ++p)
+            number.mantissa = number.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        number.decimals = static_cast<std::size_t>(p - point - 1);
+        number.digits += number.decimals;
+    }
+    number.end = p;
+    return number;
+}
+
 // Every other form of number: signs, exponents, long mantissas.
 std::optional<double> parseGeneralNumber(std::string_view text);
 
@@ -52,25 +86,11 @@ std::optional<double> parseGeneralNumber(std::string_view text);
 // memory costs a stall per field there.)
 inline bool readNumber(std::string_view text, double& value) {
     text = trimField(text);
-    // Digits with an optional point and at most 15 digits are read exactly: an integer below
-    // 2^53 divided by a power of ten is one correctly rounded division, the double from_chars
-    // gives too.
     if (!text.empty() && text.size() <= 16) {
-        std::uint64_t mantissa = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        const std::size_t wholeDigits = i;
-        std::size_t decimals = 0;
-        if (i < text.size() && text[i] == '.') {
-            const std::size_t point = i++;
-            for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') < 10; ++i)
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            decimals = i - point - 1;
-        }
-        const std::size_t digits = wholeDigits + decimals;
-        if (i == text.size() && digits > 0 && digits <= 15) {
-            value = static_cast<double>(mantissa) / detail::kPowersOfTen[decimals];
+        const char* const end = text.data() + text.size();
+        const detail::PlainDecimal plain = detail::scanPlainDecimal(text.data(), end);
+        if (plain.end == end && plain.exact()) {
+            value = plain.value();
             return true;
         }
     }

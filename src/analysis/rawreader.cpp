@@ -1,6 +1,7 @@
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/hugepages.h"
+#include "analysis/plainpricerow.h"
 #include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
@@ -152,6 +153,9 @@ public:
             throw AnalysisInputError(error.what());
         }
     }
+    // See CsvStream.
+    std::string_view unreadBytes() const { return m_csv->unreadBytes(); }
+    void skipLine(std::size_t bytes) { m_csv->skipLine(bytes); }
     std::string_view field(int i) const { return trimField(m_csv->field(i)); }
     qint64 line() const { return m_csv->line(); }
 
@@ -559,134 +563,71 @@ private:
     int m_lastDate = 0;
 };
 
-// The columns of prices.csv.
-struct PriceColumns {
-    int code;
-    int date;
-    int close;
-    int factor;
-};
-
 PriceColumns priceColumns(const RawCsv& csv) {
     return {csv.column(u8"代码"), csv.column(u8"日期"), csv.column(u8"收盘"),
             csv.column(u8"复权因子")};
 }
 
-// A number field that often repeats the row before (复权因子 stays the same for months): the
-// same bytes give the same number without reading them again.
-class RepeatedNumber {
+// The good rows of prices.csv, one at a time; bad rows are skipped and counted.
+class PriceRows {
 public:
-    // False for text that is not a number.
-    bool read(std::string_view text, double& value) {
-        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0) {
-            value = m_value;
-            return true;
+    PriceRows(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
+              InputReport& report)
+        : m_csv(csv)
+        , m_columns(columns)
+        , m_codeIndex(codeIndex)
+        , m_report(report)
+        , m_plain(columns, codeIndex) {}
+
+    // False at the end of the rows.
+    bool next(PriceRowValues& row) {
+        while (true) {
+            // A good row written plainly is read straight from the buffer; any other as a record,
+            // and checked field by field for the reason when it is bad.
+            const std::size_t plain = m_plain.readLine(m_csv.unreadBytes(), m_last, row);
+            if (plain > 0) {
+                ++m_read;
+                m_csv.skipLine(plain);
+                return true;
+            }
+            if (!m_csv.next())
+                return false;
+            ++m_read;
+            if (readGoodRow(row))
+                return true;
+            RowCheck check(m_csv, m_report);
+            check.stock(m_columns.code, m_codeIndex);
+            check.date(m_columns.date);
+            const double close = check.number(m_columns.close);
+            const double factor = check.number(m_columns.factor);
+            if (check.ok() && (close <= 0 || factor <= 0))
+                check.reject("price or factor not positive");
+            check.finish();
         }
-        if (!readNumber(text, value))
-            return false;
-        if (text.size() <= m_text.size()) {
-            std::memcpy(m_text.data(), text.data(), text.size());
-            m_size = text.size();
-            m_value = value;
-        }
-        return true;
     }
+
+    // The rows read so far, good or bad.
+    qint64 read() const { return m_read; }
 
 private:
-    std::array<char, 32> m_text{};
-    std::size_t m_size = m_text.size() + 1; // nothing held yet
-    double m_value = 0;
-};
-
-// A stock code that often repeats the row before (prices come stock by stock): the same bytes give
-// the same stock without reading them again. The stock's index, -1 for a code that is not known.
-class RepeatedStockCode {
-public:
-    int index(std::string_view text, const std::vector<int>& codeIndex) {
-        if (text.size() == m_text.size() &&
-            std::memcmp(text.data(), m_text.data(), m_text.size()) == 0)
-            return m_index;
-        const int code = readStockCode(text);
-        const int index = code >= 0 ? codeIndex[static_cast<std::size_t>(code)] : -1;
-        if (index >= 0 && text.size() == m_text.size()) {
-            std::memcpy(m_text.data(), text.data(), m_text.size());
-            m_index = index;
-        }
-        return index;
+    // A good row that is not written plainly (blanks around a field, quotes, signs, exponents).
+    bool readGoodRow(PriceRowValues& row) {
+        row.stock = m_last.code.index(m_csv.field(m_columns.code), m_codeIndex);
+        row.date = m_last.month.date(m_csv.field(m_columns.date));
+        return row.stock >= 0 && row.date != 0 &&
+               readNumber(m_csv.field(m_columns.close), row.close) &&
+               m_last.factor.read(m_csv.field(m_columns.factor), row.factor) && row.close > 0 &&
+               row.factor > 0;
     }
 
-private:
-    std::array<char, 6> m_text{}; // no code is six zero bytes
-    int m_index = -1;
+    RawCsv& m_csv;
+    const PriceColumns& m_columns;
+    const std::vector<int>& m_codeIndex;
+    InputReport& m_report;
+    PlainPriceRowReader m_plain;
+    PriceRowMemory m_last;
+    qint64 m_read = 0;
 };
-
-// A YYYYMMDD date whose year and month often repeat the row before: only the day is read again.
-class RepeatedMonth {
-public:
-    // The date, or 0 for text that is not a date that exists.
-    int date(std::string_view text) {
-        if (text.size() == 8 && std::memcmp(text.data(), m_month.data(), m_month.size()) == 0) {
-            const unsigned tens = static_cast<unsigned char>(text[6]) - unsigned('0');
-            const unsigned ones = static_cast<unsigned char>(text[7]) - unsigned('0');
-            const int day = static_cast<int>(tens * 10 + ones);
-            if (tens > 9 || ones > 9 || day < 1 || day > m_days)
-                return 0;
-            return m_month1 + day;
-        }
-        const int date = readYmd(text);
-        if (date != 0 && text.size() == 8) {
-            std::memcpy(m_month.data(), text.data(), m_month.size());
-            m_month1 = date / 100 * 100;
-            m_days = detail::daysInMonth(date / 10000, date / 100 % 100);
-        }
-        return date;
-    }
-
-private:
-    std::array<char, 6> m_month{}; // no month is six zero bytes
-    int m_month1 = 0;              // yyyymm00
-    int m_days = 0;
-};
-
-// What the price rows before left to reuse.
-struct PriceRowMemory {
-    RepeatedStockCode code;
-    RepeatedMonth month;
-    RepeatedNumber factor;
-};
-
-// Reads the next good row of prices.csv into the arguments; bad rows are skipped and counted.
-// False at the end of the file.
-bool nextPriceRow(RawCsv& csv, const PriceColumns& columns, const std::vector<int>& codeIndex,
-                  InputReport& report, qint64& read, int& stock, int& day, double& close,
-                  double& factor, PriceRowMemory& last) {
-    while (csv.next()) {
-        ++read;
-        // A good row is taken at once; any other is checked field by field for the reason.
-        const int known = last.code.index(csv.field(columns.code), codeIndex);
-        const int goodDay = last.month.date(csv.field(columns.date));
-        double goodClose = 0;
-        double goodFactor = 0;
-        if (known >= 0 && goodDay != 0 && readNumber(csv.field(columns.close), goodClose) &&
-            last.factor.read(csv.field(columns.factor), goodFactor) && goodClose > 0 &&
-            goodFactor > 0) {
-            stock = known;
-            day = goodDay;
-            close = goodClose;
-            factor = goodFactor;
-            return true;
-        }
-        RowCheck check(csv, report);
-        check.stock(columns.code, codeIndex);
-        check.date(columns.date);
-        const double closeValue = check.number(columns.close);
-        const double factorValue = check.number(columns.factor);
-        if (check.ok() && (closeValue <= 0 || factorValue <= 0))
-            check.reject("price or factor not positive");
-        check.finish();
-    }
-    return false;
-}
 
 // Prices in any order: every day is kept, each series sorted, repeated and conflicting days
 // settled, then summed.
@@ -696,19 +637,15 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
     std::vector<SeriesRun> runs;
-    PriceRowMemory last;
-    qint64 read = 0;
-    int stock = 0;
-    int day = 0;
-    double close = 0;
-    double factor = 0;
-    while (nextPriceRow(csv, columns, codeIndex, report, read, stock, day, close, factor, last)) {
-        addToRuns(runs, static_cast<std::size_t>(stock), table.dates.size());
-        table.dates.push_back(day);
-        table.closes.push_back(close);
-        table.factors.push_back(factor);
+    PriceRows rows(csv, columns, codeIndex, report);
+    PriceRowValues row;
+    while (rows.next(row)) {
+        addToRuns(runs, static_cast<std::size_t>(row.stock), table.dates.size());
+        table.dates.push_back(row.date);
+        table.closes.push_back(row.close);
+        table.factors.push_back(row.factor);
     }
-    report.countRead(RawFile::Prices, read);
+    report.countRead(RawFile::Prices, rows.read());
     settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
     PriceSums sums;
     PriceSummer summer(market, asOf, sums);
@@ -743,22 +680,17 @@ void readPricePart(const QString& folder, const RawMarket& market, const PriceCo
     try {
         RawCsv csv(folder, RawFile::Prices, part.begin, part.end, part.firstLine);
         PriceSummer summer(market, asOf, part.sums);
-        PriceRowMemory last;
-        qint64 read = 0;
-        int stock = 0;
-        int day = 0;
-        double close = 0;
-        double factor = 0;
-        while (nextPriceRow(csv, columns, codeIndex, part.report, read, stock, day, close, factor,
-                            last)) {
-            if (!summer.add(stock, day, close, factor)) {
+        PriceRows rows(csv, columns, codeIndex, part.report);
+        PriceRowValues row;
+        while (rows.next(row)) {
+            if (!summer.add(row.stock, row.date, row.close, row.factor)) {
                 part.inOrder = false;
                 break;
             }
             ++part.used;
         }
         summer.finish();
-        part.report.countRead(RawFile::Prices, read);
+        part.report.countRead(RawFile::Prices, rows.read());
         part.endOffset = csv.offset();
         part.nextLine = csv.nextLine();
     } catch (...) {
