@@ -195,20 +195,35 @@ def pricecuts_seeds():
     write("pricecuts", "header-only.csv", "\x05c,d\n")
 
 
-def plainpricerow_seeds():
-    # The first byte picks where the four columns are (fuzz_plainpricerow.cpp's layouts).
-    write("plainpricerow", "plain.csv",
+def plainrows_seeds():
+    # The first byte: prices.csv below 0x80, holders.csv from it; its low bits pick where the
+    # columns are (fuzz_plainrows.cpp's layouts).
+    write("plainrows", "prices.csv",
           "\x00代码,日期,收盘,复权因子\n600001,20250102,7.23,13.8524\n"
           "600001,20250103,7.3,13.8524\r\n600002,20250103,12,1\n")
-    write("plainpricerow", "unusual.csv",
+    write("plainrows", "prices-unusual.csv",
           "\x00c,d,e,f\n 600001,20250102,7.23,1\n600001,20250230,7,1\n600003,20250102,7,1\n"
           "600001,20250102,-7,1\n600001,20250102,0.0,1\n600001,20250102,7e1,1\n\n"
           "600001,20250102,1234567890123456,1\n600001,20250102,.5,5.\n"
           "\"600001\",20250102,7,1\n600001,20250102\n600001,20250102,7,1,extra\r\n"
           "600001,20250102,7,1\rx\n600001,20250102,7,1")
-    write("plainpricerow", "other-column.csv",
-          "\x06c,d,x,e,f\n600001,20250102,x,1.5,2.25\n600001,20250102,\"a,b\",1.5,2.25\n"
-          "600001,20250102,,1.5,2.25,\"q\"\n")
+    write("plainrows", "prices-other-column.csv",
+          "\x02c,d,x,e,f\n600001,20250102,x,1.5,2.25\n600001,20250102,\"a,b\",1.5,2.25\n"
+          "600001,20250102,,1.5,2.25,\"q\"\n600001,20250102,a\rb,1.5,2.25\n")
+    holders = ("代码,报告期,公告日,股东名称,股东性质,持股数,占流通股比例\n"
+               "600001,20241231,20250320,甲私募基金管理有限公司-甲一号,私募基金,1200000,1.23\n"
+               "600001,20241231,20250320,中国工商银行-乙基金,证券投资基金,900000,0\r\n"
+               "600001,20241231,20250320, 空格 ,,5,0.5\n"
+               "600001,20241231,20250320,,私募基金,5,0.5\n"
+               "600001,20241231,20250320,丙,私募基金,0,0.5\n"
+               "600001,20241231,20250320,\"丁,戊\",私募基金,7,0.5\n"
+               "600004,20241231,20250320,己,一般法人,7,-0.5\n"
+               "600002,20240931,20250320,庚,一般法人,7,0.5\n")
+    write("plainrows", "holders.csv", "\x80" + holders)
+    write("plainrows", "holders-other-column.csv",
+          "\x82代码,报告期,公告日,增减,股东名称,股东性质,持股数,占流通股比例\n"
+          "600001,20241231,20250320,新进,甲私募基金管理有限公司-甲一号,私募基金,1200000,1.23\n"
+          "600001,20241231,20250320,不变,乙,,900000,2\n")
 
 
 if __name__ == "__main__":
@@ -223,4 +238,4 @@ if __name__ == "__main__":
     versionrecord_seeds()
     rawcsv_seeds()
     pricecuts_seeds()
-    plainpricerow_seeds()
+    plainrows_seeds()

@@ -37,9 +37,8 @@ struct PriceRowValues {
     double factor = 0;
 };
 
-// Reads the price rows written plainly, as exports write them (each field its digits, nothing
-// around them: "600000,20240102,7.23,13.8524"), in one pass over their bytes, several times faster
-// than splitting them into fields first. Any other row, good or bad, is left to the field checks.
+// Reads the price rows written plainly (each field its digits, nothing around them:
+// "600000,20240102,7.23,13.8524"); see plainline.h.
 class PlainPriceRowReader {
 public:
     PlainPriceRowReader(const PriceColumns& columns, const std::vector<int>& codeIndex);
@@ -51,7 +50,7 @@ public:
     std::size_t readLine(std::string_view bytes, PriceRowMemory& last, PriceRowValues& row) const;
 
 private:
-    enum class Field : unsigned char { Other, Code, Date, Close, Factor };
+    enum class Field : unsigned char { Other, Code, Date, Close, Factor }; // Other: passed over
     std::vector<Field> m_fields; // the record's fields up to the last of the four
     const std::vector<int>& m_codeIndex;
 };

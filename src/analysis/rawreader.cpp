@@ -1,6 +1,7 @@
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/hugepages.h"
+#include "analysis/plainholderrow.h"
 #include "analysis/plainpricerow.h"
 #include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
@@ -916,6 +917,27 @@ public:
         return entry.manager;
     }
 
+    // The row of fields read from a plain line when its name and nature were met before and, for
+    // a private fund's row, its manager is one; false otherwise (the checks then give the reason).
+    bool takeKnown(const HolderRowFields& fields, HolderRow& row) {
+        row.holder = m_names.find(fields.name);
+        row.nature = m_natures.find(fields.nature);
+        if (row.holder < 0 || row.nature < 0)
+            return false;
+        row.stock = fields.stock;
+        row.period = fields.period;
+        row.announced = fields.announced;
+        row.shares = fields.shares;
+        row.percent = fields.percent;
+        return managerOfPrivate(row) >= 0;
+    }
+
+    // The manager of a private fund's row (kNoManager or kNotGbk when it has none); 0 for any
+    // other row.
+    int managerOfPrivate(const HolderRow& row) {
+        return m_market.isPrivate(row) ? manager(row.holder) : 0;
+    }
+
     int nature(std::string_view text) {
         const int known = m_natures.find(text);
         if (known >= 0)
@@ -991,64 +1013,76 @@ void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
     }
 }
 
+// Reads the current record of holders.csv into row, checking its fields; false, with the row
+// counted as skipped, when one is bad.
+bool checkHolderRow(RawCsv& csv, const HolderColumns& columns, const std::vector<int>& codeIndex,
+                    HolderNames& names, HolderRowMemory& last, HolderRow& row,
+                    InputReport& report) {
+    RowCheck check(csv, report);
+    // A field that does not read is checked again, in order, for the reason.
+    row.stock = last.code.index(csv.field(columns.code), codeIndex);
+    if (row.stock < 0)
+        row.stock = check.stock(columns.code, codeIndex);
+    row.period = last.period.date(csv.field(columns.period));
+    if (row.period == 0)
+        row.period = check.date(columns.period);
+    row.announced = last.announced.date(csv.field(columns.announced));
+    if (row.announced == 0)
+        row.announced = check.date(columns.announced);
+    // Names repeat on every list of a holder: only a new one needs its bytes checked.
+    const int knownName = names.knownName(csv.field(columns.name));
+    const int knownNature = names.knownNature(csv.field(columns.nature));
+    const std::string_view nameText = check.required(columns.name, knownName >= 0);
+    const std::string_view natureText = check.text(columns.nature, knownNature >= 0);
+    row.shares = check.number(columns.shares);
+    row.percent = check.number(columns.percent);
+    if (check.ok() && row.shares <= 0)
+        check.reject("shares not positive");
+    if (check.ok() && row.percent < 0)
+        check.reject("negative percent");
+    if (check.ok()) {
+        row.holder = knownName >= 0 ? knownName : names.name(nameText);
+        row.nature = knownNature >= 0 ? knownNature : names.nature(natureText);
+        const int manager = names.managerOfPrivate(row);
+        if (manager == kNoManager)
+            check.reject("no manager name before the dash");
+        else if (manager == kNotGbk)
+            check.reject("text not representable in GBK");
+    }
+    return check.finish();
+}
+
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
 // rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
                  InputReport& report, AsOfGate* latestAnnouncement) {
     RawCsv csv(folder, RawFile::Holders, false);
-    const int code = csv.column(u8"代码");
-    const int period = csv.column(u8"报告期");
-    const int announced = csv.column(u8"公告日");
-    const int name = csv.column(u8"股东名称");
-    const int nature = csv.column(u8"股东性质");
-    const int shares = csv.column(u8"持股数");
-    const int percent = csv.column(u8"占流通股比例");
+    const HolderColumns columns{csv.column(u8"代码"),        csv.column(u8"报告期"),
+                                csv.column(u8"公告日"),      csv.column(u8"股东名称"),
+                                csv.column(u8"股东性质"),    csv.column(u8"持股数"),
+                                csv.column(u8"占流通股比例")};
+    const PlainHolderRowReader plain(columns, codeIndex);
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     adviseHugePages(market.holders.data(), market.holders.capacity() * sizeof(HolderRow));
-    // The ten or so rows of a list share their stock and dates: those are read once a list.
-    RepeatedStockCode lastCode;
-    RepeatedMonth lastPeriod;
-    RepeatedMonth lastAnnounced;
+    HolderRowMemory last;
     int latest = 0;
-    while (csv.next()) {
-        report.countRead(RawFile::Holders);
-        RowCheck check(csv, report);
+    while (true) {
         HolderRow row;
-        // A field that does not read is checked again, in order, for the reason.
-        row.stock = lastCode.index(csv.field(code), codeIndex);
-        if (row.stock < 0)
-            row.stock = check.stock(code, codeIndex);
-        row.period = lastPeriod.date(csv.field(period));
-        if (row.period == 0)
-            row.period = check.date(period);
-        row.announced = lastAnnounced.date(csv.field(announced));
-        if (row.announced == 0)
-            row.announced = check.date(announced);
-        // Names repeat on every list of a holder: only a new one needs its bytes checked.
-        const int knownName = names.knownName(csv.field(name));
-        const int knownNature = names.knownNature(csv.field(nature));
-        const std::string_view nameText = check.required(name, knownName >= 0);
-        const std::string_view natureText = check.text(nature, knownNature >= 0);
-        row.shares = check.number(shares);
-        row.percent = check.number(percent);
-        if (check.ok() && row.shares <= 0)
-            check.reject("shares not positive");
-        if (check.ok() && row.percent < 0)
-            check.reject("negative percent");
-        if (check.ok()) {
-            row.holder = knownName >= 0 ? knownName : names.name(nameText);
-            row.nature = knownNature >= 0 ? knownNature : names.nature(natureText);
-            if (market.isPrivate(row)) {
-                const int manager = names.manager(row.holder);
-                if (manager == kNoManager)
-                    check.reject("no manager name before the dash");
-                else if (manager == kNotGbk)
-                    check.reject("text not representable in GBK");
-            }
+        // A good row written plainly whose name and nature were met before is read straight from
+        // the buffer; any other as a record, checked field by field.
+        HolderRowFields fields;
+        const std::size_t plainBytes = plain.readLine(csv.unreadBytes(), last, fields);
+        if (plainBytes > 0 && names.takeKnown(fields, row)) {
+            report.countRead(RawFile::Holders);
+            csv.skipLine(plainBytes);
+        } else if (!csv.next()) {
+            break;
+        } else {
+            report.countRead(RawFile::Holders);
+            if (!checkHolderRow(csv, columns, codeIndex, names, last, row, report))
+                continue;
         }
-        if (!check.finish())
-            continue;
         row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
         market.holders.push_back(row);
         if (row.announced > latest) {

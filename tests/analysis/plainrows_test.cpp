@@ -1,4 +1,5 @@
 #include "analysis/csvstream.h"
+#include "analysis/plainholderrow.h"
 #include "analysis/plainpricerow.h"
 
 #include <QFile>
@@ -104,6 +105,53 @@ TEST(PlainPriceRow, FindsColumnsAnywhereAndTakesWholeLinesOnly) {
     EXPECT_EQ(read("20250103,2.5,,000002,11\rx\n"), 0U);
     EXPECT_EQ(read("20250103,2.5,,000002\n,11\n"), 0U);
     EXPECT_EQ(read("\n"), 0U);
+}
+
+// The same for holder rows: names and natures are handed over as they stand, to be looked up.
+TEST(PlainHolderRow, TakesPlainGoodRowsAndLeavesTheRest) {
+    const std::vector<int> codes = twoStocks();
+    const struct {
+        const char* record;
+        bool taken;
+        const char* name = "";
+        const char* nature = "";
+        double shares = 0;
+        double percent = 0;
+    } cases[] = {
+        {"600001,20241231,20250320,甲私募-一号,私募基金,1200000,1.23", true, "甲私募-一号",
+         "私募基金", 1200000, 1.23},
+        {"000002,20240930,20241030,乙,,5,0", true, "乙", "", 5, 0}, // an empty nature is one
+        {"000002,20240930,20241030,乙,,5,0,增加,\"x\"", false},     // a quote after the columns
+        {"000002,20240930,20241030,乙,,5,0,增加", true, "乙", "", 5, 0},
+        {"000002,20240931,20241030,乙,,5,0", false}, // no such day
+        {"000002,20240930,2024103,乙,,5,0", false},
+        {"600003,20240930,20241030,乙,,5,0", false},  // unknown code
+        {"000002,20240930,20241030,,,5,0", false},    // no name
+        {"000002,20240930,20241030, 乙,,5,0", false}, // blanks the checks trim
+        {"000002,20240930,20241030,乙,\t,5,0", false},
+        {"000002,20240930,20241030,乙,,0,0", false},  // no shares
+        {"000002,20240930,20241030,乙,,5,-1", false}, // a sign
+        {"000002,20240930,20241030,\"乙,丙\",,5,0", false},
+        {"000002,20240930,20241030,乙,,5", false}, // a column missing
+    };
+    const PlainHolderRowReader reader({0, 1, 2, 3, 4, 5, 6}, codes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        HolderRowMemory memory;
+        HolderRowFields row;
+        const std::string line = std::string(c.record) + "\r\n";
+        const std::size_t taken = reader.readLine(line, memory, row);
+        ASSERT_EQ(taken, c.taken ? line.size() : 0);
+        if (taken == 0)
+            continue;
+        EXPECT_EQ(row.stock, c.record[0] == '6' ? 0 : 1);
+        EXPECT_EQ(row.period, std::stoi(std::string(c.record + 7, 8)));
+        EXPECT_EQ(row.announced, std::stoi(std::string(c.record + 16, 8)));
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(row.nature, c.nature);
+        EXPECT_EQ(row.shares, c.shares);
+        EXPECT_EQ(row.percent, c.percent);
+    }
 }
 
 // The buffer's unread bytes end where the records of a part end; a line read from them moves the
