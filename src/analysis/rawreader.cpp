@@ -1,6 +1,7 @@
 #include "analysis/asofgate.h"
 #include "analysis/csvstream.h"
 #include "analysis/hugepages.h"
+#include "analysis/pagesahead.h"
 #include "analysis/plainholderrow.h"
 #include "analysis/plainpricerow.h"
 #include "analysis/pricechunks.h"
@@ -1055,7 +1056,7 @@ bool checkHolderRow(RawCsv& csv, const HolderColumns& columns, const std::vector
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
 // rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                 InputReport& report, AsOfGate* latestAnnouncement) {
+                 InputReport& report, AsOfGate* latestAnnouncement, PagesAhead& pages) {
     RawCsv csv(folder, RawFile::Holders, false);
     const HolderColumns columns{csv.column(u8"代码"),        csv.column(u8"报告期"),
                                 csv.column(u8"公告日"),      csv.column(u8"股东名称"),
@@ -1066,8 +1067,14 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     adviseHugePages(market.holders.data(), market.holders.capacity() * sizeof(HolderRow));
     HolderRowMemory last;
+    const auto fileBytes =
+        static_cast<double>(QFileInfo(rawFilePath(folder, RawFile::Holders)).size());
     int latest = 0;
     while (true) {
+        if (market.holders.size() % 8192 == 0)
+            pages.progress(market.holders.data(), market.holders.capacity() * sizeof(HolderRow),
+                           market.holders.size() * sizeof(HolderRow),
+                           static_cast<double>(csv.offset()) / fileBytes);
         HolderRow row;
         // A good row written plainly whose name and nature were met before is read straight from
         // the buffer; any other as a record, checked field by field.
@@ -1091,6 +1098,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
                 latestAnnouncement->raise(latest);
         }
     }
+    pages.finish();
     if (latestAnnouncement != nullptr)
         latestAnnouncement->settle(latest);
     // Sorted here, while the prices are still being read.
@@ -1114,10 +1122,13 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf, in
     AsOfGate gate(asOf);
     InputReport holdersReport;
     InputReport pricesReport;
+    PagesAhead holderPages;
     WorkerThread holders([&] {
         try {
-            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr);
+            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr,
+                        holderPages);
         } catch (...) {
+            holderPages.finish();
             gate.abandon();
             throw;
         }
@@ -1128,6 +1139,8 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf, in
     } catch (...) {
         pricesError = std::current_exception();
     }
+    // The holders' rows take longer than the prices: this thread provides their pages meanwhile.
+    holderPages.provideUntilFinished();
     holders.join();
     report.add(holdersReport);
     if (pricesError)
