@@ -67,55 +67,50 @@ constexpr std::array<std::array<int, 4>, 4> kPriceLayouts{
 constexpr std::array<std::array<int, 7>, 4> kHolderLayouts{
     {{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 4, 5, 6, 7}, {7, 0, 1, 2, 3, 5, 6}}};
 
-struct PriceFile {
-    explicit PriceFile(const std::array<int, 4>& layout)
-        : columns{layout[0], layout[1], layout[2], layout[3]}
+void checkPriceRow(const TakenLine& line, const tamso::PriceColumns& columns,
+                   const tamso::PriceRowValues& row) {
+    check(line.stock(columns.code) == row.stock && row.stock >= 0);
+    check(tamso::readYmd(line.field(columns.date)) == row.date && row.date != 0);
+    check(sameNumber(line.field(columns.close), row.close) && row.close > 0);
+    check(sameNumber(line.field(columns.factor), row.factor) && row.factor > 0);
+}
+
+void checkHolderRow(const TakenLine& line, const tamso::HolderColumns& columns,
+                    const tamso::HolderRowFields& row) {
+    check(line.stock(columns.code) == row.stock && row.stock >= 0);
+    check(tamso::readYmd(line.field(columns.period)) == row.period && row.period != 0);
+    check(tamso::readYmd(line.field(columns.announced)) == row.announced && row.announced != 0);
+    check(line.field(columns.name) == row.name && !row.name.empty());
+    check(line.field(columns.nature) == row.nature);
+    check(sameNumber(line.field(columns.shares), row.shares) && row.shares > 0);
+    check(sameNumber(line.field(columns.percent), row.percent) && row.percent >= 0);
+}
+
+// One file's reader, and the checks of every line it takes.
+template <typename Columns, typename Reader, typename Memory, typename Row,
+          void (*checkRow)(const TakenLine&, const Columns&, const Row&)>
+struct PlainFile {
+    explicit PlainFile(const Columns& layout)
+        : columns(layout)
         , reader(columns, codeIndex()) {}
 
     std::size_t take(std::string_view bytes) {
         const std::size_t taken = reader.readLine(bytes, memory, row);
-        if (taken > 0) {
-            const TakenLine line(bytes.substr(0, taken));
-            check(line.stock(columns.code) == row.stock && row.stock >= 0);
-            check(tamso::readYmd(line.field(columns.date)) == row.date && row.date != 0);
-            check(sameNumber(line.field(columns.close), row.close) && row.close > 0);
-            check(sameNumber(line.field(columns.factor), row.factor) && row.factor > 0);
-        }
+        if (taken > 0)
+            checkRow(TakenLine(bytes.substr(0, taken)), columns, row);
         return taken;
     }
 
-    tamso::PriceColumns columns;
-    tamso::PlainPriceRowReader reader;
-    tamso::PriceRowMemory memory;
-    tamso::PriceRowValues row;
+    Columns columns;
+    Reader reader;
+    Memory memory;
+    Row row;
 };
 
-struct HolderFile {
-    explicit HolderFile(const std::array<int, 7>& layout)
-        : columns{layout[0], layout[1], layout[2], layout[3], layout[4], layout[5], layout[6]}
-        , reader(columns, codeIndex()) {}
-
-    std::size_t take(std::string_view bytes) {
-        const std::size_t taken = reader.readLine(bytes, memory, row);
-        if (taken > 0) {
-            const TakenLine line(bytes.substr(0, taken));
-            check(line.stock(columns.code) == row.stock && row.stock >= 0);
-            check(tamso::readYmd(line.field(columns.period)) == row.period && row.period != 0);
-            check(tamso::readYmd(line.field(columns.announced)) == row.announced &&
-                  row.announced != 0);
-            check(line.field(columns.name) == row.name && !row.name.empty());
-            check(line.field(columns.nature) == row.nature);
-            check(sameNumber(line.field(columns.shares), row.shares) && row.shares > 0);
-            check(sameNumber(line.field(columns.percent), row.percent) && row.percent >= 0);
-        }
-        return taken;
-    }
-
-    tamso::HolderColumns columns;
-    tamso::PlainHolderRowReader reader;
-    tamso::HolderRowMemory memory;
-    tamso::HolderRowFields row;
-};
+using PriceFile = PlainFile<tamso::PriceColumns, tamso::PlainPriceRowReader, tamso::PriceRowMemory,
+                            tamso::PriceRowValues, checkPriceRow>;
+using HolderFile = PlainFile<tamso::HolderColumns, tamso::PlainHolderRowReader,
+                             tamso::HolderRowMemory, tamso::HolderRowFields, checkHolderRow>;
 
 // Reads the bytes as the engine does: a line at a time by the plain reader where it can, else a
 // record by the CSV reader.
@@ -147,10 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     if ((data[0] & 0x80) == 0) {
-        PriceFile file(kPriceLayouts[data[0] % kPriceLayouts.size()]);
+        const auto& l = kPriceLayouts[data[0] % kPriceLayouts.size()];
+        PriceFile file({l[0], l[1], l[2], l[3]});
         readAll(bytes, file);
     } else {
-        HolderFile file(kHolderLayouts[data[0] % kHolderLayouts.size()]);
+        const auto& l = kHolderLayouts[data[0] % kHolderLayouts.size()];
+        HolderFile file({l[0], l[1], l[2], l[3], l[4], l[5], l[6]});
         readAll(bytes, file);
     }
     return 0;
