@@ -19,12 +19,20 @@ namespace tamso {
 
 namespace {
 
+// Where one stock's rows lie.
+struct StockRows {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // Keeps the rows visible at the as-of date whose stock has a price by the report date, one of
-// each set of rows equal in every field, ordered by stock and period.
-std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& report) {
+// each set of rows equal in every field. Each stock's rows stay together, ordered by period
+// (holderRowBefore); stocks gives where, in stock order.
+std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& report,
+                                   std::vector<StockRows>& stocks) {
     std::vector<HolderRow> rows = std::move(market.holders);
     // The reader sorted them; a market built otherwise is sorted here.
-    if (!std::is_sorted(rows.begin(), rows.end(), holderRowBefore))
+    if (!eachStockTogether(rows, market.stocks.size(), true))
         std::sort(rows.begin(), rows.end(), holderRowBefore);
     std::vector<std::pair<int, const char*>> skipped; // line, reason
     std::size_t visible = 0;
@@ -51,18 +59,51 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, reason] : skipped)
         report.skip(RawFile::Holders, line, reason);
+    // Each stock's place, and the stocks in the order they lie.
+    std::vector<StockRows> byStock(market.stocks.size());
+    std::vector<std::size_t> lying;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto stock = static_cast<std::size_t>(rows[i].stock);
+        if (i == 0 || rows[i].stock != rows[i - 1].stock) {
+            lying.push_back(stock);
+            byStock[stock].begin = i;
+        }
+        byStock[stock].end = i + 1;
+    }
+    // Rows equal in every field: reported in stock order, as the rows sort; each stock's kept rows
+    // close up in its place.
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (kept > 0 && key(rows[i]) == key(rows[kept - 1])) {
-            report.skip(RawFile::Holders, rows[i].line, "duplicate row");
-            continue;
+    for (StockRows& stock : byStock) {
+        std::size_t kept = stock.begin;
+        for (std::size_t i = stock.begin; i < stock.end; ++i) {
+            if (kept > stock.begin && key(rows[i]) == key(rows[kept - 1])) {
+                report.skip(RawFile::Holders, rows[i].line, "duplicate row");
+                continue;
+            }
+            rows[kept++] = rows[i];
         }
-        rows[kept++] = rows[i];
+        stock.end = kept;
+    }
+    // The stocks' rows close up, in the order they lie.
+    std::size_t kept = 0;
+    for (const std::size_t s : lying) {
+        StockRows& stock = byStock[s];
+        if (stock.begin != kept)
+            std::move(rows.begin() + static_cast<std::ptrdiff_t>(stock.begin),
+                      rows.begin() + static_cast<std::ptrdiff_t>(stock.end),
+                      rows.begin() + static_cast<std::ptrdiff_t>(kept));
+        stock.end = kept + (stock.end - stock.begin);
+        stock.begin = kept;
+        kept = stock.end;
     }
     rows.resize(kept);
+    stocks.clear();
+    for (const StockRows& stock : byStock) {
+        if (stock.end > stock.begin)
+            stocks.push_back(stock);
+    }
     return rows;
 }
 
@@ -136,7 +177,8 @@ public:
     AnalysisResult run() {
         AnalysisResult result;
         result.asOf = m_asOf;
-        m_rows = visibleRows(m_market, m_asOf, m_report);
+        std::vector<StockRows> stocks;
+        m_rows = visibleRows(m_market, m_asOf, m_report, stocks);
         if (m_rows.empty())
             throw AnalysisInputError("holders.csv has no usable row as of " +
                                      std::to_string(m_asOf));
@@ -156,20 +198,13 @@ public:
         m_plates = plateIds(result);
         m_slot.assign(ordered.size(), -1);
 
-        int stocks = 0;
-        for (std::size_t begin = 0; begin < m_rows.size();) {
-            std::size_t end = begin;
-            while (end < m_rows.size() && m_rows[end].stock == m_rows[begin].stock)
-                ++end;
-            analyseStock(begin, end, result);
-            ++stocks;
-            begin = end;
-        }
+        for (const StockRows& stock : stocks)
+            analyseStock(stock.begin, stock.end, result);
         finishManagers(ordered, result);
         writeReferences(result, ordered);
         sortRows(result);
         m_report.managers = static_cast<int>(ordered.size());
-        m_report.stocks = stocks;
+        m_report.stocks = static_cast<int>(stocks.size());
         m_report.records = static_cast<int>(result.records.size());
         m_report.asOf = m_asOf;
         return result;

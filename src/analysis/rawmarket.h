@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tamso {
@@ -122,6 +123,23 @@ struct HolderRowOrder {
 };
 inline constexpr HolderRowOrder holderRowBefore{};
 
+// Whether each stock's rows lie together (the stocks in any order) and, when sortedWithin, are
+// sorted by holderRowBefore there.
+inline bool eachStockTogether(const std::vector<HolderRow>& rows, std::size_t stockCount,
+                              bool sortedWithin) {
+    std::vector<char> met(stockCount, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto stock = static_cast<std::size_t>(rows[i].stock);
+        if (i > 0 && rows[i].stock == rows[i - 1].stock) {
+            if (sortedWithin && holderRowBefore(rows[i], rows[i - 1]))
+                return false;
+        } else if (stock >= stockCount || std::exchange(met[stock], 1) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct HolderName {
     std::string text;
     // The manager the name stands for when a row of it is a private fund's: an index into
@@ -150,7 +168,9 @@ struct RawMarket {
     std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
     PriceTable index;                           // one series
-    std::vector<HolderRow> holders;             // sorted by holderRowBefore
+    // Each stock's rows together, sorted by holderRowBefore there; the stocks in the order the
+    // file gives them (by stock when it mixes them).
+    std::vector<HolderRow> holders;
     std::vector<HolderName> holderNames;
     std::vector<HolderNature> natures;
     std::vector<QString> managers;       // manager names, in the order first met

@@ -971,30 +971,35 @@ private:
     GbkEncoder m_gbk;
 };
 
-// Sorts holder rows by holderRowBefore, in place: first into stock order, each row swapped to the
+// Puts each stock's rows together and sorts them by holderRowBefore there, in place. Files give
+// the rows list by list, stock after stock (in any order of the stocks): then they are only
+// sorted within each stock. Otherwise they are first put in stock order, each row swapped to the
 // next free place of its stock (one pass, and no second copy of hundreds of megabytes: fresh
-// memory costs a page fault and a page cleared per 4 KB, dear on a virtual machine), then each
-// stock's rows on their own, a few hundred at a time, much cheaper than one sort of millions.
-// The order is total (the line decides last), so the result is that of any sort.
+// memory costs a page fault and a page cleared per 4 KB, dear on a virtual machine). Each stock's
+// rows are then sorted on their own, a few hundred at a time, much cheaper than one sort of
+// millions. The order is total (the line decides last), so the result is that of any sort.
 void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
-    std::vector<std::size_t> begin(stockCount + 1, 0); // where each stock's rows go
-    for (const HolderRow& row : rows)
-        ++begin[static_cast<std::size_t>(row.stock) + 1];
-    std::partial_sum(begin.begin(), begin.end(), begin.begin());
-    std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
-    for (std::size_t s = 0; s < stockCount; ++s) {
-        while (next[s] < begin[s + 1]) {
-            HolderRow& row = rows[next[s]];
-            const auto home = static_cast<std::size_t>(row.stock);
-            if (home == s)
-                ++next[s];
-            else
-                std::swap(row, rows[next[home]++]);
+    if (!eachStockTogether(rows, stockCount, false)) {
+        std::vector<std::size_t> begin(stockCount + 1, 0); // where each stock's rows go
+        for (const HolderRow& row : rows)
+            ++begin[static_cast<std::size_t>(row.stock) + 1];
+        std::partial_sum(begin.begin(), begin.end(), begin.begin());
+        std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+        for (std::size_t s = 0; s < stockCount; ++s) {
+            while (next[s] < begin[s + 1]) {
+                HolderRow& row = rows[next[s]];
+                const auto home = static_cast<std::size_t>(row.stock);
+                if (home == s)
+                    ++next[s];
+                else
+                    std::swap(row, rows[next[home]++]);
+            }
         }
     }
-    for (std::size_t s = 0; s < stockCount; ++s) {
-        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(begin[s]);
-        const auto last = rows.begin() + static_cast<std::ptrdiff_t>(begin[s + 1]);
+    for (auto first = rows.begin(); first != rows.end();) {
+        auto last = first;
+        while (last != rows.end() && last->stock == first->stock)
+            ++last;
         // Into period order first, by a key far cheaper to compare (lists mostly come period by
         // period already), then each period's ten or so rows on their own.
         const auto byPeriod = [](const HolderRow& a, const HolderRow& b) {
@@ -1011,6 +1016,7 @@ void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount) {
             std::sort(list, end, holderRowBefore);
             list = end;
         }
+        first = last;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace tamso {
 namespace {
@@ -183,31 +185,75 @@ TEST(AnalysisInput, OneUnwritableNameSkipsOneStock) {
 }
 
 // Rows in any order give the same result: series split over the file are put together and sorted.
+// The rows of a file in another order give the same tables: the holder rows grouped by stock in
+// another order of the stocks, mixed list by list across stocks, a repeated row far from the row it
+// repeats.
 TEST(AnalysisInput, RowOrderDoesNotMatter) {
-    RawFixture ordered;
-    RawFixture shuffled;
-    for (const char* name : {"prices.csv", "index.csv", "holders.csv"}) {
-        const QString file = QString::fromLatin1(name);
-        QList<QByteArray> lines = shuffled.read(file).split('\n');
-        const QByteArray header = lines.takeFirst();
-        lines.removeAll(QByteArray());
+    using Lines = QList<QByteArray>;
+    const auto byPeriodThenCode = [](Lines lines) {
+        std::stable_sort(lines.begin(), lines.end(), [](const QByteArray& a, const QByteArray& b) {
+            return std::pair(a.mid(7, 8), a.left(6)) < std::pair(b.mid(7, 8), b.left(6));
+        });
+        return lines;
+    };
+    const auto repeatAtTheEnd = [](Lines lines) {
+        lines.append(lines.takeAt(3)); // the second of two equal rows, now the file's last
+        return lines;
+    };
+    const auto reversedAndRotated = [](Lines lines) {
         std::reverse(lines.begin(), lines.end());
         std::rotate(lines.begin(), lines.begin() + 3, lines.end());
-        shuffled.write(file, header + '\n' + lines.join('\n') + '\n');
-    }
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::function<Lines(Lines)> holders;
+        bool prices;
+    } cases[] = {
+        {"everything reversed and rotated", reversedAndRotated, true},
+        {"holders by period, then code", byPeriodThenCode, false},
+        {"a repeated holder row far away", repeatAtTheEnd, false},
+    };
+    RawFixture ordered;
     InputReport a;
-    InputReport b;
     const AnalysisResult first = analyzeRawFolder(ordered.folder(), {kAsOf}, a);
-    const AnalysisResult second = analyzeRawFolder(shuffled.folder(), {kAsOf}, b);
-    ASSERT_EQ(first.records.size(), second.records.size());
-    for (std::size_t i = 0; i < first.records.size(); ++i) {
-        EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
-        EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawFixture shuffled;
+        for (const char* name : {"prices.csv", "index.csv", "holders.csv"}) {
+            const QString file = QString::fromLatin1(name);
+            if (file != u"holders.csv" && !c.prices)
+                continue;
+            Lines lines = shuffled.read(file).split('\n');
+            const QByteArray header = lines.takeFirst();
+            lines.removeAll(QByteArray());
+            lines = file == u"holders.csv" ? c.holders(lines) : reversedAndRotated(lines);
+            shuffled.write(file, header + '\n' + lines.join('\n') + '\n');
+        }
+        InputReport b;
+        const AnalysisResult second = analyzeRawFolder(shuffled.folder(), {kAsOf}, b);
+        ASSERT_EQ(first.records.size(), second.records.size());
+        for (std::size_t i = 0; i < first.records.size(); ++i) {
+            EXPECT_EQ(first.records[i].driftGainRate, second.records[i].driftGainRate);
+            EXPECT_EQ(first.records[i].amount, second.records[i].amount);
+        }
+        ASSERT_EQ(first.ranking.size(), second.ranking.size());
+        for (std::size_t i = 0; i < first.ranking.size(); ++i)
+            EXPECT_EQ(first.ranking[i].totalRate, second.ranking[i].totalRate);
+        ASSERT_EQ(first.history.size(), second.history.size());
+        for (std::size_t i = 0; i < first.history.size(); ++i) {
+            EXPECT_EQ(first.history[i].codeID, second.history[i].codeID);
+            EXPECT_EQ(first.history[i].value, second.history[i].value);
+        }
+        ASSERT_EQ(first.periods.size(), second.periods.size());
+        for (std::size_t i = 0; i < first.periods.size(); ++i)
+            EXPECT_EQ(first.periods[i].curSum, second.periods[i].curSum);
+        for (std::size_t pool = 0; pool < first.pools.size(); ++pool)
+            EXPECT_EQ(first.pools[pool].size(), second.pools[pool].size());
+        EXPECT_EQ(b.used(RawFile::Holders), a.used(RawFile::Holders));
+        EXPECT_EQ(b.skipped("duplicate row"), a.skipped("duplicate row"));
+        EXPECT_EQ(b.used(RawFile::Prices), 19);
     }
-    ASSERT_EQ(first.ranking.size(), second.ranking.size());
-    for (std::size_t i = 0; i < first.ranking.size(); ++i)
-        EXPECT_EQ(first.ranking[i].totalRate, second.ranking[i].totalRate);
-    EXPECT_EQ(b.used(RawFile::Prices), 19);
 }
 
 // Prices not grouped by stock are read a second time keeping every day: a bad row met before the
