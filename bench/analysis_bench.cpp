@@ -1,8 +1,9 @@
 // The analysis engine on a full-market raw set (about 5,300 stocks, 20 years of daily prices:
 // some 28 million price rows and 4 million holder rows), against a bare parse of the same CSV
 // files (every field of every record read, nothing kept), the floor for any engine that reads
-// them. One iteration runs both and reports their wall and processor times and the ratio; the
-// goal is analysis ≤ 2 × bare parse. Peak memory: run the program under /usr/bin/time -v.
+// them. One iteration runs both and reports their wall and processor times and page faults, the
+// analysis's by phase too, and the ratio; the goal is analysis ≤ 2 × bare parse. Peak memory: run
+// the program under /usr/bin/time -v.
 //
 // The raw set is $TAMSO_ANALYSIS_RAW when set, else written once by tamso-pack demo --raw
 // (which takes a while and about 1.3 GB of disk).
@@ -116,30 +117,31 @@ Phases analyse(const QString& folder, InputReport& report) {
     return phases;
 }
 
+// The machine's speed drifts from minute to minute: the analysis runs between two bare parses,
+// whose mean is its measure. (One analysis a process: a second would reuse the memory the first
+// freed, which a run of tamso-pack cannot.)
 void BM_AnalysisOverBareParse(benchmark::State& state) {
     keepFreedMemoryForReuse(); // as tamso-pack does
     const QString folder = rawFolder();
     for (auto _ : state) {
-        double wall = wallSeconds();
-        double cpu = processCpuSeconds();
-        const double faults = processMinorFaults();
+        PhaseClock clock;
         benchmark::DoNotOptimize(bareParse(folder));
-        const double parseWall = wallSeconds() - wall;
-        const double parseCpu = processCpuSeconds() - cpu;
-        const double parseFaults = processMinorFaults() - faults;
-
+        const PhaseTime parseBefore = clock.lap();
         InputReport report;
-        wall = wallSeconds();
-        cpu = processCpuSeconds();
         const Phases phases = analyse(folder, report);
-        const double analysisWall = wallSeconds() - wall;
-        const double analysisCpu = processCpuSeconds() - cpu;
+        const PhaseTime analysis = clock.lap();
+        benchmark::DoNotOptimize(bareParse(folder));
+        const PhaseTime parseAfter = clock.lap();
+        const double parseWall = (parseBefore.wall + parseAfter.wall) / 2;
+        const double parseCpu = (parseBefore.cpu + parseAfter.cpu) / 2;
 
         state.counters["parse_s"] = parseWall;
-        state.counters["analysis_s"] = analysisWall;
+        state.counters["parse_before_s"] = parseBefore.wall;
+        state.counters["parse_after_s"] = parseAfter.wall;
         state.counters["parse_cpu_s"] = parseCpu;
-        state.counters["parse_faults"] = parseFaults;
-        state.counters["analysis_cpu_s"] = analysisCpu;
+        state.counters["parse_faults"] = parseBefore.faults;
+        state.counters["analysis_s"] = analysis.wall;
+        state.counters["analysis_cpu_s"] = analysis.cpu;
         state.counters["read_s"] = phases.read.wall;
         state.counters["compute_s"] = phases.compute.wall;
         state.counters["write_s"] = phases.write.wall;
@@ -149,8 +151,8 @@ void BM_AnalysisOverBareParse(benchmark::State& state) {
         state.counters["read_faults"] = phases.read.faults;
         state.counters["compute_faults"] = phases.compute.faults;
         state.counters["write_faults"] = phases.write.faults;
-        state.counters["ratio_wall"] = analysisWall / parseWall;
-        state.counters["ratio_cpu"] = analysisCpu / parseCpu;
+        state.counters["ratio_wall"] = analysis.wall / parseWall;
+        state.counters["ratio_cpu"] = analysis.cpu / parseCpu;
         state.counters["price_rows"] = static_cast<double>(report.read(RawFile::Prices));
         state.counters["holder_rows"] = static_cast<double>(report.read(RawFile::Holders));
         state.counters["records"] = report.records;
