@@ -98,7 +98,7 @@ TEST(PagesAhead, ProvidesPagesAheadOfTheFillerUntilItIsDone) {
     PagesAhead pages;
     WorkerThread helper([&] { pages.provideUntilFinished(); });
     pages.progress(buffer, kSize, 8 * kMiB, 0.25); // a quarter of the input made 8 MiB: 32 MiB
-    const auto byteResident = [&](std::size_t offset) {
+    const auto byteResident = [&](std::size_t offset) -> bool {
         return residentPages(buffer,
                              kSize)[offset / static_cast<std::size_t>(sysconf(_SC_PAGESIZE))];
     };
