@@ -11,9 +11,10 @@
 
 #include "analysis/analysisengine.h"
 #include "analysis/analysiswriter.h"
-#include "analysis/csvstream.h"
-#include "analysis/freedmemory.h"
-#include "analysis/inputreport.h"
+#include "analysis/parallel/freedmemory.h"
+#include "analysis/read/csvstream.h"
+#include "analysis/read/inputreport.h"
+#include "analysis/read/rawmarketreader.h"
 
 #include <QDir>
 #include <QProcess>

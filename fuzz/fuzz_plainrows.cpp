@@ -2,10 +2,10 @@
 // rows, as the engine drives them beside the CSV reader, and checks them against the field checks
 // they stand in for: every line one takes is one record the checks take too, with the same
 // fields, and numbers to the bit.
-#include "analysis/csvstream.h"
-#include "analysis/plainholderrow.h"
-#include "analysis/plainpricerow.h"
-#include "analysis/rawfields.h"
+#include "analysis/kernels/plainholderrow.h"
+#include "analysis/kernels/plainpricerow.h"
+#include "analysis/read/csvstream.h"
+#include "analysis/rules/rawfields.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes, as prices.csv, to the search for the cuts that split it into parts read on
 // several threads, and reads each part as the reader does: cuts only go forward, land on line
 // starts inside the rows, and the parts read without faults other than refused CSV.
-#include "analysis/csvstream.h"
-#include "analysis/pricechunks.h"
+#include "analysis/parallel/pricechunks.h"
+#include "analysis/read/csvstream.h"
 
 #include <QFile>
 #include <QTemporaryDir>

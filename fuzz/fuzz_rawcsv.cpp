@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the raw-file CSV reader of the analysis engine and the readers of its
 // fields, as a raw file from outside would reach them.
-#include "analysis/csvstream.h"
-#include "analysis/rawfields.h"
+#include "analysis/read/csvstream.h"
+#include "analysis/rules/rawfields.h"
 
 #include <QString>
 

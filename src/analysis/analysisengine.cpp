@@ -1,9 +1,11 @@
 #include "analysis/analysisengine.h"
 
-#include "analysis/hugepages.h"
-#include "analysis/marketprices.h"
-#include "analysis/rates.h"
-#include "analysis/rawfields.h"
+#include "analysis/analysisinputerror.h"
+#include "analysis/parallel/hugepages.h"
+#include "analysis/read/rawmarketreader.h"
+#include "analysis/rules/marketprices.h"
+#include "analysis/rules/rates.h"
+#include "analysis/rules/rawfields.h"
 
 #include "data/referencetables.h"
 #include "data/textcodec.h"

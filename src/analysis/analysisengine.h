@@ -1,8 +1,9 @@
 #pragma once
 
+#include "analysis/analysisinputerror.h"
 #include "analysis/analysisresult.h"
-#include "analysis/inputreport.h"
-#include "analysis/rawmarket.h"
+#include "analysis/read/inputreport.h"
+#include "analysis/rules/rawmarket.h"
 
 #include <QString>
 

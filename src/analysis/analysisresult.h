@@ -1,7 +1,5 @@
 #pragma once
 
-#include "analysis/inputreport.h"
-
 #include <QByteArray>
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "analysis/analysiswriter.h"
 
 #include "analysis/analysislog.h"
-#include "analysis/workerthread.h"
+#include "analysis/parallel/workerthread.h"
 
 #include "data/atomicfile.h"
 #include "data/datafile.h"

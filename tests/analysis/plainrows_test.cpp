@@ -1,6 +1,6 @@
-#include "analysis/csvstream.h"
-#include "analysis/plainholderrow.h"
-#include "analysis/plainpricerow.h"
+#include "analysis/kernels/plainholderrow.h"
+#include "analysis/kernels/plainpricerow.h"
+#include "analysis/read/csvstream.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,9 +2,10 @@
 // parts gives exactly what one reading gives (sums, as-of days, skipped rows and their lines).
 #include "rawfixture.h"
 
-#include "analysis/csvstream.h"
-#include "analysis/pricechunks.h"
-#include "analysis/rawmarket.h"
+#include "analysis/parallel/pricechunks.h"
+#include "analysis/read/csvstream.h"
+#include "analysis/read/rawmarketreader.h"
+#include "analysis/rules/rawmarket.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "analysis/rates.h"
-#include "analysis/rawfields.h"
+#include "analysis/rules/rates.h"
+#include "analysis/rules/rawfields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The pieces the engine reads and writes on two threads with: the as-of date the holders reader
 // settles for the price reader, a worker whose failure reaches the caller, and the pages the idle
 // thread provides ahead of the holders reader.
-#include "analysis/asofgate.h"
-#include "analysis/pagesahead.h"
-#include "analysis/workerthread.h"
+#include "analysis/parallel/asofgate.h"
+#include "analysis/parallel/pagesahead.h"
+#include "analysis/parallel/workerthread.h"
 
 #include <gtest/gtest.h>
 

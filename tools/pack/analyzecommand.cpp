@@ -4,7 +4,7 @@
 
 #include "analysis/analysisengine.h"
 #include "analysis/analysiswriter.h"
-#include "analysis/rawfields.h"
+#include "analysis/rules/rawfields.h"
 
 namespace tamso {
 

@@ -1,5 +1,5 @@
 // tamso-pack: writes and reads the data files of the client.
-#include "analysis/freedmemory.h"
+#include "analysis/parallel/freedmemory.h"
 #include "command.h"
 
 #include <QCoreApplication>

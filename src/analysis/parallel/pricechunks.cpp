@@ -1,8 +1,8 @@
-#include "analysis/pricechunks.h"
+#include "analysis/parallel/pricechunks.h"
 
 #include "analysis/analysislog.h"
-#include "analysis/csvstream.h"
-#include "analysis/rawfields.h"
+#include "analysis/read/csvstream.h"
+#include "analysis/rules/rawfields.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "analysis/rawfields.h"
+#include "analysis/rules/rawfields.h"
 
 #include <charconv>
 #include <cmath>

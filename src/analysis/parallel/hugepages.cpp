@@ -1,4 +1,4 @@
-#include "analysis/hugepages.h"
+#include "analysis/parallel/hugepages.h"
 
 #include <cstdint>
 

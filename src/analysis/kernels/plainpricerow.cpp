@@ -1,6 +1,6 @@
-#include "analysis/plainpricerow.h"
+#include "analysis/kernels/plainpricerow.h"
 
-#include "analysis/plainline.h"
+#include "analysis/kernels/plainline.h"
 
 namespace tamso {
 

@@ -1,6 +1,6 @@
-#include "analysis/plainholderrow.h"
+#include "analysis/kernels/plainholderrow.h"
 
-#include "analysis/plainline.h"
+#include "analysis/kernels/plainline.h"
 
 namespace tamso {
 

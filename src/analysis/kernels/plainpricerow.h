@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/repeatedfields.h"
+#include "analysis/kernels/repeatedfields.h"
 
 #include <cstddef>
 #include <cstdint>

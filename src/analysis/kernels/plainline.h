@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/rawfields.h"
-#include "analysis/repeatedfields.h"
+#include "analysis/kernels/repeatedfields.h"
+#include "analysis/rules/rawfields.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "analysis/workerthread.h"
+#include "analysis/parallel/workerthread.h"
 
 #include "analysis/analysislog.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/pagesahead.h"
+#include "analysis/parallel/pagesahead.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "analysis/inputreport.h"
+#include "analysis/read/inputreport.h"
 
 namespace tamso {
 

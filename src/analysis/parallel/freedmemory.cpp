@@ -1,4 +1,4 @@
-#include "analysis/freedmemory.h"
+#include "analysis/parallel/freedmemory.h"
 
 #include <climits>
 

@@ -1,25 +1,15 @@
 #pragma once
 
-#include "analysis/inputreport.h"
-
 #include <QByteArray>
 #include <QString>
 
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace tamso {
-
-// Input the engine cannot use at all (a missing file or column, a file that is not UTF-8 CSV, no
-// usable row). The message names the file.
-class AnalysisInputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct RawStock {
     int code = 0;         // the six digits as a number
@@ -183,13 +173,5 @@ struct RawMarket {
                (nature.isEmpty && holderNames[static_cast<std::size_t>(row.holder)].saysPrivate);
     }
 };
-
-// Reads the raw files of folder, summing prices for the as-of date asOf (0: the latest 公告日 of
-// the good rows of holders.csv). Bad rows are skipped and counted in report. Throws
-// AnalysisInputError when a required file or column is missing, a file is not UTF-8 CSV, or
-// stocks.csv, prices.csv or index.csv has no good row. prices.csv is read in priceParts parts at
-// the same time (0: one per core for a big file); the result is the same for any number.
-RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf = 0,
-                        int priceParts = 0);
 
 } // namespace tamso

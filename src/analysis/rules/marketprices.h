@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/rawmarket.h"
+#include "analysis/rules/rawmarket.h"
 
 #include <span>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "analysis/marketprices.h"
+#include "analysis/rules/marketprices.h"
 
-#include "analysis/rawfields.h"
+#include "analysis/rules/rawfields.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/rawfields.h"
+#include "analysis/rules/rawfields.h"
 
 #include <array>
 #include <cstddef>

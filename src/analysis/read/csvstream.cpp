@@ -1,4 +1,4 @@
-#include "analysis/csvstream.h"
+#include "analysis/read/csvstream.h"
 
 #include <QFile>
 
