@@ -110,7 +110,7 @@ Phases analyse(const QString& folder, InputReport& report) {
     PhaseClock clock;
     RawMarket market = readRawMarket(folder, report);
     phases.read = clock.lap();
-    const AnalysisResult result = analyzeMarket(std::move(market), AnalysisOptions{}, report);
+    const AnalysisResult result = analyzeMarket(std::move(market), report);
     phases.compute = clock.lap();
     QTemporaryDir out;
     writeAnalysis(out.path(), result, QStringLiteral("BenchKey01234567"));

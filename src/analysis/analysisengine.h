@@ -13,11 +13,10 @@ struct AnalysisOptions {
     int asOf = 0; // yyyymmdd; 0: the latest 公告日 of holders.csv
 };
 
-// Computes every table from the raw market (see docs/analysis.md for the formulas). Rows the
-// formulas cannot use are skipped and counted in report. Throws AnalysisInputError when no
-// holder row is usable, and std::invalid_argument when the market's prices were summed for
-// another as-of date (readRawMarket must be given options.asOf).
-AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options, InputReport& report);
+// Computes every table from the raw market at its as-of date (see docs/analysis.md for the
+// formulas). Rows the formulas cannot use are skipped and counted in report. Throws
+// AnalysisInputError when no holder row is usable.
+AnalysisResult analyzeMarket(RawMarket market, InputReport& report);
 
 // Reads the raw files of folder and analyses them.
 AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,

@@ -21,7 +21,6 @@ struct PriceColumns {
 struct PriceRowMemory {
     RepeatedStockCode code;
     RepeatedMonth month;
-    RepeatedNumber factor;
     // The last factor the one-pass reader read (复权因子 stays the same for months): the same
     // digits give the same number without a division.
     std::uint64_t factorMantissa = 0; // 0: none yet

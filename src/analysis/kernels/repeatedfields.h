@@ -14,32 +14,6 @@ namespace tamso {
 // so the same bytes give the same value without reading them again. Each keeps the last text it
 // read; a reader is one column's.
 
-// A number field that often repeats the row before (复权因子 stays the same for months): the
-// same bytes give the same number without reading them again.
-class RepeatedNumber {
-public:
-    // False for text that is not a number.
-    bool read(std::string_view text, double& value) {
-        if (text.size() == m_size && std::memcmp(text.data(), m_text.data(), m_size) == 0) {
-            value = m_value;
-            return true;
-        }
-        if (!readNumber(text, value))
-            return false;
-        if (text.size() <= m_text.size()) {
-            std::memcpy(m_text.data(), text.data(), text.size());
-            m_size = text.size();
-            m_value = value;
-        }
-        return true;
-    }
-
-private:
-    std::array<char, 32> m_text{};
-    std::size_t m_size = m_text.size() + 1; // nothing held yet
-    double m_value = 0;
-};
-
 // A stock code that often repeats the row before (prices come stock by stock): the same bytes give
 // the same stock without reading them again. The stock's index, -1 for a code that is not known.
 class RepeatedStockCode {

@@ -24,16 +24,6 @@ const QuarterPrices& StockPrices::lastQuarter(int date) const {
     return *(after - 1);
 }
 
-double StockPrices::shareFactor(int date) const {
-    double factor = 1;
-    for (const BonusEvent& event : m_bonus) {
-        if (event.date > date)
-            break;
-        factor *= 1 + event.per10 / 10;
-    }
-    return factor;
-}
-
 void StockPrices::quarterMeans(int period, double& meanQ, double& meanP) const {
     const QuarterPrices& last = lastQuarter(period);
     if (last.quarter != quarterKey(period)) {

@@ -77,6 +77,9 @@ struct StockPriceSummary {
     DayPrices atAsOf;
     std::size_t quarterBegin = 0;
     std::size_t quarterEnd = 0;
+
+    // Formula 3: whether the stock has a price on or before date.
+    bool hasPriceBy(int date) const { return firstDate != 0 && firstDate <= date; }
 };
 
 // The quarter of a yyyymmdd date as a number that grows with time.
@@ -101,14 +104,20 @@ struct HolderRow {
     double percent = 0;
 };
 
-// The order the engine walks holder rows in: by stock, period, holder, nature, shares, percent and
-// announcement, then by line, so rows equal in every field follow each other in file order. (An
-// object, not a function: std::sort then compares inline, millions of rows.)
+// Every required field of a holder row: two rows with the same key are one row given twice (the
+// second is a "duplicate row").
+inline auto holderRowKey(const HolderRow& row) {
+    return std::tie(row.stock, row.period, row.holder, row.nature, row.shares, row.percent,
+                    row.announced);
+}
+
+// The order the engine walks holder rows in: by their key (stock and period first), then by line,
+// so rows equal in every field follow each other in file order. (An object, not a function:
+// std::sort then compares inline, millions of rows.)
 struct HolderRowOrder {
     bool operator()(const HolderRow& a, const HolderRow& b) const {
-        return std::tie(a.stock, a.period, a.holder, a.nature, a.shares, a.percent, a.announced,
-                        a.line) < std::tie(b.stock, b.period, b.holder, b.nature, b.shares,
-                                           b.percent, b.announced, b.line);
+        return std::tuple_cat(holderRowKey(a), std::tie(a.line)) <
+               std::tuple_cat(holderRowKey(b), std::tie(b.line));
     }
 };
 inline constexpr HolderRowOrder holderRowBefore{};
@@ -150,10 +159,12 @@ struct HolderNature {
 
 // The raw files as read: every good row, nothing computed yet.
 struct RawMarket {
+    // The as-of date D: the one given, or the latest 公告日 of the good rows of holders.csv (0
+    // when there is none). The price summaries were made for it.
+    int asOf = 0;
     std::vector<RawStock> stocks; // ordered by code; the index is the CodeID
     // The daily prices of the stocks, summed per quarter as they are read: 20 bytes a day for
     // twenty years of a whole market would be most of the memory and much of the time.
-    int pricesAsOf = 0;                            // the as-of date the summaries were made for
     std::vector<StockPriceSummary> priceSummaries; // per stock
     std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
@@ -167,7 +178,7 @@ struct RawMarket {
     std::vector<QByteArray> managersGbk; // the same in GBK
 
     // Whether the row is a private fund's.
-    bool isPrivate(const HolderRow& row) const {
+    bool isPrivate(const HolderRow& row) const { // formula 2
         const HolderNature& nature = natures[static_cast<std::size_t>(row.nature)];
         return nature.isPrivate ||
                (nature.isEmpty && holderNames[static_cast<std::size_t>(row.holder)].saysPrivate);

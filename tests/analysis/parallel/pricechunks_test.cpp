@@ -1,6 +1,6 @@
 // prices.csv read in parts on several threads: where the parts are cut, and that any number of
 // parts gives exactly what one reading gives (sums, as-of days, skipped rows and their lines).
-#include "rawfixture.h"
+#include "../rawfixture.h"
 
 #include "analysis/parallel/pricechunks.h"
 #include "analysis/read/csvstream.h"
@@ -118,7 +118,7 @@ TEST(PriceChunks, PartsOfAFileReadAsTheWhole) {
 }
 
 void expectSameMarket(const RawMarket& a, const RawMarket& b) {
-    EXPECT_EQ(a.pricesAsOf, b.pricesAsOf);
+    EXPECT_EQ(a.asOf, b.asOf);
     ASSERT_EQ(a.priceSummaries.size(), b.priceSummaries.size());
     for (std::size_t s = 0; s < a.priceSummaries.size(); ++s) {
         const StockPriceSummary& x = a.priceSummaries[s];
