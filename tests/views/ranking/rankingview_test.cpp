@@ -513,6 +513,11 @@ void RankingViewTest::manualTellsTheSearchAsItWorks() {
     QVERIFY2(manual.contains(QStringLiteral("<p class=\"message\">") + h.messages.front() +
                              QStringLiteral("</p>")),
              qPrintable(h.messages.front()));
+    // The data date goes with the listed funds: empty with the list, and the manual says so and
+    // where the date stays shown.
+    QCOMPARE(h.text("dataDateLabel"), QString());
+    QVERIFY(manual.contains(
+        u"查找没有结果、名单为空时，它也随之空白；当前数据的日期始终显示在状态栏中"));
     // The text is no pattern, and the manual does not call it one.
     h.search(QStringLiteral("%"));
     QCOMPARE(h.names(), QStringList());
