@@ -40,7 +40,8 @@ namespace tamso {
 namespace {
 constexpr int kToolBarHeight = 49;
 constexpr int kStatusBarHeight = 21;
-constexpr QSize kMinimumSize(821, 537);
+constexpr QSize kMinimumSize(kSmallestViewSize.width(),
+                             kSmallestViewSize.height() + kToolBarHeight + kStatusBarHeight);
 } // namespace
 
 MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
@@ -49,8 +50,9 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     , m_database(std::make_unique<MemDatabase>(QStringLiteral("MEMDB"))) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tamsolet"));
-    resize(821, 537);
-    // Smaller than its normal size, the ranking view's list and holdings panels lose their room.
+    // The design size is 821 x 537, but there the ranking view's recent holdings showed half a
+    // row and its tool bar was cut: no smaller than the views' smallest usable size.
+    resize(kMinimumSize.expandedTo(QSize(821, 537)));
     setMinimumSize(kMinimumSize);
 
     auto* central = new QWidget(this);

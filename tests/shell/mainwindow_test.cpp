@@ -5,6 +5,7 @@
 #include "data/referencetables.h"
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
+#include "grid/viewparts.h"
 #include "platform/memdatabase.h"
 #include "shell/application.h"
 #include "shell/dataviews.h"
@@ -409,7 +410,8 @@ void MainWindowTest::windowKeepsAUsableSize() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(400, 300);
-    QCOMPARE(form.size(), QSize(821, 537));
+    // The views' smallest usable room, with the tool bar and the status bar.
+    QCOMPARE(form.size(), QSize(kSmallestViewSize.width(), kSmallestViewSize.height() + 49 + 21));
 }
 
 void MainWindowTest::statusBarNamesUnreadableFiles() {

@@ -63,9 +63,12 @@ struct Harness {
         frame->rankGrid().setCurrentRow(rowOf(name));
         frame->follow().toggleAction()->trigger();
     }
+    // The start of the name cell, where the mark goes (the column may widen behind it).
     QImage cellPicture(const QString& name) const {
         QCoreApplication::processEvents();
-        return list()->viewport()->grab(list()->cellRect(1, rowOf(name))).toImage();
+        QRect start = list()->cellRect(1, rowOf(name));
+        start.setWidth(40);
+        return list()->viewport()->grab(start).toImage();
     }
 };
 
