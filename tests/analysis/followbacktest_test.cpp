@@ -29,10 +29,9 @@ public:
         StockDays& stock = m_days.emplace_back();
         for (const PriceDay& day : days) {
             stock.dates.push_back(day.date);
-            stock.closes.push_back(day.close);
             stock.returnPrices.push_back(day.close * day.factor);
         }
-        m_market.stocks.push_back({stock.dates, stock.closes, stock.returnPrices});
+        m_market.stocks.push_back({stock.dates, stock.returnPrices});
         m_market.lists.emplace_back();
         return static_cast<int>(m_market.stocks.size() - 1);
     }
@@ -45,7 +44,6 @@ public:
 private:
     struct StockDays {
         std::vector<int> dates;
-        std::vector<double> closes;
         std::vector<double> returnPrices;
     };
     std::deque<StockDays> m_days;
@@ -99,14 +97,15 @@ TEST(FollowBacktest, WorkedExample) {
                                     {20250110, 12, 2},
                                     {20250401, 12.5, 2},
                                     {20250425, 12, 2}});
-    const FollowManager manager{7,
-                                20240420,
-                                {{a, 20240331, 20240420, 1000},
-                                 {b, 20240331, 20240425, 500},
-                                 {b, 20240331, 20240510, 1000}, // a correction: 1500 shares,
-                                 {b, 20240331, 20240510, 500},  // in two products
-                                 {b, 20240630, 20240820, 3000},
-                                 {b, 20240331, 20240901, 1000}}}; // an older period re-announced
+    const FollowManager manager{
+        7,
+        20240420,
+        {{a, 20240331, 20240420, 1000, 10},
+         {b, 20240331, 20240425, 500, 20},
+         {b, 20240331, 20240510, 1000, 20}, // a correction: 1500 shares,
+         {b, 20240331, 20240510, 500, 20},  // in two products
+         {b, 20240630, 20240820, 3000, 11},
+         {b, 20240331, 20240901, 1000, 20}}}; // an older period re-announced
     const FollowTables tables = backtest(builder.market(), manager);
 
     const double k = 0.001;
@@ -208,7 +207,7 @@ protected:
 
 TEST_F(FollowCases, NoTradingDayAfterFirstTimeGivesNoRows) {
     const FollowTables tables =
-        backtest(builder.market(), {1, 20240603, {{stock, 20240331, 20240603, 100}}});
+        backtest(builder.market(), {1, 20240603, {{stock, 20240331, 20240603, 100, 10}}});
     EXPECT_TRUE(tables.values.empty());
     EXPECT_TRUE(tables.summaries.empty());
 }
@@ -217,7 +216,7 @@ TEST_F(FollowCases, NothingCurrentStaysInCash) {
     // A list of 20230331 is not current in 2024, nor a list of a day that is not a quarter end.
     const FollowTables tables = backtest(
         builder.market(),
-        {2, 20240409, {{stock, 20230331, 20240409, 100}, {other, 20240315, 20240409, 100}}});
+        {2, 20240409, {{stock, 20230331, 20240409, 100, 10}, {other, 20240315, 20240409, 100, 5}}});
     ASSERT_EQ(tables.values.size(), 3u); // start, end of April, D
     for (const FollowValueRow& row : tables.values)
         EXPECT_EQ(row.value, 1);
@@ -229,10 +228,20 @@ TEST_F(FollowCases, NothingCurrentStaysInCash) {
     EXPECT_EQ(tables.summaries[0].indexRate, 2000);
 }
 
+TEST_F(FollowCases, AStockWithoutACloseByItsPeriodIsLeftOut) {
+    const FollowTables tables = backtest(
+        builder.market(),
+        {8, 20240409, {{stock, 20240331, 20240409, 100, 0}, {other, 20240331, 20240409, 100, 5}}},
+        0);
+    ASSERT_EQ(tables.values.size(), 3u);
+    EXPECT_DOUBLE_EQ(tables.values[1].value, 1); // all in the other stock, whose price stays 5
+    EXPECT_EQ(tables.summaries[0].trades, 1);
+}
+
 TEST_F(FollowCases, AListIsKnownTheDayAfterItsAnnouncement) {
     // Announced on 20240410, a trading day: bought on 20240415 at 10, not on 20240410.
     const FollowTables tables =
-        backtest(builder.market(), {3, 20240409, {{stock, 20240331, 20240410, 100}}}, 0);
+        backtest(builder.market(), {3, 20240409, {{stock, 20240331, 20240410, 100, 10}}}, 0);
     ASSERT_EQ(tables.values.size(), 3u);
     EXPECT_EQ(tables.values[0].date, 20240410);
     EXPECT_DOUBLE_EQ(tables.values[1].value, 2);
@@ -244,7 +253,8 @@ TEST_F(FollowCases, WeightsSumToOneAndFollowTheDisclosedValue) {
     // 100 × 10 and 600 × 5: a quarter and three quarters of V at the start, no cost.
     const FollowTables tables = backtest(
         builder.market(),
-        {4, 20240401, {{stock, 20240331, 20240401, 100}, {other, 20240331, 20240401, 600}}}, 0);
+        {4, 20240401, {{stock, 20240331, 20240401, 100, 10}, {other, 20240331, 20240401, 600, 5}}},
+        0);
     ASSERT_EQ(tables.values.size(), 3u);
     EXPECT_DOUBLE_EQ(tables.values[1].value, 0.25 * 2 + 0.75); // 600001 doubled by 20240430
     EXPECT_DOUBLE_EQ(tables.values[2].value, 0.25 * 4 + 0.75);
@@ -255,7 +265,7 @@ TEST_F(FollowCases, LeavingTheListIsASale) {
     // the manager left; sold on 20240430 at 20 (cost 1 % of 2 out of 2).
     builder.addList(stock, 20240331, 20240420);
     const FollowTables tables =
-        backtest(builder.market(), {5, 20240409, {{stock, 20231231, 20240409, 100}}}, 0.01);
+        backtest(builder.market(), {5, 20240409, {{stock, 20231231, 20240409, 100, 10}}}, 0.01);
     ASSERT_EQ(tables.values.size(), 3u);
     EXPECT_DOUBLE_EQ(tables.values[0].value, 1);
     EXPECT_DOUBLE_EQ(tables.values[1].value, 0.99 * 2);
@@ -265,9 +275,11 @@ TEST_F(FollowCases, LeavingTheListIsASale) {
 
 TEST_F(FollowCases, TheSameTargetAgainIsNoTrade) {
     // Re-announced unchanged: the weights are the same, nothing is traded.
-    const FollowTables tables = backtest(
-        builder.market(),
-        {6, 20240401, {{stock, 20240331, 20240401, 100}, {stock, 20240331, 20240420, 100}}});
+    const FollowTables tables =
+        backtest(builder.market(),
+                 {6,
+                  20240401,
+                  {{stock, 20240331, 20240401, 100, 10}, {stock, 20240331, 20240420, 100, 10}}});
     EXPECT_EQ(tables.summaries[0].trades, 1);
 }
 

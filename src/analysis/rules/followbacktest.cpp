@@ -52,14 +52,6 @@ private:
     std::size_t m_next = 0; // the first day after the last date asked for
 };
 
-// The unadjusted close of the last trading day on or before date; 0 when there is none.
-double closeOnOrBefore(const FollowStockPrices& prices, int date) {
-    const auto after = std::upper_bound(prices.dates.begin(), prices.dates.end(), date);
-    if (after == prices.dates.begin())
-        return 0;
-    return prices.closes[static_cast<std::size_t>(after - prices.dates.begin() - 1)];
-}
-
 // A list of one of the manager's stocks becoming known on the day after its announcement, with
 // the manager's shares in it (0: the manager is not in that list).
 struct ListEvent {
@@ -67,6 +59,7 @@ struct ListEvent {
     int slot = 0; // the stock's place among the manager's stocks
     int period = 0;
     double shares = 0;
+    double periodClose = 0;
 };
 
 // The list of a stock a follower goes by: the latest report period known, and of its
@@ -89,11 +82,11 @@ void collectEvents(const FollowMarket& market, const FollowManager& manager,
                                 stocks.begin());
     };
     for (const FollowHolding& holding : manager.holdings)
-        events.push_back(
-            {holding.announced, slotOf(holding.stock), holding.period, holding.shares});
+        events.push_back({holding.announced, slotOf(holding.stock), holding.period, holding.shares,
+                          holding.periodClose});
     for (std::size_t slot = 0; slot < stocks.size(); ++slot) {
         for (const FollowListKey& list : market.lists[static_cast<std::size_t>(stocks[slot])])
-            events.push_back({list.announced, static_cast<int>(slot), list.period, 0});
+            events.push_back({list.announced, static_cast<int>(slot), list.period, 0, 0});
     }
     const auto key = [](const ListEvent& e) { return std::tie(e.announced, e.slot, e.period); };
     std::sort(events.begin(), events.end(),
@@ -101,10 +94,13 @@ void collectEvents(const FollowMarket& market, const FollowManager& manager,
     // One event per list, the manager's rows in it added.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (kept > 0 && key(events[kept - 1]) == key(events[i]))
+        if (kept > 0 && key(events[kept - 1]) == key(events[i])) {
             events[kept - 1].shares += events[i].shares;
-        else
+            events[kept - 1].periodClose =
+                std::max(events[kept - 1].periodClose, events[i].periodClose);
+        } else {
             events[kept++] = events[i];
+        }
     }
     events.resize(kept);
 }
@@ -159,11 +155,7 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
             // older period re-announced never replaces a newer one.
             if (event.period < list.period)
                 continue;
-            const FollowStockPrices& prices =
-                market
-                    .stocks[static_cast<std::size_t>(stocks[static_cast<std::size_t>(event.slot)])];
-            list = {event.period, event.announced,
-                    event.shares > 0 ? event.shares * closeOnOrBefore(prices, event.period) : 0};
+            list = {event.period, event.announced, event.shares * event.periodClose};
             targetMayChange = true;
         }
         if (const int oldest = oldestCurrentPeriod(date); oldest != oldestCurrent) {

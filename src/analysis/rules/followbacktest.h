@@ -16,11 +16,10 @@ struct FollowCalendarDay {
     double index = 0;
 };
 
-// One stock's trading days by ascending date, one per day: the unadjusted close and the
-// total-return price P = close × 复权因子.
+// One stock's total-return prices P = close × 复权因子 by ascending date, one per day. The days may
+// be the stock's own or the calendar's (the last price of the stock on or before each).
 struct FollowStockPrices {
     std::span<const int> dates;
-    std::span<const double> closes;
     std::span<const double> returnPrices;
 };
 
@@ -36,6 +35,8 @@ struct FollowHolding {
     int period = 0;
     int announced = 0;
     double shares = 0; // 持股数
+    // The unadjusted close of the stock's last trading day on or before period (0: none).
+    double periodClose = 0;
 };
 
 struct FollowManager {
