@@ -195,8 +195,8 @@ private:
             p.lastChange = kind;
             if (p.present)
                 ++p.appearances;
-            result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
-                                      p.present ? p.currentShares * close : 0, kind});
+            result.history.push_back({smID, stock, period, kind, p.present ? p.currentShares : 0,
+                                      p.present ? p.currentShares * close : 0, change * factor});
             p.units = now;
         }
     }
