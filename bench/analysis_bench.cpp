@@ -11,7 +11,6 @@
 
 #include "analysis/analysisengine.h"
 #include "analysis/analysiswriter.h"
-#include "analysis/parallel/freedmemory.h"
 #include "analysis/read/csvstream.h"
 #include "analysis/read/inputreport.h"
 #include "analysis/read/rawmarketreader.h"
@@ -122,7 +121,6 @@ Phases analyse(const QString& folder, InputReport& report) {
 // whose mean is its measure. (One analysis a process: a second would reuse the memory the first
 // freed, which a run of tamso-pack cannot.)
 void BM_AnalysisOverBareParse(benchmark::State& state) {
-    keepFreedMemoryForReuse(); // as tamso-pack does
     const QString folder = rawFolder();
     for (auto _ : state) {
         PhaseClock clock;

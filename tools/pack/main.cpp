@@ -1,5 +1,4 @@
 // tamso-pack: writes and reads the data files of the client.
-#include "analysis/parallel/freedmemory.h"
 #include "command.h"
 
 #include <QCoreApplication>
@@ -26,7 +25,6 @@ void printError(const char* command, const char* message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    tamso::keepFreedMemoryForReuse(); // a batch tool: its commands churn hundreds of megabytes
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -4,8 +4,6 @@
 #include "analysis/read/holdernames.h"
 #include "analysis/read/rawcsv.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <climits>
 #include <numeric>
@@ -98,7 +96,7 @@ bool checkHolderRow(RawCsv& csv, const HolderColumns& columns, const std::vector
 } // namespace
 
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                 InputReport& report, AsOfGate* latestAnnouncement, PagesAhead& pages) {
+                 InputReport& report, AsOfGate* latestAnnouncement) {
     RawCsv csv(folder, RawFile::Holders, false);
     const HolderColumns columns{csv.column(u8"代码"),        csv.column(u8"报告期"),
                                 csv.column(u8"公告日"),      csv.column(u8"股东名称"),
@@ -108,14 +106,8 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     HolderNames names(market);
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     HolderRowMemory last;
-    const auto fileBytes =
-        static_cast<double>(QFileInfo(rawFilePath(folder, RawFile::Holders)).size());
     int latest = 0;
     while (true) {
-        if (market.holders.size() % 8192 == 0)
-            pages.progress(market.holders.data(), market.holders.capacity() * sizeof(HolderRow),
-                           market.holders.size() * sizeof(HolderRow),
-                           static_cast<double>(csv.offset()) / fileBytes);
         HolderRow row;
         // A good row written plainly whose name and nature were met before is read straight from
         // the buffer; any other as a record, checked field by field.
@@ -139,7 +131,6 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
                 latestAnnouncement->raise(latest);
         }
     }
-    pages.finish();
     if (latestAnnouncement != nullptr)
         latestAnnouncement->settle(latest);
     // Sorted here, while the prices are still being read.

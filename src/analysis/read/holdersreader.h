@@ -1,7 +1,6 @@
 #pragma once
 
 #include "analysis/parallel/asofgate.h"
-#include "analysis/parallel/pagesahead.h"
 #include "analysis/read/inputreport.h"
 #include "analysis/rules/rawmarket.h"
 
@@ -24,6 +23,6 @@ void sortHolderRows(std::vector<HolderRow>& rows, std::size_t stockCount);
 // Reads holders.csv. latestAnnouncement, when given, is raised to each good row's 公告日 as the
 // rows come and settled at the latest at the end.
 void readHolders(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
-                 InputReport& report, AsOfGate* latestAnnouncement, PagesAhead& pages);
+                 InputReport& report, AsOfGate* latestAnnouncement);
 
 } // namespace tamso

@@ -1,7 +1,6 @@
 #include "analysis/read/rawmarketreader.h"
 
 #include "analysis/parallel/asofgate.h"
-#include "analysis/parallel/pagesahead.h"
 #include "analysis/parallel/workerthread.h"
 #include "analysis/read/holdersreader.h"
 #include "analysis/read/pricesreader.h"
@@ -36,13 +35,10 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf, in
     AsOfGate gate(asOf);
     InputReport holdersReport;
     InputReport pricesReport;
-    PagesAhead holderPages;
     WorkerThread holders([&] {
         try {
-            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr,
-                        holderPages);
+            readHolders(folder, market, codeIndex, holdersReport, asOf == 0 ? &gate : nullptr);
         } catch (...) {
-            holderPages.finish();
             gate.abandon();
             throw;
         }
@@ -53,8 +49,6 @@ RawMarket readRawMarket(const QString& folder, InputReport& report, int asOf, in
     } catch (...) {
         pricesError = std::current_exception();
     }
-    // The holders' rows take longer than the prices: this thread provides their pages meanwhile.
-    holderPages.provideUntilFinished();
     holders.join();
     report.add(holdersReport);
     if (pricesError)

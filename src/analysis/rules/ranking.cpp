@@ -4,7 +4,6 @@
 #include "analysis/rules/rawfields.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tamso {
 
