@@ -70,19 +70,32 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
         }
         byStock[stock].end = i + 1;
     }
-    // Rows equal in every field: reported in stock order, as the rows sort; each stock's kept rows
-    // close up in its place.
+    // A list announced again (a correction, a re-announcement) replaces the earlier one: of each
+    // stock's period only the rows of its latest visible announcement count. Then rows equal in
+    // every field count once. Each stock's kept rows close up in its place.
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
     for (StockRows& stock : byStock) {
         std::size_t kept = stock.begin;
-        for (std::size_t i = stock.begin; i < stock.end; ++i) {
-            if (kept > stock.begin && key(rows[i]) == key(rows[kept - 1])) {
-                report.skip(RawFile::Holders, rows[i].line, "duplicate row");
-                continue;
+        for (std::size_t first = stock.begin; first < stock.end;) {
+            std::size_t last = first;
+            int latest = 0;
+            for (; last < stock.end && rows[last].period == rows[first].period; ++last)
+                latest = std::max(latest, rows[last].announced);
+            const std::size_t periodBegin = kept;
+            for (std::size_t i = first; i < last; ++i) {
+                if (rows[i].announced != latest) {
+                    report.skip(RawFile::Holders, rows[i].line, "replaced by a later list");
+                    continue;
+                }
+                if (kept > periodBegin && key(rows[i]) == key(rows[kept - 1])) {
+                    report.skip(RawFile::Holders, rows[i].line, "duplicate row");
+                    continue;
+                }
+                rows[kept++] = rows[i];
             }
-            rows[kept++] = rows[i];
+            first = last;
         }
         stock.end = kept;
     }
