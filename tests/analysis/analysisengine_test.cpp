@@ -300,6 +300,39 @@ TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
     EXPECT_EQ(result.records[1].driftGainRate, 909); // 6000 / 5500 − 1 = 0.0909
 }
 
+// The pools take every stock whose latest list is current on D (its report period one of the
+// three latest quarter ends on or before D), each with its own latest period. As of 20251010 with
+// only 600002's third-quarter list out (announced 20251005), 600001 stays with its 20250630 list
+// (甲 and 乙); a year on, the lists of 20250930 are no longer current.
+TEST(AnalysisAsOf, PoolsTakeEveryStockWhoseLatestListIsCurrent) {
+    const struct {
+        int asOf;
+        std::vector<std::pair<int, int>> holdingPool; // T_smCG: CodeID, DataTime
+        std::vector<int> managers;                    // its smCount
+    } cases[] = {
+        {20251010, {{1, 20250630}, {2, 20250930}}, {2, 2}},
+        {20260629, {{0, 20250930}, {1, 20250930}, {2, 20250930}}, {1, 1, 2}},
+        {20260630, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asOf);
+        RawFixture raw;
+        QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
+        raw.write(QStringLiteral("holders.csv"),
+                  bytes.replace("600002,20250930,20251020", "600002,20250930,20251005"));
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
+        std::vector<std::pair<int, int>> pool;
+        std::vector<int> managers;
+        for (const PoolRow& row : result.pools[0]) {
+            pool.emplace_back(row.codeID, row.dataTime);
+            managers.push_back(row.smCount);
+        }
+        EXPECT_EQ(pool, c.holdingPool);
+        EXPECT_EQ(managers, c.managers);
+    }
+}
+
 // A list announced again replaces the earlier one (a list: the rows of one code, report period
 // and announcement). 600002's 20250630 list (乙 1000 shares, the mutual fund 3000), announced
 // 20250720, is announced again on 20250801: as it was, or corrected to 1500 shares for 乙. From
