@@ -1,5 +1,7 @@
 #include "analysis/read/rawmarketreader.h"
 
+#include "analysis/analysisinputerror.h"
+
 #include "analysis/parallel/asofgate.h"
 #include "analysis/parallel/workerthread.h"
 #include "analysis/read/holdersreader.h"

@@ -51,19 +51,17 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     std::vector<RawStock> stocks;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i + 1;
-        bool conflict = false;
-        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code) {
-            conflict = conflict || rows[j].stock.name != rows[i].stock.name ||
-                       rows[j].stock.sector != rows[i].stock.sector;
+        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code)
             ++j;
-        }
-        for (std::size_t k = i + 1; k < j; ++k)
+        // The rows of the code are in file order: the last one stands.
+        const RawStock& kept = rows[j - 1].stock;
+        for (std::size_t k = i; k + 1 < j; ++k) {
+            const bool same =
+                rows[k].stock.name == kept.name && rows[k].stock.sector == kept.sector;
             report.skip(RawFile::Stocks, rows[k].line,
-                        conflict ? "conflicting rows" : "duplicate row");
-        if (conflict)
-            report.skip(RawFile::Stocks, rows[i].line, "conflicting rows");
-        else
-            stocks.push_back(std::move(rows[i].stock));
+                        same ? "duplicate row" : "renamed: the code's last row counts");
+        }
+        stocks.push_back(std::move(rows[j - 1].stock));
         i = j;
     }
     report.countUsed(RawFile::Stocks, static_cast<qint64>(stocks.size()));

@@ -13,8 +13,8 @@ namespace tamso {
 // report. Throws AnalysisInputError when a required file or column is missing or stocks.csv or
 // index.csv has no usable row.
 
-// stocks.csv: one stock per code, by code. Rows repeating a code with other values are all
-// dropped.
+// stocks.csv: one stock per code, by code. A code given again with another name or sector is a
+// stock renamed (ST and back, a new sector): its last row counts, the others are reported.
 std::vector<RawStock> readStocks(const QString& folder, InputReport& report);
 
 // bonus.csv (optional) into market.bonus: each stock's events by date. codeIndex: the stock of

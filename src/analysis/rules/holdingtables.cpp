@@ -1,5 +1,6 @@
 #include "analysis/rules/holdingtables.h"
 
+#include "analysis/rules/currentlist.h"
 #include "analysis/rules/fundtables.h"
 #include "analysis/rules/marketprices.h"
 #include "analysis/rules/ranking.h"
@@ -66,9 +67,7 @@ public:
         std::vector<int> ordered;
         m_smIds = managerIds(m_market, m_rows, ordered);
         m_totals.assign(ordered.size(), ManagerTotals{});
-        m_latestPeriod = 0;
         for (const HolderRow& row : m_rows) {
-            m_latestPeriod = std::max(m_latestPeriod, row.period);
             if (!m_market.isPrivate(row))
                 continue;
             ManagerTotals& totals = m_totals[static_cast<std::size_t>(smIdOf(row))];
@@ -240,7 +239,9 @@ private:
             counts[3] += nearRate < 0 ? 1 : 0;
             poolSum += units * moneyPrice;
         }
-        if (lastPeriod != m_latestPeriod)
+        // Each stock whose latest list is current enters the pools, compared with its own
+        // previous list: in reporting season a stock whose new list is not out yet stays.
+        if (!isCurrentPeriod(lastPeriod, m_asOf))
             return;
         for (int pool = 0; pool < kPoolCount; ++pool) {
             if (counts[static_cast<std::size_t>(pool)] > 0)
@@ -257,7 +258,6 @@ private:
     std::vector<int> m_smIds;            // by manager index
     std::vector<ManagerTotals> m_totals; // by smID
     std::vector<int> m_plates;           // by stock
-    int m_latestPeriod = 0;
     // Positions of the stock being analysed; m_slot maps smID to its place, -1 when none.
     std::vector<int> m_slot;
     std::vector<Position> m_positions;

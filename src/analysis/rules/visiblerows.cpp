@@ -38,16 +38,30 @@ std::vector<HolderRow> visibleRows(RawMarket& market, std::vector<SkippedHolderR
         }
         byStock[stock].end = i + 1;
     }
-    // Rows equal in every field: reported in stock order, as the rows sort; each stock's kept rows
+    // A list announced again (a correction, a re-announcement) replaces the earlier one: of each
+    // stock's period only the rows of its latest visible announcement count. Then rows equal in
+    // every field count once. Reported in stock order, as the rows sort; each stock's kept rows
     // close up in its place.
     for (StockRows& stock : byStock) {
         std::size_t kept = stock.begin;
-        for (std::size_t i = stock.begin; i < stock.end; ++i) {
-            if (kept > stock.begin && holderRowKey(rows[i]) == holderRowKey(rows[kept - 1])) {
-                skipped.push_back({rows[i].line, "duplicate row"});
-                continue;
+        for (std::size_t first = stock.begin; first < stock.end;) {
+            std::size_t last = first;
+            int latest = 0;
+            for (; last < stock.end && rows[last].period == rows[first].period; ++last)
+                latest = std::max(latest, rows[last].announced);
+            const std::size_t periodBegin = kept;
+            for (std::size_t i = first; i < last; ++i) {
+                if (rows[i].announced != latest) {
+                    skipped.push_back({rows[i].line, "replaced by a later list"});
+                    continue;
+                }
+                if (kept > periodBegin && holderRowKey(rows[i]) == holderRowKey(rows[kept - 1])) {
+                    skipped.push_back({rows[i].line, "duplicate row"});
+                    continue;
+                }
+                rows[kept++] = rows[i];
             }
-            rows[kept++] = rows[i];
+            first = last;
         }
         stock.end = kept;
     }
