@@ -101,6 +101,8 @@ void RankingView::fillRankList() {
     }
     m_filling = true;
     m_rowFailed = false;
+    // The fill lets events run between rows: the rows show in fill order until it ends.
+    m_rankList->setSortPaused(true);
     MemQuery& query = m_queries.rankList;
     int count = 0;
     try {
@@ -132,6 +134,7 @@ void RankingView::fillRankList() {
         partial = true;
     }
     m_filling = false;
+    m_rankList->setSortPaused(false);
     if (m_stopped) {
         // The window closed during the fill: its database is gone, no profile is read.
         clearProfile();
