@@ -8,6 +8,7 @@
 #include "platform/memdatabase.h"
 #include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
+#include "shell/stocksearchbar.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
@@ -151,6 +152,7 @@ void MainWindow::buildToolBar() {
     for (QToolButton* button :
          {m_passportButton, m_rankingButton, m_poolsButton, m_moneyFlowButton, m_helpButton})
         bar->addWidget(button);
+    addStockSearch(*this, *bar);
     bar->addStretch(1);
     bar->addWidget(m_updateButton);
 

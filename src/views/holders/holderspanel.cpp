@@ -39,6 +39,13 @@ void showFundInRanking(QWidget* mainWindow, const QString& name) {
 
 } // namespace
 
+QString noHoldersText(qint32 dataReportDate) {
+    if (dataReportDate == 0)
+        return QStringLiteral("没有私募基金持有该股票。");
+    return QStringLiteral("没有私募基金持有该股票（数据最新报告期：%1）。")
+        .arg(reportPeriodText(dataReportDate));
+}
+
 HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent, QString sizeFileName)
     : QDialog(parent)
     , m_context(context)
@@ -60,6 +67,7 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent, QString 
     m_chart->setObjectName(QStringLiteral("holderChart"));
     m_list->setHeaderAlwaysFixed(true);
     m_list->setUserColumnSizing(true);
+    m_list->setColumnSorting(true);
     CellPainterOptions options;
     options.style = stockHolderCellStyle;
     m_list->setDrawCell(resultCellPainter(options));
@@ -122,7 +130,7 @@ void HoldersPanel::showHolders(qint32 codeId, const StockHolders& holders) {
                                                        reportPeriodText(holders.reportDate)
                                                  : QString()));
     m_state->setText(holders.holders.empty()
-                         ? QStringLiteral("没有私募基金持有该股票。")
+                         ? noHoldersText(holders.dataReportDate)
                          : QStringLiteral("持有该股票的私募：%1家").arg(holders.holders.size()));
     ResultGrid& grid = m_list->grid();
     resetGrid(grid, int(holders.holders.size()));

@@ -56,6 +56,10 @@ private:
     std::vector<qint32> m_rowFunds;
 };
 
+// What the panel says of a stock no private fund holds, with the data's latest report period
+// (none when the data hold no period).
+QString noHoldersText(qint32 dataReportDate);
+
 // Opens (or raises) the window's holders panel on stock codeId. A fund activated in it is shown
 // in the ranking view through the main window's openRanking() and the ranking view's
 // showFundByName(QString).

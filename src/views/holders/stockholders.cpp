@@ -52,6 +52,13 @@ StockHolders readStockHolders(MemDatabase& db, const ReferenceTables& tables, qi
         result.history.push_back({r.asInt(u"ReportDate"), r.asDouble(u"Total"), r.asInt(u"Funds")});
     });
 
+    MemQuery dataLatest(&db);
+    dataLatest.setSql(QStringLiteral("select max(ReportDate) as Latest from T_smHist"));
+    forEachRecord(dataLatest, [&](const MemRecord& r) {
+        if (!r.isNull(u"Latest"))
+            result.dataReportDate = r.asInt(u"Latest");
+    });
+
     // The latest period at which the stock's list was compared, funds that left included: when
     // every fund left, the stock has no private holder now.
     MemQuery latest(&db);

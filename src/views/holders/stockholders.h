@@ -40,6 +40,7 @@ struct StockHolderPeriod {
 
 struct StockHolders {
     qint32 reportDate = 0;            // the stock's latest disclosed period; 0 when it has none
+    qint32 dataReportDate = 0;        // the latest period of the whole table; 0 when it is empty
     std::vector<StockHolder> holders; // by value, largest first
     std::vector<StockHolderPeriod> history; // oldest period first
 };
