@@ -142,8 +142,9 @@ TEST(ValueFormat, valueOfDisplayedTextReadsBackWhatTheFormattersShow) {
         SCOPED_TRACE(text.toStdString());
         const std::optional<double> value = valueOfDisplayedText(text);
         ASSERT_EQ(value.has_value(), c.value.has_value());
-        if (value)
+        if (value) {
             EXPECT_DOUBLE_EQ(*value, *c.value);
+        }
     }
     // Amounts read back in the order of their amounts, whatever their unit.
     EXPECT_LT(*valueOfDisplayedText(amountTextSingle(99990000)),

@@ -54,6 +54,7 @@ private:
     GridView* m_list;
     PeriodChart* m_chart;
     std::vector<qint32> m_rowFunds;
+    qint32 m_codeId = -1;
 };
 
 // What the panel says of a stock no private fund holds, with the data's latest report period
