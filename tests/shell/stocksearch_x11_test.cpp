@@ -5,6 +5,7 @@
 #include "data/datafile.h"
 #include "data/referencetables.h"
 #include "grid/gridview.h"
+#include "grid/periodchart.h"
 #include "grid/resultgrid.h"
 #include "platform/buildsettings.h"
 #include "shell/application.h"
@@ -12,6 +13,7 @@
 #include "support/privatexserver.h"
 #include "testhttpserver.h"
 #include "views/holders/holderspanel.h"
+#include "views/holders/periodholdingsdialog.h"
 #include "views/holders/stocksearchfield.h"
 
 #include <QAbstractItemView>
@@ -42,6 +44,7 @@ private slots:
     void init();
     void initialsOpenTheHoldersPanel();
     void stockWithoutHoldersAndNothingFound();
+    void chartPeriodOpensTheQuarter();
 
 private:
     std::unique_ptr<MainWindow> openWindow();
@@ -148,12 +151,53 @@ void StockSearchX11Checks::stockWithoutHoldersAndNothingFound() {
     QVERIFY(!panel->isVisible());
 }
 
+// The drill-down from the holders panel's chart: a click on a period, then the keys.
+void StockSearchX11Checks::chartPeriodOpensTheQuarter() {
+    const std::unique_ptr<MainWindow> form = openWindow();
+    QVERIFY(form);
+    auto* field = form->findChild<StockSearchField*>(u"stockSearchField"_qs);
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClicks(field, u"600519"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    HoldersPanel* panel = nullptr;
+    QTRY_VERIFY((panel = form->findChild<HoldersPanel*>(u"holdersPanel"_qs)) && panel->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    PeriodChart& chart = panel->chart();
+    QCOMPARE(chart.points().size(), std::size_t(2));
+    // Two periods share the plot (64 pixels in from the left, 36 from the right): the second.
+    const int plotWidth = chart.width() - 100;
+    QTest::mouseClick(&chart, Qt::LeftButton, {},
+                      QPoint(64 + plotWidth * 3 / 4, chart.height() / 2));
+    PeriodHoldingsDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = form->findChild<PeriodHoldingsDialog*>(u"periodHoldingsDialog"_qs)) &&
+                dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), u"600519 贵州茅台 2012年2季度持股私募"_qs);
+    const ResultGrid& grid = dialog->holdingList().grid();
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.cell(1, 1), u"甲私募"_qs);
+    QCOMPARE(grid.cell(4, 1), u"+0.05"_qs);
+    QCOMPARE(grid.cell(5, 1), u"加仓"_qs);
+    QCOMPARE(grid.cell(5, 2), u"新进"_qs);
+
+    // The keys: the period before, then Enter.
+    panel->activateWindow();
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_Left);
+    QCOMPARE(chart.currentPeriod(), 0);
+    QTest::keyClick(&chart, Qt::Key_Return);
+    QTRY_COMPARE(dialog->windowTitle(), u"600519 贵州茅台 2012年1季度持股私募"_qs);
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.cell(5, 1), u"新进"_qs);
+}
+
 // Starts an Xvfb and runs each check in a child process on it with the X11 platform.
 class StockSearchX11Test : public QObject {
     Q_OBJECT
 private slots:
     void initialsOpenTheHoldersPanel() { runChild("initialsOpenTheHoldersPanel"); }
     void stockWithoutHoldersAndNothingFound() { runChild("stockWithoutHoldersAndNothingFound"); }
+    void chartPeriodOpensTheQuarter() { runChild("chartPeriodOpensTheQuarter"); }
 
 private:
     void runChild(const char* check);

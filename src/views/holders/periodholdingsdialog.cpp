@@ -39,6 +39,14 @@ void writeRows(ResultGrid& grid, const std::vector<PeriodHolding>& rows,
     grid.setCurrentRow(1);
 }
 
+// A fund's and a stock's quarter have other columns: the widths of the last list go.
+void setColumns(ResultGrid& grid, int count, const char16_t* header) {
+    grid.setColCount(count);
+    grid.setHeaderCommaText(header);
+    for (int c = 0; c < count; ++c)
+        grid.setColWidth(c, grid.defaultColWidth());
+}
+
 QString countText(std::size_t count, const QString& unit) {
     return count == 0 ? QStringLiteral("该季度没有持股记录。")
                       : QStringLiteral("共%1%2").arg(count).arg(unit);
@@ -91,8 +99,7 @@ void PeriodHoldingsDialog::readFailed(const std::exception& error) {
 void PeriodHoldingsDialog::showFund(qint32 smID, const QString& fundName, qint32 reportDate) {
     setWindowTitle(QStringLiteral("%1 %2持股").arg(fundName, reportPeriodText(reportDate)));
     ResultGrid& grid = m_list->grid();
-    grid.setColCount(kFundPeriodColumns);
-    grid.setHeaderCommaText(kFundPeriodHeader);
+    setColumns(grid, kFundPeriodColumns, kFundPeriodHeader);
     if (!historyLoaded())
         return;
     try {
@@ -112,8 +119,7 @@ void PeriodHoldingsDialog::showStock(qint32 codeId, qint32 reportDate) {
                           m_context.tables.stockName(codeId);
     setWindowTitle(QStringLiteral("%1 %2持股私募").arg(stock, reportPeriodText(reportDate)));
     ResultGrid& grid = m_list->grid();
-    grid.setColCount(kStockPeriodColumns);
-    grid.setHeaderCommaText(kStockPeriodHeader);
+    setColumns(grid, kStockPeriodColumns, kStockPeriodHeader);
     if (!historyLoaded())
         return;
     try {

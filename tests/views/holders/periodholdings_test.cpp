@@ -206,7 +206,11 @@ void PeriodHoldingsTest::dialogSaysWhatItCannotShow() {
 
     Loaded data;
     PeriodHoldingsDialog shown(data.context());
+    // A stock's quarter shown before leaves no column widths behind for the fund's.
+    shown.showStock(1, 20120630);
+    shown.holdingList().grid().setColWidth(1, 300);
     shown.showFund(0, u"私募0"_qs, 20120630);
+    QCOMPARE(shown.holdingList().grid().colWidth(1), 64);
     QCOMPARE(shown.stateText(), u"共2只股票"_qs);
     const ResultGrid& grid = shown.holdingList().grid();
     QCOMPARE(grid.rowCount(), 3);
