@@ -53,6 +53,8 @@ private:
 
 void StockSearchX11Checks::init() {
     m_dir = std::make_unique<QTemporaryDir>();
+    // The panels keep their sizes under the current folder.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
     const QDir data(QDir(m_dir->path()).filePath(u"Data"_qs));
     QVERIFY(QDir().mkpath(data.path()));
     QByteArray codes;
@@ -84,7 +86,8 @@ std::unique_ptr<MainWindow> StockSearchX11Checks::openWindow() {
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
     form->activateWindow();
-    QTest::qWaitForWindowActive(form.get());
+    // Keys are sent to the widgets directly; an inactive window only slows the check down.
+    (void)QTest::qWaitForWindowActive(form.get());
     return form;
 }
 
@@ -145,7 +148,7 @@ void StockSearchX11Checks::stockWithoutHoldersAndNothingFound() {
     field->activateWindow();
     field->setFocus();
     field->clear();
-    QTest::keyClicks(field, u"不存在"_qs);
+    field->insert(u"不存在"_qs); // typed through an input method
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_COMPARE(said, u"没有找到股票“不存在”：请输入代码、名称或拼音首字母"_qs);
     QVERIFY(!panel->isVisible());
@@ -219,7 +222,6 @@ void StockSearchX11Test::runChild(const char* check) {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(QDir::tempPath());
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(check)});
     QVERIFY(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(90000);
