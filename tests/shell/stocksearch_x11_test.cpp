@@ -69,9 +69,9 @@ void StockSearchX11Checks::init() {
         holders += makeNameRecord(name, kHolderRecordSize);
     putFile(data.filePath(u"gdname.dat"_qs), packDataFile(holders, kKey, true));
     // 600519 (CodeID 1) held by both funds at 2012Q2; 600132 by none.
-    test::writeHistFile(data.path(), {{0, 1, 20120331, 1000, 80000, 1},
-                                      {0, 1, 20120630, 1500, 135000, 2},
-                                      {1, 1, 20120630, 300, 27000, 1}});
+    test::writeHistFile(data.path(), {{0, 1, 20120331, 1000, 80000, 1, 1000},
+                                      {0, 1, 20120630, 1500, 135000, 2, 500},
+                                      {1, 1, 20120630, 300, 27000, 1, 300}});
 }
 
 std::unique_ptr<MainWindow> StockSearchX11Checks::openWindow() {
@@ -132,7 +132,7 @@ void StockSearchX11Checks::stockWithoutHoldersAndNothingFound() {
     QTest::keyClick(field, Qt::Key_Return);
     HoldersPanel* panel = nullptr;
     QTRY_VERIFY((panel = form->findChild<HoldersPanel*>(u"holdersPanel"_qs)) && panel->isVisible());
-    QCOMPARE(panel->stateText(), u"没有私募基金持有该股票（数据最新报告期：2012年2季度）。"_qs);
+    QCOMPARE(panel->stateText(), u"截至2012年2季度，没有私募基金持有该股票"_qs);
     QCOMPARE(panel->holderList().grid().rowCount(), 1);
     panel->hide();
 

@@ -57,10 +57,6 @@ private:
     qint32 m_codeId = -1;
 };
 
-// What the panel says of a stock no private fund holds, with the data's latest report period
-// (none when the data hold no period).
-QString noHoldersText(qint32 dataReportDate);
-
 // Opens (or raises) the window's holders panel on stock codeId. A fund activated in it is shown
 // in the ranking view through the main window's openRanking() and the ranking view's
 // showFundByName(QString).

@@ -18,19 +18,30 @@ namespace {
 struct RawRow {
     PeriodHolding holding;
     double sharesBefore = 0;
+    bool hasShareChange = false; // the table's own bonus-adjusted change
 };
+
+bool hasShareChangeColumn(MemDatabase& db) {
+    MemQuery columns(&db);
+    columns.setSql(QStringLiteral("select * from T_smHist limit 0"));
+    columns.open();
+    const bool has = columns.hasField(u"ShareChange");
+    columns.close();
+    return has;
+}
 
 // Rows of T_smHist at period matching `where` (":key" bound to key), each with the shares of the
 // same fund and stock at the stock's period before.
 std::vector<RawRow> readRows(MemDatabase& db, const QString& where, qint32 key, qint32 reportDate) {
+    const bool hasShareChange = hasShareChangeColumn(db);
     MemQuery query(&db);
     query.setSql(QStringLiteral(
-                     "select h.smID, h.CodeID, h.Shares, h.Value, h.Change, "
+                     "select h.smID, h.CodeID, h.Shares, h.Value, h.Change%2, "
                      "(select b.Shares from T_smHist b where b.smID = h.smID and b.CodeID = "
                      "h.CodeID and b.ReportDate < h.ReportDate order by b.ReportDate desc limit 1) "
                      "as Before from T_smHist h where %1 and h.ReportDate = :period "
                      "order by h.Value desc, h.Change, h.CodeID, h.smID")
-                     .arg(where));
+                     .arg(where, hasShareChange ? QStringLiteral(", h.ShareChange") : QString()));
     query.setParam(u"key", key);
     query.setParam(u"period", reportDate);
     query.open();
@@ -44,6 +55,9 @@ std::vector<RawRow> readRows(MemDatabase& db, const QString& where, qint32 key, 
         row.holding.value = r.asDouble(u"Value");
         row.holding.change = r.asInt(u"Change");
         row.sharesBefore = r.isNull(u"Before") ? 0 : r.asDouble(u"Before");
+        row.hasShareChange = hasShareChange;
+        if (hasShareChange)
+            row.holding.shareChange = r.asDouble(u"ShareChange");
         rows.push_back(row);
     }
     query.close();
@@ -66,7 +80,9 @@ std::vector<PeriodHolding> withShareChanges(MemDatabase& db, std::vector<RawRow>
     result.reserve(rows.size());
     for (RawRow& row : rows) {
         PeriodHolding& h = row.holding;
-        if (h.change == int(HoldingChange::Unchanged)) {
+        if (row.hasShareChange) {
+            // Written by the analysis in the period's shares: nothing to work out.
+        } else if (h.change == int(HoldingChange::Unchanged)) {
             h.shareChange = 0;
         } else if (h.change == int(HoldingChange::New)) {
             h.shareChange = h.shares;

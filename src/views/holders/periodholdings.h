@@ -19,15 +19,16 @@ struct PeriodHolding {
     double shares = 0; // at the period (0 for a fund that left the top-10 list)
     double value = 0;  // at the period's close
     int change = 0;    // HoldingChange 1..5
-    // Shares now minus the shares of the quarter before counted in today's shares: the shares
-    // before are scaled by the stock's bonus ratio of the period (bonusRatio).
+    // Shares now minus the shares of the quarter before counted in this period's shares: the
+    // table's ShareChange; in data written before it had that column, the shares before scaled
+    // by the stock's bonus ratio of the period (bonusRatio).
     double shareChange = 0;
 };
 
-// A stock's bonus ratio between the period and the one before: the ratio of shares of the funds
-// whose position the period records as unchanged (their shares moved by bonus shares and splits
-// alone), rounded to hundredths; 1 when no such fund gives one. sharesNow and sharesBefore
-// hold the unchanged positions' shares.
+// For data without ShareChange: a stock's bonus ratio between the period and the one before, the
+// ratio of shares of the funds whose position the period records as unchanged (their shares
+// moved by bonus shares and splits alone), rounded to hundredths; 1 when no such fund gives one.
+// The pairs hold the unchanged positions' shares now and before.
 double bonusRatio(const std::vector<std::pair<double, double>>& unchangedNowAndBefore);
 
 // Fund smID's list at reportDate (new, added, unchanged, reduced and left), by value, largest

@@ -1,6 +1,7 @@
 #include "views/holders/stockholders.h"
 
 #include "data/referencetables.h"
+#include "data/reportperiod.h"
 #include "data/valueformat.h"
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
@@ -115,6 +116,15 @@ StockHolders readStockHolders(MemDatabase& db, const ReferenceTables& tables, qi
         });
     }
     return result;
+}
+
+QString stockHoldersStateText(const StockHolders& holders) {
+    if (!holders.holders.empty())
+        return QStringLiteral("持有该股票的私募：%1家").arg(holders.holders.size());
+    if (holders.dataReportDate == 0)
+        return QStringLiteral("没有私募基金持有该股票。");
+    return QStringLiteral("截至%1，没有私募基金持有该股票")
+        .arg(reportPeriodText(holders.dataReportDate));
 }
 
 std::array<QString, 6> stockHolderCells(const StockHolder& holder) {

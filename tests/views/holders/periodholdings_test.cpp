@@ -25,6 +25,7 @@ private slots:
     void bonusRatioFromUnchangedPositions();
     void fundQuarterWithChangesInBonusAdjustedShares();
     void stockQuarterListsItsFunds();
+    void quarterTakesTheTablesShareChange();
     void cellsAndColours();
     void keysMoveThePeriod();
     void chartOpensPeriodsByClickAndKeys();
@@ -52,8 +53,9 @@ struct Loaded {
     QTemporaryDir dir;
     MemDatabase db{QStringLiteral("periodtest")};
     ReferenceTables tables;
+    // Data written before T_smHist had its ShareChange: the change is worked out.
     Loaded() {
-        writeHistFile(dir.path(), bonusHistory());
+        writeHistFileWithoutShareChange(dir.path(), bonusHistory());
         const std::array tablesToLoad = {kHoldingHistoryTable};
         loadViewTables(db, dir.path(), tablesToLoad);
         fillHistoryNames(tables, 4, 3);
@@ -106,6 +108,24 @@ void PeriodHoldingsTest::stockQuarterListsItsFunds() {
         QCOMPARE(rows[i].smID, funds[i]);
         QCOMPARE(rows[i].shareChange, changes[i]);
     }
+}
+
+// The analysis writes the bonus-adjusted change itself: the list shows it as written.
+void PeriodHoldingsTest::quarterTakesTheTablesShareChange() {
+    QTemporaryDir dir;
+    std::vector<HistFixture> rows = bonusHistory();
+    rows[3].shareChange = 601;   // fund 0, stock 1, 2012Q2
+    rows[4].shareChange = 0;     // unchanged
+    rows[8].shareChange = -2999; // fund 0, stock 2, 2012Q2
+    writeHistFile(dir.path(), rows);
+    MemDatabase db(QStringLiteral("periodshare"));
+    const std::array tablesToLoad = {kHoldingHistoryTable};
+    loadViewTables(db, dir.path(), tablesToLoad);
+    const std::vector<PeriodHolding> q2 = readFundPeriodHoldings(db, 0, 20120630);
+    QCOMPARE(q2.size(), std::size_t(2));
+    QCOMPARE(q2[0].shareChange, 601.0);
+    QCOMPARE(q2[1].shareChange, -2999.0);
+    QCOMPARE(readStockPeriodHolders(db, 1, 20120630)[1].shareChange, 0.0);
 }
 
 void PeriodHoldingsTest::cellsAndColours() {

@@ -180,11 +180,10 @@ void StockSearchTest::stockWithoutHoldersNamesTheLatestPeriod() {
     ViewContext context{db, tables, dir.path(), nullptr, {}};
     HoldersPanel panel(context, nullptr, dir.filePath(u"size.json"_qs));
     panel.showStock(2);
-    QCOMPARE(panel.stateText(), u"没有私募基金持有该股票（数据最新报告期：2012年2季度）。"_qs);
+    QCOMPARE(panel.stateText(), u"截至2012年2季度，没有私募基金持有该股票"_qs);
     QCOMPARE(panel.holderList().grid().rowCount(), 1);
     panel.showStock(1);
     QCOMPARE(panel.stateText(), u"持有该股票的私募：1家"_qs);
-    QCOMPARE(noHoldersText(0), u"没有私募基金持有该股票。"_qs);
 }
 
 QTEST_MAIN(StockSearchTest)
