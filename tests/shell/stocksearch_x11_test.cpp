@@ -97,6 +97,11 @@ void StockSearchX11Checks::initialsOpenTheHoldersPanel() {
     auto* field = form->findChild<StockSearchField*>(u"stockSearchField"_qs);
     QVERIFY(field);
     QVERIFY(field->focusPolicy() & Qt::TabFocus);
+    // In the Tab order where it stands in the tool bar: after 帮助, before 数据更新.
+    auto* help = form->findChild<QWidget*>(u"helpButton"_qs);
+    QVERIFY(help);
+    QCOMPARE(help->nextInFocusChain(), field);
+    QCOMPARE(field->nextInFocusChain(), form->findChild<QWidget*>(u"updateButton"_qs));
 
     // Ctrl+F from anywhere in the window puts the cursor into the field.
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
