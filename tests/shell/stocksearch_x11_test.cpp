@@ -100,8 +100,11 @@ void StockSearchX11Checks::initialsOpenTheHoldersPanel() {
     // In the Tab order where it stands in the tool bar: after 帮助, before 数据更新.
     auto* help = form->findChild<QWidget*>(u"helpButton"_qs);
     QVERIFY(help);
-    QCOMPARE(help->nextInFocusChain(), field);
-    QCOMPARE(field->nextInFocusChain(), form->findChild<QWidget*>(u"updateButton"_qs));
+    help->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(help, Qt::Key_Tab);
+    QTRY_COMPARE(form->focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_COMPARE(form->focusWidget(), form->findChild<QWidget*>(u"updateButton"_qs));
 
     // Ctrl+F from anywhere in the window puts the cursor into the field.
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
