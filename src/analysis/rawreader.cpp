@@ -7,6 +7,7 @@
 #include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
+#include "analysis/rules/announcementdate.h"
 #include "analysis/workerthread.h"
 
 #include "data/textcodec.h"
@@ -1086,6 +1087,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const auto fileBytes =
         static_cast<double>(QFileInfo(rawFilePath(folder, RawFile::Holders)).size());
     int latest = 0;
+    const int lastIndexDay = market.lastIndexDay(); // index.csv is read before
     while (true) {
         if (market.holders.size() % 8192 == 0)
             pages.progress(market.holders.data(), market.holders.capacity() * sizeof(HolderRow),
@@ -1108,7 +1110,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
         }
         row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
         market.holders.push_back(row);
-        if (row.announced > latest) {
+        if (row.announced > latest && isAnnouncedInTime(row.announced, lastIndexDay)) {
             latest = row.announced;
             if (latestAnnouncement != nullptr)
                 latestAnnouncement->raise(latest);
