@@ -3,6 +3,7 @@
 #include "analysis/kernels/plainholderrow.h"
 #include "analysis/read/holdernames.h"
 #include "analysis/read/rawcsv.h"
+#include "analysis/rules/announcementdate.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,6 +108,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     market.holders.reserve(rowsAtMost(folder, RawFile::Holders, 40));
     HolderRowMemory last;
     int latest = 0;
+    const int lastIndexDay = market.lastIndexDay(); // index.csv is read before
     while (true) {
         HolderRow row;
         // A good row written plainly whose name and nature were met before is read straight from
@@ -123,9 +125,9 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             if (!checkHolderRow(csv, columns, codeIndex, names, last, row, report))
                 continue;
         }
-        row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
+        row.line = lineNumber(csv.line());
         market.holders.push_back(row);
-        if (row.announced > latest) {
+        if (row.announced > latest && isAnnouncedInTime(row.announced, lastIndexDay)) {
             latest = row.announced;
             if (latestAnnouncement != nullptr)
                 latestAnnouncement->raise(latest);

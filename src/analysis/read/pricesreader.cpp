@@ -20,6 +20,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     RawCsv csv(folder, RawFile::Prices, false);
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
+    std::vector<int> lines;
     std::vector<SeriesRun> runs;
     PriceRows rows(csv, columns, codeIndex, report);
     PriceRowValues row;
@@ -28,9 +29,10 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
         table.dates.push_back(row.date);
         table.closes.push_back(row.close);
         table.factors.push_back(row.factor);
+        lines.push_back(lineNumber(csv.line()));
     }
     report.countRead(RawFile::Prices, rows.read());
-    settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
+    settleTable(table, lines, runs, market.stocks.size(), RawFile::Prices, report);
     PriceSums sums;
     PriceSummer summer(market, asOf, sums);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {

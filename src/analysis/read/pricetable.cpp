@@ -5,8 +5,8 @@
 
 namespace tamso {
 
-void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
-                 RawFile file, InputReport& report) {
+void settleTable(PriceTable& table, std::vector<int>& lines, const std::vector<SeriesRun>& runs,
+                 std::size_t seriesCount, RawFile file, InputReport& report) {
     const bool withFactors = !table.factors.empty();
     std::vector<std::size_t> count(seriesCount, 0);
     std::vector<int> runCount(seriesCount, 0);
@@ -29,6 +29,7 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             offset += count[s];
         }
         PriceTable grouped;
+        std::vector<int> groupedLines(offset);
         grouped.dates.resize(offset);
         grouped.closes.resize(offset);
         if (withFactors)
@@ -44,11 +45,13 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             if (withFactors)
                 std::copy(table.factors.begin() + from, table.factors.begin() + to,
                           grouped.factors.begin() + at);
+            std::copy(lines.begin() + from, lines.begin() + to, groupedLines.begin() + at);
             table.end[run.series] += run.end - run.begin;
         }
         table.dates = std::move(grouped.dates);
         table.closes = std::move(grouped.closes);
         table.factors = std::move(grouped.factors);
+        lines = std::move(groupedLines);
     }
 
     std::vector<std::size_t> order;
@@ -82,9 +85,9 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
                 ++j;
             }
             for (std::size_t k = i + 1; k < j; ++k)
-                report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
+                report.skip(file, lines[order[k]], conflict ? "conflicting rows" : "duplicate row");
             if (conflict) {
-                report.skip(file, 0, "conflicting rows");
+                report.skip(file, lines[head], "conflicting rows");
             } else {
                 dates.push_back(table.dates[head]);
                 closes.push_back(table.closes[head]);

@@ -25,8 +25,8 @@ inline void addToRuns(std::vector<SeriesRun>& runs, std::size_t series, std::siz
 
 // Puts the rows of each series together (copied only when a series came in more than one run),
 // sorts each series by date, keeps one row of rows repeated exactly and drops every row of a day
-// given two different prices.
-void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
-                 RawFile file, InputReport& report);
+// given two different prices, reporting them at their lines (lines: each row's, as the table).
+void settleTable(PriceTable& table, std::vector<int>& lines, const std::vector<SeriesRun>& runs,
+                 std::size_t seriesCount, RawFile file, InputReport& report);
 
 } // namespace tamso

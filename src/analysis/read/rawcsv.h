@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,12 @@ QString rawFilePath(const QString& folder, RawFile file);
 
 // Rows a file of this size holds at most, for reserving: its rows are at least minRowBytes long.
 std::size_t rowsAtMost(const QString& folder, RawFile file, std::size_t minRowBytes);
+
+// A line number as the rows keep it (a file of more than two billion lines has its later lines
+// named by the largest).
+inline int lineNumber(qint64 line) {
+    return static_cast<int>(std::min<qint64>(line, INT_MAX));
+}
 
 // Text of a raw file's field as a QString.
 QString fromUtf8(std::string_view text);

@@ -75,6 +75,7 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     const int date = csv.column(u8"日期");
     const int close = csv.column(u8"收盘");
     std::vector<SeriesRun> runs;
+    std::vector<int> lines;
     while (csv.next()) {
         report.countRead(RawFile::Index);
         RowCheck check(csv, report);
@@ -87,8 +88,9 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
         addToRuns(runs, 0, market.index.dates.size());
         market.index.dates.push_back(day);
         market.index.closes.push_back(value);
+        lines.push_back(lineNumber(csv.line()));
     }
-    settleTable(market.index, runs, 1, RawFile::Index, report);
+    settleTable(market.index, lines, runs, 1, RawFile::Index, report);
     const auto used = static_cast<qint64>(market.index.rows());
     report.countUsed(RawFile::Index, used);
     if (used == 0)

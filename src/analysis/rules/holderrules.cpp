@@ -1,5 +1,6 @@
 #include "analysis/rules/holderrules.h"
 
+#include "analysis/rules/announcementdate.h"
 #include "analysis/rules/rawfields.h"
 
 namespace tamso {
@@ -21,7 +22,10 @@ QString managerName(const QString& holderName) {
     return (dash < 0 ? holderName : holderName.left(dash)).trimmed();
 }
 
-const char* invisibilityReason(const HolderRow& row, int asOf, const StockPriceSummary& prices) {
+const char* invisibilityReason(const HolderRow& row, int asOf, int lastIndexDay,
+                               const StockPriceSummary& prices) {
+    if (!isAnnouncedInTime(row.announced, lastIndexDay))
+        return "announced after the last index day";
     if (row.announced > asOf)
         return "announced after the as-of date";
     if (!isQuarterEnd(row.period))

@@ -19,9 +19,10 @@ bool nameSaysPrivate(std::string_view holderName);
 // trimmed (the whole name when there is none). Empty when nothing precedes the dash.
 QString managerName(const QString& holderName);
 
-// Formulas 1 and 3: why a good row is not visible at the as-of date (announced after it, a report
-// date that is not a quarter end or is after it, a stock without a price by the report date);
-// nullptr when it is visible.
-const char* invisibilityReason(const HolderRow& row, int asOf, const StockPriceSummary& prices);
+// Formulas 1 and 3: why a good row is not visible at the as-of date (announced after the index's
+// last day or after the as-of date, a report date that is not a quarter end or is after it, a
+// stock without a price by the report date); nullptr when it is visible.
+const char* invisibilityReason(const HolderRow& row, int asOf, int lastIndexDay,
+                               const StockPriceSummary& prices);
 
 } // namespace tamso

@@ -14,9 +14,11 @@ std::vector<HolderRow> visibleRows(RawMarket& market, std::vector<SkippedHolderR
         std::sort(rows.begin(), rows.end(), holderRowBefore);
     skipped.clear();
     std::size_t visible = 0;
+    const int lastIndexDay = market.lastIndexDay();
     for (const HolderRow& row : rows) {
-        const char* reason = invisibilityReason(
-            row, market.asOf, market.priceSummaries[static_cast<std::size_t>(row.stock)]);
+        const char* reason =
+            invisibilityReason(row, market.asOf, lastIndexDay,
+                               market.priceSummaries[static_cast<std::size_t>(row.stock)]);
         if (reason != nullptr)
             skipped.push_back({row.line, reason});
         else

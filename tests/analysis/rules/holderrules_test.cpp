@@ -57,7 +57,7 @@ TEST(HolderRules, InvisibleRowsGiveTheirReason) {
         HolderRow row;
         row.period = c.period;
         row.announced = c.announced;
-        const char* reason = invisibilityReason(row, asOf, *c.prices);
+        const char* reason = invisibilityReason(row, asOf, 20251231, *c.prices);
         EXPECT_EQ(std::string(reason != nullptr ? reason : ""),
                   std::string(c.reason != nullptr ? c.reason : ""))
             << c.period << " " << c.announced;
@@ -73,6 +73,10 @@ TEST(HolderRules, VisibleRowsDropRepeatedRowsAndReportInOrder) {
     market.priceSummaries.resize(2);
     market.priceSummaries[0].firstDate = 20250102;
     market.priceSummaries[1].firstDate = 20250102;
+    market.index.dates = {20251231};
+    market.index.closes = {1000};
+    market.index.begin = {0};
+    market.index.end = {1};
     const auto row = [](int stock, int period, int holder, double shares, int line,
                         int announced = 20250820) {
         HolderRow r;
