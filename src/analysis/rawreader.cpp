@@ -438,6 +438,7 @@ struct PriceSums {
     std::vector<StockPriceSummary> summaries; // per stock; those of stocks not met stay empty
     std::vector<int> stocks;                  // the stocks met, in the order they came
     std::vector<QuarterPrices> quarters;
+    std::vector<double> dailyReturnPrices; // on the index's days, each stock's together
 };
 
 // Sums the days of the stocks' prices into quarters as the formulas read them. Each stock's days
@@ -452,6 +453,7 @@ public:
         m_sums.summaries.assign(market.stocks.size(), {});
         m_sums.stocks.clear();
         m_sums.quarters.clear();
+        m_sums.dailyReturnPrices.clear();
         m_started.assign(market.stocks.size(), 0);
         m_asOfBound = asOf.bound();
         m_asOfSettled = asOf.settled();
@@ -469,6 +471,7 @@ public:
             m_summary = &m_sums.summaries[static_cast<std::size_t>(stock)];
             m_summary->firstDate = date;
             m_summary->quarterBegin = m_sums.quarters.size();
+            m_summary->dailyBegin = m_sums.dailyReturnPrices.size();
             m_bonus = &m_market.bonus[static_cast<std::size_t>(stock)];
             m_nextBonus = 0;
             m_shareFactor = 1;
@@ -497,6 +500,7 @@ public:
         sums.lastQ = q;
         sums.lastP = p;
         noteAsOf(stock, {date, close, q, p});
+        addOnIndexDays(date, p);
         return true;
     }
 
@@ -507,6 +511,33 @@ public:
     }
 
 private:
+    // The price counts from the index day on or after its date; the index days between the
+    // stock's days keep the last price before them.
+    void addOnIndexDays(int date, double p) {
+        const int offset = dayNumber(date) - m_market.indexFirstDayNumber;
+        if (offset >= static_cast<int>(m_market.indexDayOnOrAfter.size()))
+            return; // after the last index day
+        const auto day = static_cast<std::size_t>(
+            offset < 0 ? 0 : m_market.indexDayOnOrAfter[static_cast<std::size_t>(offset)]);
+        std::vector<double>& prices = m_sums.dailyReturnPrices;
+        StockPriceSummary& summary = *m_summary;
+        if (summary.dailyCount == 0)
+            summary.dailyFirstDay = day;
+        else if (day < summary.dailyFirstDay + summary.dailyCount)
+            summary.dailyCount -= 1; // the same index day: the later price replaces it
+        while (summary.dailyFirstDay + summary.dailyCount < day) {
+            makeRoomForOneMore(prices);
+            prices.push_back(prices.back());
+            summary.dailyCount += 1;
+        }
+        makeRoomForOneMore(prices);
+        if (summary.dailyBegin + summary.dailyCount < prices.size())
+            prices.back() = p;
+        else
+            prices.push_back(p);
+        summary.dailyCount += 1;
+    }
+
     void closeStock() {
         if (m_summary != nullptr)
             m_summary->quarterEnd = m_sums.quarters.size();
@@ -658,6 +689,8 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     summer.finish();
     market.priceSummaries = std::move(sums.summaries);
     market.quarters = std::move(sums.quarters);
+    market.dailyReturnPrices.clear();
+    market.dailyReturnPrices.push_back(std::move(sums.dailyReturnPrices));
     return static_cast<qint64>(table.rows());
 }
 
@@ -751,6 +784,10 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
     market.priceSummaries = std::move(parts[0].sums.summaries);
     market.quarters = std::move(parts[0].sums.quarters);
     market.quarters.reserve(quarterCount);
+    // The daily prices stay in their parts' arrays.
+    market.dailyReturnPrices.clear();
+    for (PricePart& part : parts)
+        market.dailyReturnPrices.push_back(std::move(part.sums.dailyReturnPrices));
     for (std::size_t k = 1; k < parts.size(); ++k) {
         PriceSums& sums = parts[k].sums;
         const std::size_t offset = market.quarters.size();
@@ -759,6 +796,7 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
             StockPriceSummary summary = sums.summaries[static_cast<std::size_t>(stock)];
             summary.quarterBegin += offset;
             summary.quarterEnd += offset;
+            summary.dailyPart = k;
             market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
         }
         sums = PriceSums();
@@ -836,6 +874,17 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     report.countUsed(RawFile::Index, used);
     if (used == 0)
         csv.fail("has no usable row");
+    const PriceSeries days = market.index.series(0);
+    market.indexFirstDayNumber = dayNumber(days.dates.front());
+    market.indexDayOnOrAfter.assign(
+        static_cast<std::size_t>(dayNumber(days.dates.back()) - market.indexFirstDayNumber + 1), 0);
+    int next = 0;
+    for (std::size_t offset = 0; offset < market.indexDayOnOrAfter.size(); ++offset) {
+        while (dayNumber(days.dates[static_cast<std::size_t>(next)]) - market.indexFirstDayNumber <
+               static_cast<int>(offset))
+            ++next;
+        market.indexDayOnOrAfter[offset] = next;
+    }
 }
 
 void readBonus(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,

@@ -65,6 +65,8 @@ TEST_F(AnalyzeCli, WritesTheDataSetAndPrintsTheSummary) {
         expected << QString::fromLatin1(table.fileName);
     for (const AnalysisTable& table : kHistoryTables)
         expected << QString::fromLatin1(table.fileName);
+    for (const AnalysisTable& table : kFollowTables)
+        expected << QString::fromLatin1(table.fileName);
     expected.sort();
     EXPECT_EQ(files, expected);
 
