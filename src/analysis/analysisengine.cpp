@@ -1,6 +1,7 @@
 #include "analysis/analysisengine.h"
 
 #include "analysis/followers.h"
+#include "analysis/workerthread.h"
 
 #include "analysis/hugepages.h"
 #include "analysis/marketprices.h"
@@ -201,16 +202,22 @@ public:
         std::vector<int> firstTimes;
         for (const ManagerTotals& totals : m_totals)
             firstTimes.push_back(totals.firstTime);
-        result.follow = backtestManagers(
-            m_market, m_rows,
-            [this](const HolderRow& row) { return m_market.isPrivate(row) ? smIdOf(row) : -1; },
-            firstTimes, m_asOf, m_followCost);
+        // The backtest reads only the market and the rows: it runs beside the other tables.
+        FollowTables follow;
+        WorkerThread followers([&] {
+            follow = backtestManagers(
+                m_market, m_rows,
+                [this](const HolderRow& row) { return m_market.isPrivate(row) ? smIdOf(row) : -1; },
+                firstTimes, m_asOf, m_followCost);
+        });
         m_plates = plateIds(result);
         m_slot.assign(ordered.size(), -1);
 
         for (const StockRows& stock : stocks)
             analyseStock(stock.begin, stock.end, result);
         finishManagers(ordered, result);
+        followers.join();
+        result.follow = std::move(follow);
         writeReferences(result, ordered);
         sortRows(result);
         m_report.managers = static_cast<int>(ordered.size());

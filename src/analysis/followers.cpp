@@ -9,12 +9,11 @@ namespace tamso {
 
 namespace {
 
-FollowStockPrices pricesOnIndexDays(const RawMarket& market, const PriceSeries& index,
-                                    std::size_t stock) {
+FollowStockPrices pricesOnIndexDays(const RawMarket& market, std::size_t stock) {
     const StockPriceSummary& summary = market.priceSummaries[stock];
     if (summary.dailyCount == 0)
         return {};
-    return {index.dates.subspan(summary.dailyFirstDay, summary.dailyCount),
+    return {summary.dailyFirstDay,
             std::span<const double>(market.dailyReturnPrices[summary.dailyPart])
                 .subspan(summary.dailyBegin, summary.dailyCount)};
 }
@@ -32,7 +31,7 @@ FollowTables backtestManagers(const RawMarket& market, std::span<const HolderRow
         follow.calendar.push_back({index.dates[i], index.closes[i]});
     follow.stocks.reserve(market.stocks.size());
     for (std::size_t stock = 0; stock < market.stocks.size(); ++stock)
-        follow.stocks.push_back(pricesOnIndexDays(market, index, stock));
+        follow.stocks.push_back(pricesOnIndexDays(market, stock));
     follow.lists.resize(market.stocks.size());
 
     std::vector<FollowManager> managers(firstTimes.size());

@@ -174,10 +174,6 @@ struct RawMarket {
     std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
     PriceTable index;                           // one series
-    // For each day from the index's first to its last, by day number, the index day on or after
-    // it: where a stock's price of that day first counts on the index's days.
-    int indexFirstDayNumber = 0;
-    std::vector<int> indexDayOnOrAfter;
     // Each stock's total-return price on the index's days, from the first index day on or after
     // its first day to the last its days reach: the last of its prices on or before each, for the
     // follower backtest. One array per part prices.csv was read in.

@@ -472,6 +472,7 @@ public:
             m_summary->firstDate = date;
             m_summary->quarterBegin = m_sums.quarters.size();
             m_summary->dailyBegin = m_sums.dailyReturnPrices.size();
+            m_indexDay = 0;
             m_bonus = &m_market.bonus[static_cast<std::size_t>(stock)];
             m_nextBonus = 0;
             m_shareFactor = 1;
@@ -514,13 +515,17 @@ private:
     // The price counts from the index day on or after its date; the index days between the
     // stock's days keep the last price before them.
     void addOnIndexDays(int date, double p) {
-        const int offset = dayNumber(date) - m_market.indexFirstDayNumber;
-        if (offset >= static_cast<int>(m_market.indexDayOnOrAfter.size()))
-            return; // after the last index day
-        const auto day = static_cast<std::size_t>(
-            offset < 0 ? 0 : m_market.indexDayOnOrAfter[static_cast<std::size_t>(offset)]);
-        std::vector<double>& prices = m_sums.dailyReturnPrices;
+        const std::span<const int> indexDates = m_market.index.series(0).dates;
         StockPriceSummary& summary = *m_summary;
+        if (summary.dailyCount == 0 && m_indexDay == 0)
+            m_indexDay = static_cast<std::size_t>(
+                std::lower_bound(indexDates.begin(), indexDates.end(), date) - indexDates.begin());
+        while (m_indexDay < indexDates.size() && indexDates[m_indexDay] < date)
+            ++m_indexDay;
+        if (m_indexDay == indexDates.size())
+            return; // after the last index day
+        const std::size_t day = m_indexDay;
+        std::vector<double>& prices = m_sums.dailyReturnPrices;
         if (summary.dailyCount == 0)
             summary.dailyFirstDay = day;
         else if (day < summary.dailyFirstDay + summary.dailyCount)
@@ -594,6 +599,7 @@ private:
     std::size_t m_nextBonus = 0;
     double m_shareFactor = 1;
     int m_lastDate = 0;
+    std::size_t m_indexDay = 0; // the first index day on or after the stock's last day
 };
 
 PriceColumns priceColumns(const RawCsv& csv) {
@@ -710,11 +716,22 @@ struct PricePart {
     std::exception_ptr error;
 };
 
+// Room for a day of every row of the part at once: growing by doubling would copy hundreds of
+// megabytes. Pages of the room not written are never touched.
+void reserveDailyPrices(const QString& folder, const PricePart& part, std::vector<double>& prices) {
+    constexpr qint64 kMinRowBytes = 16; // "000001,20250102,1,1\n" and a little less
+    const qint64 end =
+        part.end >= 0 ? part.end : QFileInfo(rawFilePath(folder, RawFile::Prices)).size();
+    prices.reserve(static_cast<std::size_t>(std::max<qint64>(end - part.begin, 0) / kMinRowBytes));
+    adviseHugePages(prices.data(), prices.capacity() * sizeof(double));
+}
+
 void readPricePart(const QString& folder, const RawMarket& market, const PriceColumns& columns,
                    const std::vector<int>& codeIndex, AsOfGate& asOf, PricePart& part) {
     try {
         RawCsv csv(folder, RawFile::Prices, part.begin, part.end, part.firstLine);
         PriceSummer summer(market, asOf, part.sums);
+        reserveDailyPrices(folder, part, part.sums.dailyReturnPrices);
         PriceRows rows(csv, columns, codeIndex, part.report);
         PriceRowValues row;
         while (rows.next(row)) {
@@ -874,17 +891,6 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     report.countUsed(RawFile::Index, used);
     if (used == 0)
         csv.fail("has no usable row");
-    const PriceSeries days = market.index.series(0);
-    market.indexFirstDayNumber = dayNumber(days.dates.front());
-    market.indexDayOnOrAfter.assign(
-        static_cast<std::size_t>(dayNumber(days.dates.back()) - market.indexFirstDayNumber + 1), 0);
-    int next = 0;
-    for (std::size_t offset = 0; offset < market.indexDayOnOrAfter.size(); ++offset) {
-        while (dayNumber(days.dates[static_cast<std::size_t>(next)]) - market.indexFirstDayNumber <
-               static_cast<int>(offset))
-            ++next;
-        market.indexDayOnOrAfter[offset] = next;
-    }
 }
 
 void readBonus(const QString& folder, RawMarket& market, const std::vector<int>& codeIndex,
