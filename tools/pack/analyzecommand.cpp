@@ -26,13 +26,25 @@ int runAnalyze(const QStringList& arguments) {
         bool ok = false;
         options.followCost = parsed.value(QStringLiteral("follow-cost"), QString()).toDouble(&ok);
         if (!ok || !std::isfinite(options.followCost) || options.followCost < 0 ||
-            options.followCost >= 1)
-            throw UsageError("--follow-cost needs a share of the traded value in [0, 1), such as "
-                             "0.001");
+            options.followCost >= 0.5)
+            // Below a half, a trade never costs all there is (it trades at most twice the value).
+            throw UsageError("--follow-cost needs a share of the traded value from 0 to below "
+                             "0.5, such as 0.001");
     }
+    // Held from the start: a second run stops before it has read anything, and what an
+    // interrupted run left is put back before this one begins.
+    DataFolderReplacement output(parsed.positional[1]);
     InputReport report;
-    const AnalysisResult result = analyzeRawFolder(parsed.positional[0], options, report);
-    writeAnalysis(parsed.positional[1], result, keyOption(parsed));
+    AnalysisResult result;
+    try {
+        result = analyzeRawFolder(parsed.positional[0], options, report);
+    } catch (const AnalysisInputError&) {
+        // Rows were read but none could be used: the reasons lead to the cause.
+        if (report.skippedTotal() > 0)
+            writeStdout(report.readingLines().join(u'\n').toUtf8() + '\n');
+        throw;
+    }
+    writeAnalysis(output, result, keyOption(parsed));
     writeStdout(report.summaryLines().join(u'\n').toUtf8() + '\n');
     return 0;
 }
