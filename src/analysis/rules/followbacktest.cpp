@@ -1,5 +1,7 @@
 #include "analysis/rules/followbacktest.h"
 
+#include "analysis/rules/currentlist.h"
+
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
 
@@ -8,21 +10,6 @@
 #include <tuple>
 
 namespace tamso {
-
-int oldestCurrentPeriod(int date) {
-    static constexpr int kQuarterEnds[] = {331, 630, 930, 1231};
-    int year = date / 10000;
-    const int monthDay = date % 10000;
-    int quarter = 3; // of the latest quarter end on or before date
-    while (quarter >= 0 && monthDay < kQuarterEnds[quarter])
-        --quarter;
-    if (quarter < 0) {
-        quarter = 3;
-        --year;
-    }
-    const int oldest = year * 4 + quarter - 2;
-    return oldest / 4 * 10000 + kQuarterEnds[oldest % 4];
-}
 
 namespace {
 
@@ -42,7 +29,6 @@ struct KnownList {
     int period = 0;
     int announced = 0;
     double disclosedValue = 0; // shares × the close of the period's last trading day
-    bool quarterEnd = false;
 };
 
 // The manager's stocks (ascending) and every list of them, by announcement.
@@ -136,8 +122,7 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
             if (event.period < list.period)
                 continue;
             const bool had = list.disclosedValue > 0;
-            list = {event.period, event.announced, event.shares * event.periodClose,
-                    isQuarterEnd(event.period)};
+            list = {event.period, event.announced, event.shares * event.periodClose};
             const bool has = list.disclosedValue > 0;
             // A list without m after one without m changes nothing.
             targetMayChange = targetMayChange || had || has;
@@ -158,7 +143,7 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
             double total = 0;
             for (const int slot : valued) {
                 const KnownList& list = known[static_cast<std::size_t>(slot)];
-                if (list.quarterEnd && list.period >= oldestCurrent && list.period <= date) {
+                if (isCurrentPeriod(list.period, date)) {
                     targetSlots.push_back(slot);
                     total += list.disclosedValue;
                 }
