@@ -302,6 +302,120 @@ TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
     EXPECT_EQ(result.records[1].driftGainRate, 909); // 6000 / 5500 − 1 = 0.0909
 }
 
+// A mistyped 公告日 after the index's last day (20251105) is a bad row: it neither moves the
+// default D nor counts as of a later D.
+TEST(AnalysisAsOf, AnAnnouncementAfterTheLastIndexDayIsABadRow) {
+    for (const int asOf : {0, 20251031, 20530101}) {
+        SCOPED_TRACE(asOf);
+        RawFixture raw;
+        raw.write(QStringLiteral("holders.csv"),
+                  raw.read(QStringLiteral("holders.csv")) +
+                      "600002,20250930,20521020,丁投资有限公司-丁一号私募证券投资基金,私募基金,"
+                      "100,0.10,新进\n");
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {asOf}, report);
+        EXPECT_EQ(result.asOf, asOf == 0 ? 20251105 : asOf);
+        EXPECT_EQ(report.skipped("announced after the last index day"), 1);
+        EXPECT_TRUE(report.summaryLines().join(u'\n').contains(
+            u"announced after the last index day: 1 (holders.csv:26)"));
+        for (const FundRankRow& row : result.ranking)
+            EXPECT_NE(row.smName, u"丁投资有限公司");
+    }
+}
+
+// The pools take every stock whose latest list is current on D (its report period one of the
+// three latest quarter ends on or before D), each with its own latest period. As of 20251010 with
+// only 600002's third-quarter list out (announced 20251005), 600001 stays with its 20250630 list
+// (甲 and 乙); a year on, the lists of 20250930 are no longer current.
+TEST(AnalysisAsOf, PoolsTakeEveryStockWhoseLatestListIsCurrent) {
+    const struct {
+        int asOf;
+        std::vector<std::pair<int, int>> holdingPool; // T_smCG: CodeID, DataTime
+        std::vector<int> managers;                    // its smCount
+    } cases[] = {
+        {20251010, {{1, 20250630}, {2, 20250930}}, {2, 2}},
+        {20260629, {{0, 20250930}, {1, 20250930}, {2, 20250930}}, {1, 1, 2}},
+        {20260630, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asOf);
+        RawFixture raw;
+        QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
+        raw.write(QStringLiteral("holders.csv"),
+                  bytes.replace("600002,20250930,20251020", "600002,20250930,20251005"));
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
+        std::vector<std::pair<int, int>> pool;
+        std::vector<int> managers;
+        for (const PoolRow& row : result.pools[0]) {
+            pool.emplace_back(row.codeID, row.dataTime);
+            managers.push_back(row.smCount);
+        }
+        EXPECT_EQ(pool, c.holdingPool);
+        EXPECT_EQ(managers, c.managers);
+    }
+}
+
+// A list announced again replaces the earlier one (a list: the rows of one code, report period
+// and announcement). 600002's 20250630 list (乙 1000 shares, the mutual fund 3000), announced
+// 20250720, is announced again on 20250801: as it was, or corrected to 1500 shares for 乙. From
+// then on only the later list counts; before it, the earlier one stands.
+TEST(AnalysisAsOf, AListAnnouncedAgainReplacesTheEarlierOne) {
+    const struct {
+        const char* what;
+        const char* shares; // 乙's in the list of 20250801
+        int asOf;
+        std::vector<std::pair<double, HoldingChange>> history; // 乙 in 600002 by period
+        double amount;                                         // its T_smAll Amount
+        qint64 replaced;
+    } cases[] = {
+        {"repeated",
+         "1000",
+         kAsOf,
+         {{1000, HoldingChange::New},
+          {1000, HoldingChange::Unchanged},
+          {2001, HoldingChange::Unchanged}},
+         20000,
+         2},
+        {"corrected",
+         "1500",
+         kAsOf,
+         {{1000, HoldingChange::New}, {1500, HoldingChange::Added}, {2001, HoldingChange::Reduced}},
+         20000 + 500 * 23,
+         2},
+        {"corrected, not yet announced",
+         "1500",
+         20250730,
+         {{1000, HoldingChange::New}, {1000, HoldingChange::Unchanged}},
+         20000,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawFixture raw;
+        const QByteArray again =
+            QByteArray("600002,20250630,20250801,乙资产管理有限公司-乙成长私募基金,,") + c.shares +
+            ",2.00,\n600002,20250630,20250801,中国银行股份有限公司-华夏成长混合型证券投资基金,"
+            "证券投资基金,3000,6.00,\n";
+        const QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
+        raw.write(QStringLiteral("holders.csv"), bytes + again);
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
+        std::vector<std::pair<double, HoldingChange>> history;
+        for (const HoldingHistoryRow& row : result.history)
+            if (row.smID == 1 && row.codeID == 2)
+                history.emplace_back(row.shares, row.change);
+        EXPECT_EQ(history, c.history);
+        const auto record =
+            std::find_if(result.records.begin(), result.records.end(),
+                         [](const OperationRecordRow& r) { return r.smID == 1 && r.codeID == 2; });
+        ASSERT_NE(record, result.records.end());
+        EXPECT_DOUBLE_EQ(record->amount, c.amount);
+        EXPECT_EQ(report.skipped("replaced by a later list"), c.replaced);
+        EXPECT_EQ(report.skipped("duplicate row"), 1); // the mutual fund's row of line 5 only
+    }
+}
+
 // 乙 followed from 20250630, the first index day after its FirstTime 20250420: the lists of
 // 20250331 (500 × 12 in 600001, 1000 × 20 in 600002), of 20250630 from 20250930 (300 × 14, 1000 ×
 // 24) and of 20250930 from 20251031 (600001's without 乙: sold; 2001 × 13 in 600002). P of
@@ -382,128 +496,8 @@ TEST(AnalysisAsOf, FollowerBacktestSeesNothingLater) {
                            x.trades),
                   std::tie(y.smID, y.startDate, y.totalRate, y.yearRate, y.maxDrawdown, y.indexRate,
                            y.trades));
+    }
+}
 
-        // A mistyped 公告日 after the index's last day (20251105) is a bad row: it neither moves
-        // the default D nor counts as of a later D.
-        TEST(AnalysisAsOf, AnAnnouncementAfterTheLastIndexDayIsABadRow) {
-            for (const int asOf : {0, 20251031, 20530101}) {
-                SCOPED_TRACE(asOf);
-                RawFixture raw;
-                raw.write(
-                    QStringLiteral("holders.csv"),
-                    raw.read(QStringLiteral("holders.csv")) +
-                        "600002,20250930,20521020,丁投资有限公司-丁一号私募证券投资基金,私募基金,"
-                        "100,0.10,新进\n");
-                InputReport report;
-                const AnalysisResult result = analyzeRawFolder(raw.folder(), {asOf}, report);
-                EXPECT_EQ(result.asOf, asOf == 0 ? 20251105 : asOf);
-                EXPECT_EQ(report.skipped("announced after the last index day"), 1);
-                EXPECT_TRUE(report.summaryLines().join(u'\n').contains(
-                    u"announced after the last index day: 1 (holders.csv:26)"));
-                for (const FundRankRow& row : result.ranking)
-                    EXPECT_NE(row.smName, u"丁投资有限公司");
-            }
-        }
-
-        // The pools take every stock whose latest list is current on D (its report period one of
-        // the three latest quarter ends on or before D), each with its own latest period. As of
-        // 20251010 with only 600002's third-quarter list out (announced 20251005), 600001 stays
-        // with its 20250630 list (甲 and 乙); a year on, the lists of 20250930 are no longer
-        // current.
-        TEST(AnalysisAsOf, PoolsTakeEveryStockWhoseLatestListIsCurrent) {
-            const struct {
-                int asOf;
-                std::vector<std::pair<int, int>> holdingPool; // T_smCG: CodeID, DataTime
-                std::vector<int> managers;                    // its smCount
-            } cases[] = {
-                {20251010, {{1, 20250630}, {2, 20250930}}, {2, 2}},
-                {20260629, {{0, 20250930}, {1, 20250930}, {2, 20250930}}, {1, 1, 2}},
-                {20260630, {}, {}},
-            };
-            for (const auto& c : cases) {
-                SCOPED_TRACE(c.asOf);
-                RawFixture raw;
-                QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
-                raw.write(QStringLiteral("holders.csv"),
-                          bytes.replace("600002,20250930,20251020", "600002,20250930,20251005"));
-                InputReport report;
-                const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
-                std::vector<std::pair<int, int>> pool;
-                std::vector<int> managers;
-                for (const PoolRow& row : result.pools[0]) {
-                    pool.emplace_back(row.codeID, row.dataTime);
-                    managers.push_back(row.smCount);
-                }
-                EXPECT_EQ(pool, c.holdingPool);
-                EXPECT_EQ(managers, c.managers);
-            }
-        }
-
-        // A list announced again replaces the earlier one (a list: the rows of one code, report
-        // period and announcement). 600002's 20250630 list (乙 1000 shares, the mutual fund 3000),
-        // announced 20250720, is announced again on 20250801: as it was, or corrected to 1500
-        // shares for 乙. From then on only the later list counts; before it, the earlier one
-        // stands.
-        TEST(AnalysisAsOf, AListAnnouncedAgainReplacesTheEarlierOne) {
-            const struct {
-                const char* what;
-                const char* shares; // 乙's in the list of 20250801
-                int asOf;
-                std::vector<std::pair<double, HoldingChange>> history; // 乙 in 600002 by period
-                double amount;                                         // its T_smAll Amount
-                qint64 replaced;
-            } cases[] = {
-                {"repeated",
-                 "1000",
-                 kAsOf,
-                 {{1000, HoldingChange::New},
-                  {1000, HoldingChange::Unchanged},
-                  {2001, HoldingChange::Unchanged}},
-                 20000,
-                 2},
-                {"corrected",
-                 "1500",
-                 kAsOf,
-                 {{1000, HoldingChange::New},
-                  {1500, HoldingChange::Added},
-                  {2001, HoldingChange::Reduced}},
-                 20000 + 500 * 23,
-                 2},
-                {"corrected, not yet announced",
-                 "1500",
-                 20250730,
-                 {{1000, HoldingChange::New}, {1000, HoldingChange::Unchanged}},
-                 20000,
-                 0},
-            };
-            for (const auto& c : cases) {
-                SCOPED_TRACE(c.what);
-                RawFixture raw;
-                const QByteArray again =
-                    QByteArray("600002,20250630,20250801,乙资产管理有限公司-乙成长私募基金,,") +
-                    c.shares +
-                    ",2.00,\n600002,20250630,20250801,中国银行股份有限公司-"
-                    "华夏成长混合型证券投资基金,"
-                    "证券投资基金,3000,6.00,\n";
-                const QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
-                raw.write(QStringLiteral("holders.csv"), bytes + again);
-                InputReport report;
-                const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
-                std::vector<std::pair<double, HoldingChange>> history;
-                for (const HoldingHistoryRow& row : result.history)
-                    if (row.smID == 1 && row.codeID == 2)
-                        history.emplace_back(row.shares, row.change);
-                EXPECT_EQ(history, c.history);
-                const auto record = std::find_if(
-                    result.records.begin(), result.records.end(),
-                    [](const OperationRecordRow& r) { return r.smID == 1 && r.codeID == 2; });
-                ASSERT_NE(record, result.records.end());
-                EXPECT_DOUBLE_EQ(record->amount, c.amount);
-                EXPECT_EQ(report.skipped("replaced by a later list"), c.replaced);
-                EXPECT_EQ(report.skipped("duplicate row"),
-                          1); // the mutual fund's row of line 5 only
-            }
-        }
-
-    } // namespace
+} // namespace
 } // namespace tamso
