@@ -1,6 +1,8 @@
 #include "analysis/analysisengine.h"
 
+#include "analysis/parallel/workerthread.h"
 #include "analysis/read/rawmarketreader.h"
+#include "analysis/rules/followers.h"
 #include "analysis/rules/holdingtables.h"
 #include "analysis/rules/visiblerows.h"
 
@@ -8,7 +10,7 @@
 
 namespace tamso {
 
-AnalysisResult analyzeMarket(RawMarket market, InputReport& report) {
+AnalysisResult analyzeMarket(RawMarket market, InputReport& report, double followCost) {
     if (market.asOf == 0)
         throw AnalysisInputError("holders.csv has no usable row");
     std::vector<SkippedHolderRow> skipped;
@@ -20,7 +22,13 @@ AnalysisResult analyzeMarket(RawMarket market, InputReport& report) {
         throw AnalysisInputError("holders.csv has no usable row as of " +
                                  std::to_string(market.asOf));
     report.countUsed(RawFile::Holders, static_cast<qint64>(rows.size()));
-    AnalysisResult result = computeTables(market, rows, stocks);
+    const ManagerNumbers managers = numberManagers(market, rows);
+    // The backtest reads only the market and the rows: it runs beside the other tables.
+    FollowTables follow;
+    WorkerThread followers([&] { follow = backtestManagers(market, rows, managers, followCost); });
+    AnalysisResult result = computeTables(market, rows, stocks, managers);
+    followers.join();
+    result.follow = std::move(follow);
     report.managers = static_cast<int>(result.ranking.size());
     report.stocks = static_cast<int>(stocks.size());
     report.records = static_cast<int>(result.records.size());
@@ -30,7 +38,7 @@ AnalysisResult analyzeMarket(RawMarket market, InputReport& report) {
 
 AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,
                                 InputReport& report) {
-    return analyzeMarket(readRawMarket(folder, report, options.asOf), report);
+    return analyzeMarket(readRawMarket(folder, report, options.asOf), report, options.followCost);
 }
 
 } // namespace tamso

@@ -5,6 +5,8 @@
 #include "analysis/read/pricesummer.h"
 #include "analysis/read/rawcsv.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -31,11 +33,21 @@ struct PricePart {
     std::exception_ptr error;
 };
 
+// Room for a day of every row of the part at once: growing by doubling would copy hundreds of
+// megabytes. Pages of the room not written are never touched.
+void reserveDailyPrices(const QString& folder, const PricePart& part, std::vector<double>& prices) {
+    constexpr qint64 kMinRowBytes = 16; // "000001,20250102,1,1\n" and a little less
+    const qint64 end =
+        part.end >= 0 ? part.end : QFileInfo(rawFilePath(folder, RawFile::Prices)).size();
+    prices.reserve(static_cast<std::size_t>(std::max<qint64>(end - part.begin, 0) / kMinRowBytes));
+}
+
 void readPricePart(const QString& folder, const RawMarket& market, const PriceColumns& columns,
                    const std::vector<int>& codeIndex, AsOfGate& asOf, PricePart& part) {
     try {
         RawCsv csv(folder, RawFile::Prices, part.begin, part.end, part.firstLine);
         PriceSummer summer(market, asOf, part.sums);
+        reserveDailyPrices(folder, part, part.sums.dailyReturnPrices);
         PriceRows rows(csv, columns, codeIndex, part.report);
         PriceRowValues row;
         while (rows.next(row)) {
@@ -97,6 +109,10 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
     market.priceSummaries = std::move(parts[0].sums.summaries);
     market.quarters = std::move(parts[0].sums.quarters);
     market.quarters.reserve(quarterCount);
+    // The daily prices stay in their parts' arrays.
+    market.dailyReturnPrices.clear();
+    for (PricePart& part : parts)
+        market.dailyReturnPrices.push_back(std::move(part.sums.dailyReturnPrices));
     for (std::size_t k = 1; k < parts.size(); ++k) {
         PriceSums& sums = parts[k].sums;
         const std::size_t offset = market.quarters.size();
@@ -105,6 +121,7 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
             StockPriceSummary summary = sums.summaries[static_cast<std::size_t>(stock)];
             summary.quarterBegin += offset;
             summary.quarterEnd += offset;
+            summary.dailyPart = k;
             market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
         }
         sums = PriceSums();

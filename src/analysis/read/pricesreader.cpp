@@ -42,6 +42,8 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     summer.finish();
     market.priceSummaries = std::move(sums.summaries);
     market.quarters = std::move(sums.quarters);
+    market.dailyReturnPrices.clear();
+    market.dailyReturnPrices.push_back(std::move(sums.dailyReturnPrices));
     return static_cast<qint64>(table.rows());
 }
 

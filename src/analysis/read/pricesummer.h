@@ -4,7 +4,9 @@
 #include "analysis/rules/marketprices.h"
 #include "analysis/rules/rawmarket.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct PriceSums {
     std::vector<StockPriceSummary> summaries; // per stock; those of stocks not met stay empty
     std::vector<int> stocks;                  // the stocks met, in the order they came
     std::vector<QuarterPrices> quarters;
+    std::vector<double> dailyReturnPrices; // on the index's days, each stock's together
 };
 
 // Sums the days of the stocks' prices into quarters as the formulas read them. Each stock's days
@@ -29,6 +32,7 @@ public:
         m_sums.summaries.assign(market.stocks.size(), {});
         m_sums.stocks.clear();
         m_sums.quarters.clear();
+        m_sums.dailyReturnPrices.clear();
         m_started.assign(market.stocks.size(), 0);
         m_asOfBound = asOf.bound();
         m_asOfSettled = asOf.settled();
@@ -46,6 +50,8 @@ public:
             m_summary = &m_sums.summaries[static_cast<std::size_t>(stock)];
             m_summary->firstDate = date;
             m_summary->quarterBegin = m_sums.quarters.size();
+            m_summary->dailyBegin = m_sums.dailyReturnPrices.size();
+            m_indexDay = 0;
             m_shareFactor = ShareFactorWalk(m_market.bonus[static_cast<std::size_t>(stock)]);
             m_lastDate = 0;
         }
@@ -55,6 +61,7 @@ public:
         const DayPrices day = dayPrices(date, close, m_shareFactor.at(date), factor);
         addDayToQuarters(m_sums.quarters, m_summary->quarterBegin, day);
         noteAsOf(stock, day);
+        addOnIndexDays(date, day.p);
         return true;
     }
 
@@ -65,6 +72,35 @@ public:
     }
 
 private:
+    // The price counts from the index day on or after its date; the index days between the
+    // stock's days keep the last price before them.
+    void addOnIndexDays(int date, double p) {
+        const std::span<const int> indexDates = m_market.index.series(0).dates;
+        StockPriceSummary& summary = *m_summary;
+        if (summary.dailyCount == 0 && m_indexDay == 0)
+            m_indexDay = static_cast<std::size_t>(
+                std::lower_bound(indexDates.begin(), indexDates.end(), date) - indexDates.begin());
+        while (m_indexDay < indexDates.size() && indexDates[m_indexDay] < date)
+            ++m_indexDay;
+        if (m_indexDay == indexDates.size())
+            return; // after the last index day
+        const std::size_t day = m_indexDay;
+        std::vector<double>& prices = m_sums.dailyReturnPrices;
+        if (summary.dailyCount == 0)
+            summary.dailyFirstDay = day;
+        else if (day < summary.dailyFirstDay + summary.dailyCount)
+            summary.dailyCount -= 1; // the same index day: the later price replaces it
+        while (summary.dailyFirstDay + summary.dailyCount < day) {
+            prices.push_back(prices.back());
+            summary.dailyCount += 1;
+        }
+        if (summary.dailyBegin + summary.dailyCount < prices.size())
+            prices.back() = p;
+        else
+            prices.push_back(p);
+        summary.dailyCount += 1;
+    }
+
     void closeStock() {
         if (m_summary != nullptr)
             m_summary->quarterEnd = m_sums.quarters.size();
@@ -119,6 +155,7 @@ private:
     StockPriceSummary* m_summary = nullptr;
     ShareFactorWalk m_shareFactor;
     int m_lastDate = 0;
+    std::size_t m_indexDay = 0; // the first index day on or after the stock's last day
 };
 
 } // namespace tamso

@@ -14,30 +14,6 @@ namespace tamso {
 
 namespace {
 
-// Numbers of the used managers (smID) by their GBK bytes; -1 for managers without a used row.
-std::vector<int> managerIds(const RawMarket& market, const std::vector<HolderRow>& rows,
-                            std::vector<int>& ordered) {
-    std::vector<char> used(market.managers.size(), 0);
-    for (const HolderRow& row : rows) {
-        if (market.isPrivate(row))
-            used[static_cast<std::size_t>(
-                market.holderNames[static_cast<std::size_t>(row.holder)].manager)] = 1;
-    }
-    std::vector<std::pair<QByteArray, int>> names;
-    for (std::size_t m = 0; m < used.size(); ++m) {
-        if (used[m])
-            names.emplace_back(market.managersGbk[m], int(m));
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<int> ids(market.managers.size(), -1);
-    ordered.clear();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        ids[static_cast<std::size_t>(names[i].second)] = static_cast<int>(i);
-        ordered.push_back(names[i].second);
-    }
-    return ids;
-}
-
 // One manager's holding of the stock being analysed, over its disclosed periods.
 struct Position {
     double units = 0;         // U at the previous disclosed period (0: absent there)
@@ -55,25 +31,21 @@ struct Position {
 
 class HoldingWalk {
 public:
-    HoldingWalk(const RawMarket& market, const std::vector<HolderRow>& rows)
+    HoldingWalk(const RawMarket& market, const std::vector<HolderRow>& rows,
+                const ManagerNumbers& managers)
         : m_market(market)
         , m_asOf(market.asOf)
         , m_rows(rows)
+        , m_managers(managers)
         , m_index(market.index.series(0)) {}
 
     AnalysisResult run(const std::vector<StockRows>& stocks) {
         AnalysisResult result;
         result.asOf = m_asOf;
-        std::vector<int> ordered;
-        m_smIds = managerIds(m_market, m_rows, ordered);
+        const std::vector<int>& ordered = m_managers.managers;
         m_totals.assign(ordered.size(), ManagerTotals{});
-        for (const HolderRow& row : m_rows) {
-            if (!m_market.isPrivate(row))
-                continue;
-            ManagerTotals& totals = m_totals[static_cast<std::size_t>(smIdOf(row))];
-            if (totals.firstTime == 0 || row.announced < totals.firstTime)
-                totals.firstTime = row.announced;
-        }
+        for (std::size_t smID = 0; smID < ordered.size(); ++smID)
+            m_totals[smID].firstTime = m_managers.firstTimes[smID];
         const std::vector<QByteArray> sectors = sortedSectors(m_market.stocks);
         m_plates = plateIds(m_market.stocks, sectors);
         m_slot.assign(ordered.size(), -1);
@@ -97,10 +69,7 @@ public:
     }
 
 private:
-    int smIdOf(const HolderRow& row) const {
-        return m_smIds[static_cast<std::size_t>(
-            m_market.holderNames[static_cast<std::size_t>(row.holder)].manager)];
-    }
+    int smIdOf(const HolderRow& row) const { return m_managers.smIdOf(m_market, row); }
 
     Position& position(int smID) {
         int& slot = m_slot[static_cast<std::size_t>(smID)];
@@ -254,8 +223,8 @@ private:
     const RawMarket& m_market;
     int m_asOf;
     const std::vector<HolderRow>& m_rows;
+    const ManagerNumbers& m_managers;
     IndexPrices m_index;
-    std::vector<int> m_smIds;            // by manager index
     std::vector<ManagerTotals> m_totals; // by smID
     std::vector<int> m_plates;           // by stock
     // Positions of the stock being analysed; m_slot maps smID to its place, -1 when none.
@@ -266,9 +235,40 @@ private:
 
 } // namespace
 
+ManagerNumbers numberManagers(const RawMarket& market, const std::vector<HolderRow>& rows) {
+    std::vector<char> used(market.managers.size(), 0);
+    for (const HolderRow& row : rows) {
+        if (market.isPrivate(row))
+            used[static_cast<std::size_t>(
+                market.holderNames[static_cast<std::size_t>(row.holder)].manager)] = 1;
+    }
+    std::vector<std::pair<QByteArray, int>> names;
+    for (std::size_t m = 0; m < used.size(); ++m) {
+        if (used[m])
+            names.emplace_back(market.managersGbk[m], int(m));
+    }
+    std::sort(names.begin(), names.end());
+    ManagerNumbers numbers;
+    numbers.smIds.assign(market.managers.size(), -1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        numbers.smIds[static_cast<std::size_t>(names[i].second)] = static_cast<int>(i);
+        numbers.managers.push_back(names[i].second);
+    }
+    numbers.firstTimes.assign(names.size(), 0);
+    for (const HolderRow& row : rows) {
+        const int smID = numbers.smIdOf(market, row);
+        if (smID < 0)
+            continue;
+        int& firstTime = numbers.firstTimes[static_cast<std::size_t>(smID)];
+        if (firstTime == 0 || row.announced < firstTime)
+            firstTime = row.announced;
+    }
+    return numbers;
+}
+
 AnalysisResult computeTables(const RawMarket& market, const std::vector<HolderRow>& rows,
-                             const std::vector<StockRows>& stocks) {
-    return HoldingWalk(market, rows).run(stocks);
+                             const std::vector<StockRows>& stocks, const ManagerNumbers& managers) {
+    return HoldingWalk(market, rows, managers).run(stocks);
 }
 
 } // namespace tamso
