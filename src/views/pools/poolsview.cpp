@@ -65,7 +65,7 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_poolGrid->grid().setColCount(kPoolColumnCount);
     m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
-    openHoldersOnActivation(m_poolGrid, DataView::context());
+    setUpStockList(m_poolGrid, DataView::context());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
