@@ -220,6 +220,13 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(report.skipped("duplicate row"), 2); // the price and the mutual fund's row
     EXPECT_EQ(report.skipped("conflicting rows"), 2);
     EXPECT_EQ(report.used(RawFile::Prices), 18);
+    // Settled after the file was read again keeping every day, at their real lines (the repeated
+    // price moved 000003 one line on).
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(summary.contains(u"duplicate row: 2 (prices.csv:3, holders.csv:5)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"conflicting rows: 2 (prices.csv:17, prices.csv:18)"))
+        << summary.toStdString();
     // 000003 still has its close of 20250630 for the second quarter.
     EXPECT_EQ(result.records.size(), 5u);
 }
@@ -372,8 +379,32 @@ TEST(AnalysisInput, FirstPlacesAreInFileOrder) {
     analyzeRawFolder(raw.folder(), {kAsOf}, report);
     const QString summary = report.summaryLines().join(u'\n');
     EXPECT_TRUE(
-        summary.contains(u"conflicting rows: 4 (stocks.csv:5, stocks.csv:6, stocks.csv:7, ...)"))
+        summary.contains(u"renamed: the code's last row counts: 2 (stocks.csv:5, stocks.csv:6)"))
         << summary.toStdString();
+}
+
+// A stock renamed (甲银行 to ST甲银行 and back, a new sector) keeps its last row, with its prices
+// and holders; the earlier rows are reported.
+TEST(AnalysisInput, ARenamedStockKeepsItsLastRow) {
+    RawFixture raw;
+    raw.replace(u"stocks.csv"_s, "600001,甲银行,银行\n",
+                "600001,甲银行,银行\n600001,ST甲银行,银行\n600001,甲银行,银行\n");
+    raw.replace(u"stocks.csv"_s, "600002,乙科技股份,半导体\n",
+                "600002,乙科技,电子\n600002,乙科技股份,半导体\n");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("renamed: the code's last row counts"), 2);
+    EXPECT_EQ(report.skipped("duplicate row"), 2); // 600001's first row, the mutual fund's row
+    EXPECT_EQ(report.used(RawFile::Stocks), 3);
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(summary.contains(u"renamed: the code's last row counts: 2 (stocks.csv:3, "
+                                 u"stocks.csv:5)"))
+        << summary.toStdString();
+    // The worked example's results, unchanged: every stock, price and holder row still counts.
+    EXPECT_EQ(report.used(RawFile::Holders), 20);
+    EXPECT_EQ(result.records.size(), 5u);
+    EXPECT_EQ(result.ranking.size(), 2u);
+    EXPECT_EQ(result.sectorRecords.size(), 2 * 50); // 半导体 and 银行: 电子 went with its row
 }
 
 // A part of a file counts its lines from 1; joined, its places move on by the lines before it,

@@ -10,6 +10,7 @@
 #include "views/holders/holdersentry.h"
 #include "views/holders/stocklookup.h"
 
+#include <QEvent>
 #include <QToolTip>
 
 namespace tamso {
@@ -38,11 +39,24 @@ StockFollowAction::StockFollowAction(GridView* list, const ReferenceTables& tabl
     list->insertAction(existing.isEmpty() ? nullptr : existing.first(), this);
     connect(this, &QAction::triggered, this, &StockFollowAction::toggleCurrent);
     connect(&list->grid(), &ResultGrid::currentRowChanged, this, [this] { updateText(); });
+    // The row's cells may change under the same current row (a list filled again, a dialog
+    // switched to a list of funds): looked at again right before the menu or the shortcut acts.
+    list->installEventFilter(this);
+    updateText();
+}
+
+bool StockFollowAction::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list &&
+        (event->type() == QEvent::ContextMenu || event->type() == QEvent::ShortcutOverride))
+        updateText();
+    return QAction::eventFilter(watched, event);
 }
 
 void StockFollowAction::updateText() {
     const ResultGrid& grid = m_list->grid();
     const QString code = followCodeOfGridRow(grid, grid.currentRow(), m_tables);
+    // A row that names no stock (a list of funds) offers nothing to follow.
+    setEnabled(!code.isEmpty());
     setText(!code.isEmpty() && m_store.followsStock(code) ? QStringLiteral("取消关注")
                                                           : QStringLiteral("关注"));
 }

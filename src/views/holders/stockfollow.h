@@ -19,7 +19,8 @@ QString stockFollowNotice(const QString& name, const QString& code, bool followe
 
 // 关注 / 取消关注 of the stock of a stock list's current row: Ctrl+D on the list and the first
 // entry of its context menu. The entry's text says what it will do for the current row; a toggle
-// is confirmed by a tip at the row (the lists have no column to mark it in).
+// is confirmed by a tip at the row (the lists have no column to mark it in). On a row that names
+// no stock the entry is disabled.
 class StockFollowAction : public QAction {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     // Follows or unfollows the stock of the current row; a row without a stock does nothing.
     // A failed write is reported; the change holds for this run.
     void toggleCurrent();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateText();

@@ -476,7 +476,8 @@ void FollowLogicTest::stockListFollowsTheCurrentRow() {
     QCOMPARE(action->text(), QStringLiteral("关注"));
     action->trigger();
     grid.setCurrentRow(3);
-    action->trigger(); // no such stock: nothing changes
+    QVERIFY(!action->isEnabled()); // no such stock: nothing to follow
+    QTest::keyClick(&list, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(store.state().stocks,
              (QStringList{QStringLiteral("600003"), QStringLiteral("600002")}));
     grid.setCurrentRow(2);
