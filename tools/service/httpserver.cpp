@@ -370,6 +370,8 @@ private:
     void closeGracefully() {
         m_phase = Phase::Closing;
         m_in.clear();
+        // Done with its requests: its client may connect again at once without being refused.
+        m_admission = ClientLimiter::Admission();
         error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
         arm(std::min(limits().timeout, kLongestLinger), &Connection::close);
