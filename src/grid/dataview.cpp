@@ -3,6 +3,7 @@
 #include "grid/uilog.h"
 #include "platform/memdatabase.h"
 #include "platform/tablefile.h"
+#include "platform/usererror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,11 +32,10 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
             // database is left as it was.
             report.loaded << loadTableFile(db, path, name);
         } catch (const std::exception& error) {
-            const QString reason = QString::fromUtf8(error.what());
-            qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
+            qCWarning(lcUi) << "table file" << path << "not loaded:" << error.what();
             report.missing << name;
             report.errors << QStringLiteral("%1 无法读取（%2）")
-                                 .arg(QString::fromLatin1(table.fileName), reason);
+                                 .arg(QString::fromLatin1(table.fileName), userErrorReason(error));
         }
     }
     return report;

@@ -7,6 +7,7 @@
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/serviceaddress.h"
+#include "platform/usererror.h"
 #include "shell/passportpage.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
@@ -184,9 +185,9 @@ void MainWindow::onFirstShow() {
         m_tables.loadMissing(m_settings.dataDir, m_settings.dataKey);
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "reference files not loaded:" << e.what();
-        // The error's own message; the passport page then does not open by itself. Shown once
-        // the window is up, not from inside the show event.
-        const QString message = QString::fromUtf8(e.what());
+        // The error's own message, in Chinese; the passport page then does not open by itself.
+        // Shown once the window is up, not from inside the show event.
+        const QString message = userErrorText(e);
         m_referenceError = message;
         showDataErrors();
         QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });

@@ -7,6 +7,7 @@
 #include "grid/uilog.h"
 #include "grid/viewparts.h"
 #include "platform/memdatabase.h"
+#include "platform/usererror.h"
 #include "views/pools/poolcandidates.h"
 #include "views/pools/pooldefinition.h"
 #include "views/pools/poollist.h"
@@ -138,8 +139,7 @@ PoolsView::Listing PoolsView::listPool(int tag) {
                    : Listing::Listed;
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "pool" << pool->table << "not listed:" << error.what();
-        showMessage(QStringLiteral("%1数据无法读取：%2")
-                        .arg(pool->caption, QString::fromUtf8(error.what())),
+        showMessage(QStringLiteral("%1数据无法读取：%2").arg(pool->caption, userErrorReason(error)),
                     MessageIcon::Error);
         return Listing::NotListed;
     }
