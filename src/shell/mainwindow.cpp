@@ -77,6 +77,10 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     m_dataErrorLabel = new QLabel(status);
     m_dataErrorLabel->setObjectName(QStringLiteral("dataErrorLabel"));
     status->addWidget(m_dataErrorLabel, 1);
+    // What the last 数据更新 came to, until the next one.
+    m_updateOutcomeLabel = new QLabel(status);
+    m_updateOutcomeLabel->setObjectName(QStringLiteral("updateOutcomeLabel"));
+    status->addWidget(m_updateOutcomeLabel);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("startTimer"));
@@ -88,12 +92,16 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     UpdateHandOff::Settings update;
     update.updater = QStringLiteral("./") + updaterFileName();
     update.programFile = m_settings.programFile;
+    // The updater works on the folder that holds Data/: the working folder.
+    update.workFolder = QFileInfo(m_settings.dataDir).absolutePath();
     update.releaseKeys = [rootKeyText = m_settings.updatePublicKey,
                           programDir = QFileInfo(m_settings.programFile).absolutePath()] {
         return installedReleaseKeys(programDir, rootKeyText, QDateTime::currentDateTimeUtc());
     };
     m_updateHandOff = new UpdateHandOff(std::move(update), this, this);
     connect(m_updateHandOff, &UpdateHandOff::restartRequested, this, &QWidget::close);
+    connect(m_updateHandOff, &UpdateHandOff::outcomeReported, m_updateOutcomeLabel,
+            &QLabel::setText);
 
     // Opens maximised; its normal size is centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

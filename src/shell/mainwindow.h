@@ -103,6 +103,7 @@ private:
     bool m_closing = false;
     QString m_referenceError; // why the reference files could not be read; empty when they were
     QLabel* m_dataErrorLabel = nullptr;
+    QLabel* m_updateOutcomeLabel = nullptr;
 
     QWidget* m_toolBar = nullptr;
     QToolButton* m_passportButton = nullptr;
