@@ -34,7 +34,12 @@ QString userErrorText(const std::exception& error) {
     if (const auto* table = dynamic_cast<const TableFileError*>(&error))
         return QStringLiteral("无法读取数据表文件“%1”：%2")
             .arg(QDir::toNativeSeparators(table->fileName()), table->userReason());
-    return userErrorReason(error) + QStringLiteral("。");
+    if (dynamic_cast<const QueryError*>(&error) != nullptr ||
+        dynamic_cast<const SqliteError*>(&error) != nullptr ||
+        dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return userErrorReason(error) + QStringLiteral("。");
+    // Any other error: its own message, which this program's own errors write in Chinese.
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace tamso

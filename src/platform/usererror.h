@@ -10,7 +10,8 @@ namespace tamso {
 // and code, never from its English what(), which belongs in the log. Without a file name.
 QString userErrorReason(const std::exception& error);
 
-// The whole sentence for the user: names the file when the error is about one.
+// The whole sentence for the user: names the file when the error is about one; for an error of
+// no kind known here, its own message.
 QString userErrorText(const std::exception& error);
 
 } // namespace tamso
