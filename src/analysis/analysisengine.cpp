@@ -404,10 +404,7 @@ private:
             row.avgRate =
                 t.records > 0 ? roundHalfEvenToInt(static_cast<double>(t.rateSum) / t.records) : 0;
             row.totalRate = rateOf(t.returned / t.invested - 1);
-            const int days = asOfDay - dayNumber(t.firstTime);
-            const double growth = 1 + row.totalRate / 10000.0;
-            row.yearRate = days < 365 ? row.totalRate
-                                      : rateOf(std::pow(std::max(growth, 0.0), 365.25 / days) - 1);
+            row.yearRate = yearRateOf(row.totalRate, asOfDay - dayNumber(t.firstTime));
             row.twoOptCount = t.records;
             row.twoGainCount = t.gains;
             row.gainRate = t.records > 0 ? rateOf(static_cast<double>(t.gains) / t.records) : 0;
