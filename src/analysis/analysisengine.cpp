@@ -327,8 +327,8 @@ private:
             if (p.present)
                 ++p.appearances;
             makeRoomForOneMore(result.history);
-            result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
-                                      p.present ? p.currentShares * close : 0, kind});
+            result.history.push_back({smID, stock, period, kind, p.present ? p.currentShares : 0,
+                                      p.present ? p.currentShares * close : 0, change * factor});
             p.units = now;
         }
     }
