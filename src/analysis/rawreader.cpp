@@ -116,6 +116,10 @@ public:
         for (int i = 0; i < m_csv->fieldCount(); ++i) {
             if (!validUtf8(m_csv->field(i)))
                 fail("is not UTF-8 text (a GBK file? save it as UTF-8)");
+            // Lines ending in a lone CR run together into one line.
+            if (m_csv->field(i).find('\r') != std::string_view::npos)
+                fail("has lines ending in a lone CR (classic Mac text): save it with LF or CRLF "
+                     "line ends");
         }
     }
 
@@ -160,6 +164,7 @@ public:
     void skipLine(std::size_t bytes) { m_csv->skipLine(bytes); }
     std::string_view field(int i) const { return trimField(m_csv->field(i)); }
     qint64 line() const { return m_csv->line(); }
+    bool recordEndsLine() const { return m_csv->recordEndsLine(); }
 
     [[noreturn]] void fail(const std::string& what) const {
         throw AnalysisInputError(std::string(rawFileName(m_file)) + " " + what);
@@ -183,19 +188,25 @@ public:
         if (m_reason == nullptr)
             m_reason = reason;
     }
-    // Counts the row as skipped when a check failed; true when it is good.
+    // Counts the row as skipped when a check failed; true when it is good. A bad last row
+    // without a line end is a file cut off inside it, not a bad row: the whole file fails.
     bool finish() {
         if (m_reason == nullptr)
             return true;
+        if (!m_csv.recordEndsLine())
+            m_csv.fail("在一行中间结束（文件不完整？）");
         m_report.skip(m_csv.file(), m_csv.line(), m_reason);
         return false;
     }
 
-    // known: the text was met in a good row before, so it is valid UTF-8.
+    // known: the text was met in a good row before, so it is valid UTF-8 without a NUL byte.
     std::string_view text(int column, bool known = false) {
         const std::string_view value = m_csv.field(column);
         if (ok() && !known && !validUtf8(value))
             reject("text not UTF-8");
+        // The name files end a text at its first NUL byte: the text would be cut there.
+        if (ok() && !known && value.find('\0') != std::string_view::npos)
+            reject("NUL byte in a field");
         return value;
     }
     std::string_view required(int column, bool known = false) {
@@ -249,7 +260,8 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// stocks.csv: one stock per code. Rows repeating a code with other values are all dropped.
+// stocks.csv: one stock per code. A code given again with another name or sector is a stock
+// renamed (ST and back, a new sector): its last row counts, the others are reported.
 std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     RawCsv csv(folder, RawFile::Stocks, false);
     const int code = csv.column(u8"代码");
@@ -290,19 +302,17 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     std::vector<RawStock> stocks;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i + 1;
-        bool conflict = false;
-        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code) {
-            conflict = conflict || rows[j].stock.name != rows[i].stock.name ||
-                       rows[j].stock.sector != rows[i].stock.sector;
+        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code)
             ++j;
-        }
-        for (std::size_t k = i + 1; k < j; ++k)
+        // The rows of the code are in file order: the last one stands.
+        const RawStock& kept = rows[j - 1].stock;
+        for (std::size_t k = i; k + 1 < j; ++k) {
+            const bool same =
+                rows[k].stock.name == kept.name && rows[k].stock.sector == kept.sector;
             report.skip(RawFile::Stocks, rows[k].line,
-                        conflict ? "conflicting rows" : "duplicate row");
-        if (conflict)
-            report.skip(RawFile::Stocks, rows[i].line, "conflicting rows");
-        else
-            stocks.push_back(std::move(rows[i].stock));
+                        same ? "duplicate row" : "renamed: the code's last row counts");
+        }
+        stocks.push_back(std::move(rows[j - 1].stock));
         i = j;
     }
     report.countUsed(RawFile::Stocks, static_cast<qint64>(stocks.size()));

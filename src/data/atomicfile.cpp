@@ -1,6 +1,8 @@
 #include "data/atomicfile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 
@@ -11,8 +13,19 @@ void writeFileAtomically(const QString& fileName, const QByteArray& bytes,
     QSaveFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions)) ||
-        file.write(bytes) != bytes.size() || !file.commit())
-        throw FileWriteError(fileName, file, errno);
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        const int errorNumber = errno;
+        // Asked after the failure: the unfinished temporary file is gone by then.
+        const QStorageInfo storage(QFileInfo(fileName).absolutePath());
+        const QString reason =
+            writeFailureReason(file.errorString(), file.error() == QFileDevice::ResourceError,
+                               storage.isValid() ? storage.bytesAvailable() : -1, bytes.size());
+        // A full disk is not always reported as such: the room left says so.
+        const bool full = reason != file.errorString();
+        throw FileWriteError(fileName, reason,
+                             full ? QStringLiteral("磁盘空间不足")
+                                  : fileDeviceErrorText(file, errorNumber));
+    }
 }
 
 } // namespace tamso

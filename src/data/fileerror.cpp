@@ -125,4 +125,13 @@ QString FileWriteError::userMessage() const {
     return QStringLiteral("无法写入文件“%1”：%2").arg(nativeName(m_fileName), m_userReason);
 }
 
+QString writeFailureReason(const QString& systemReason, bool systemSaidFull, qint64 bytesAvailable,
+                           qint64 bytesToWrite) {
+    // bytesAvailable is -1 when the file system could not be asked.
+    const bool full = systemSaidFull || (bytesAvailable >= 0 && bytesAvailable < bytesToWrite);
+    if (!full)
+        return systemReason;
+    return QStringLiteral("磁盘空间不足（%1）").arg(systemReason);
+}
+
 } // namespace tamso

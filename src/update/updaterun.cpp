@@ -279,7 +279,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, Upd
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
                        QStringLiteral("cannot create ") + dataDir);
     // A second updater started while the first works would delete its staging folder.
-    QLockFile lock(QDir(dataDir).filePath(QStringLiteral(".update-lock")));
+    QLockFile lock(updateLockFile(UpdateFolders::ofProgramDir(programDir)));
     if (!lock.tryLock(0))
         return stopped(UpdateStatus::Failed, UpdateProblem::Busy,
                        QStringLiteral("another update of %1 is running").arg(programDir));
