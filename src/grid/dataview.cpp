@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <exception>
@@ -71,6 +72,13 @@ void DataView::reportDataErrors(const QStringList& errors) {
 void DataView::showMessage(const QString& text, MessageIcon icon) {
     tamso::showMessage(m_messageSink, m_context.mainWindow != nullptr ? m_context.mainWindow : this,
                        text, icon);
+}
+
+void DataView::showDataMissing(const QString& text) {
+    if (!m_messageSink && isSignalConnected(QMetaMethod::fromSignal(&DataView::dataMissing)))
+        emit dataMissing(text);
+    else
+        showMessage(text, MessageIcon::Information);
 }
 
 void DataView::runOnEnter(QLineEdit* edit, std::function<void()> action) {
