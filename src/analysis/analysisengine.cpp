@@ -4,6 +4,7 @@
 #include "analysis/marketprices.h"
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
+#include "analysis/rules/announcementdate.h"
 #include "analysis/rules/currentlist.h"
 
 #include "data/referencetables.h"
@@ -37,9 +38,12 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
         std::sort(rows.begin(), rows.end(), holderRowBefore);
     std::vector<std::pair<int, const char*>> skipped; // line, reason
     std::size_t visible = 0;
+    const int lastIndexDay = market.lastIndexDay();
     for (const HolderRow& row : rows) {
         const char* reason = nullptr;
-        if (row.announced > asOf)
+        if (!isAnnouncedInTime(row.announced, lastIndexDay))
+            reason = "announced after the last index day";
+        else if (row.announced > asOf)
             reason = "announced after the as-of date";
         else if (!isQuarterEnd(row.period))
             reason = "report date not a quarter end";
@@ -547,7 +551,8 @@ AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options,
     int asOf = options.asOf;
     if (asOf == 0) {
         for (const HolderRow& row : market.holders)
-            asOf = std::max(asOf, row.announced);
+            if (isAnnouncedInTime(row.announced, market.lastIndexDay()))
+                asOf = std::max(asOf, row.announced);
         if (asOf == 0)
             throw AnalysisInputError("holders.csv has no usable row");
     }

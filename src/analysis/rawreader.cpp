@@ -7,6 +7,7 @@
 #include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
+#include "analysis/rules/announcementdate.h"
 #include "analysis/workerthread.h"
 
 #include "data/textcodec.h"
@@ -321,6 +322,12 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     return stocks;
 }
 
+// A line number as the rows keep it (a file of more than two billion lines has its later lines
+// named by the largest).
+int lineNumber(qint64 line) {
+    return static_cast<int>(std::min<qint64>(line, INT_MAX));
+}
+
 // A stretch of rows of one series, as they came in the file.
 struct SeriesRun {
     std::size_t series;
@@ -338,9 +345,9 @@ void addToRuns(std::vector<SeriesRun>& runs, std::size_t series, std::size_t row
 
 // Puts the rows of each series together (copied only when a series came in more than one run),
 // sorts each series by date, keeps one row of rows repeated exactly and drops every row of a day
-// given two different prices.
-void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
-                 RawFile file, InputReport& report) {
+// given two different prices, reporting them at their lines (lines: each row's, as the table).
+void settleTable(PriceTable& table, std::vector<int>& lines, const std::vector<SeriesRun>& runs,
+                 std::size_t seriesCount, RawFile file, InputReport& report) {
     const bool withFactors = !table.factors.empty();
     std::vector<std::size_t> count(seriesCount, 0);
     std::vector<int> runCount(seriesCount, 0);
@@ -363,6 +370,7 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             offset += count[s];
         }
         PriceTable grouped;
+        std::vector<int> groupedLines(offset);
         grouped.dates.resize(offset);
         grouped.closes.resize(offset);
         if (withFactors)
@@ -378,11 +386,13 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             if (withFactors)
                 std::copy(table.factors.begin() + from, table.factors.begin() + to,
                           grouped.factors.begin() + at);
+            std::copy(lines.begin() + from, lines.begin() + to, groupedLines.begin() + at);
             table.end[run.series] += run.end - run.begin;
         }
         table.dates = std::move(grouped.dates);
         table.closes = std::move(grouped.closes);
         table.factors = std::move(grouped.factors);
+        lines = std::move(groupedLines);
     }
 
     std::vector<std::size_t> order;
@@ -416,9 +426,9 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
                 ++j;
             }
             for (std::size_t k = i + 1; k < j; ++k)
-                report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
+                report.skip(file, lines[order[k]], conflict ? "conflicting rows" : "duplicate row");
             if (conflict) {
-                report.skip(file, 0, "conflicting rows");
+                report.skip(file, lines[head], "conflicting rows");
             } else {
                 dates.push_back(table.dates[head]);
                 closes.push_back(table.closes[head]);
@@ -648,6 +658,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     RawCsv csv(folder, RawFile::Prices, false);
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
+    std::vector<int> lines;
     std::vector<SeriesRun> runs;
     PriceRows rows(csv, columns, codeIndex, report);
     PriceRowValues row;
@@ -656,9 +667,10 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
         table.dates.push_back(row.date);
         table.closes.push_back(row.close);
         table.factors.push_back(row.factor);
+        lines.push_back(lineNumber(csv.line()));
     }
     report.countRead(RawFile::Prices, rows.read());
-    settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
+    settleTable(table, lines, runs, market.stocks.size(), RawFile::Prices, report);
     PriceSums sums;
     PriceSummer summer(market, asOf, sums);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {
@@ -828,6 +840,7 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     const int date = csv.column(u8"日期");
     const int close = csv.column(u8"收盘");
     std::vector<SeriesRun> runs;
+    std::vector<int> lines;
     while (csv.next()) {
         report.countRead(RawFile::Index);
         RowCheck check(csv, report);
@@ -840,8 +853,9 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
         addToRuns(runs, 0, market.index.dates.size());
         market.index.dates.push_back(day);
         market.index.closes.push_back(value);
+        lines.push_back(lineNumber(csv.line()));
     }
-    settleTable(market.index, runs, 1, RawFile::Index, report);
+    settleTable(market.index, lines, runs, 1, RawFile::Index, report);
     const auto used = static_cast<qint64>(market.index.rows());
     report.countUsed(RawFile::Index, used);
     if (used == 0)
@@ -1086,6 +1100,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const auto fileBytes =
         static_cast<double>(QFileInfo(rawFilePath(folder, RawFile::Holders)).size());
     int latest = 0;
+    const int lastIndexDay = market.lastIndexDay(); // index.csv is read before
     while (true) {
         if (market.holders.size() % 8192 == 0)
             pages.progress(market.holders.data(), market.holders.capacity() * sizeof(HolderRow),
@@ -1106,9 +1121,9 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             if (!checkHolderRow(csv, columns, codeIndex, names, last, row, report))
                 continue;
         }
-        row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
+        row.line = lineNumber(csv.line());
         market.holders.push_back(row);
-        if (row.announced > latest) {
+        if (row.announced > latest && isAnnouncedInTime(row.announced, lastIndexDay)) {
             latest = row.announced;
             if (latestAnnouncement != nullptr)
                 latestAnnouncement->raise(latest);

@@ -300,6 +300,27 @@ TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
     EXPECT_EQ(result.records[1].driftGainRate, 909); // 6000 / 5500 − 1 = 0.0909
 }
 
+// A mistyped 公告日 after the index's last day (20251105) is a bad row: it neither moves the
+// default D nor counts as of a later D.
+TEST(AnalysisAsOf, AnAnnouncementAfterTheLastIndexDayIsABadRow) {
+    for (const int asOf : {0, 20251031, 20530101}) {
+        SCOPED_TRACE(asOf);
+        RawFixture raw;
+        raw.write(QStringLiteral("holders.csv"),
+                  raw.read(QStringLiteral("holders.csv")) +
+                      "600002,20250930,20521020,丁投资有限公司-丁一号私募证券投资基金,私募基金,"
+                      "100,0.10,新进\n");
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {asOf}, report);
+        EXPECT_EQ(result.asOf, asOf == 0 ? 20251105 : asOf);
+        EXPECT_EQ(report.skipped("announced after the last index day"), 1);
+        EXPECT_TRUE(report.summaryLines().join(u'\n').contains(
+            u"announced after the last index day: 1 (holders.csv:26)"));
+        for (const FundRankRow& row : result.ranking)
+            EXPECT_NE(row.smName, u"丁投资有限公司");
+    }
+}
+
 // The pools take every stock whose latest list is current on D (its report period one of the
 // three latest quarter ends on or before D), each with its own latest period. As of 20251010 with
 // only 600002's third-quarter list out (announced 20251005), 600001 stays with its 20250630 list

@@ -220,6 +220,13 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(report.skipped("duplicate row"), 2); // the price and the mutual fund's row
     EXPECT_EQ(report.skipped("conflicting rows"), 2);
     EXPECT_EQ(report.used(RawFile::Prices), 18);
+    // Settled after the file was read again keeping every day, at their real lines (the repeated
+    // price moved 000003 one line on).
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(summary.contains(u"duplicate row: 2 (prices.csv:3, holders.csv:5)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"conflicting rows: 2 (prices.csv:17, prices.csv:18)"))
+        << summary.toStdString();
     // 000003 still has its close of 20250630 for the second quarter.
     EXPECT_EQ(result.records.size(), 5u);
 }
