@@ -20,8 +20,8 @@ void writeFileAtomically(const QString& fileName, const QByteArray& bytes,
         const QString reason =
             writeFailureReason(file.errorString(), file.error() == QFileDevice::ResourceError,
                                storage.isValid() ? storage.bytesAvailable() : -1, bytes.size());
-        // A full disk is not always reported as such: the room left says so.
-        const bool full = reason != file.errorString();
+        // The system's error number says why; without one, a full disk shows in the room left.
+        const bool full = errorNumber == 0 && reason != file.errorString();
         throw FileWriteError(fileName, reason,
                              full ? QStringLiteral("磁盘空间不足")
                                   : fileDeviceErrorText(file, errorNumber));
