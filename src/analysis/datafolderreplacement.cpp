@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <future>
+#include <vector>
+
 namespace tamso {
 
 namespace {
@@ -94,9 +97,15 @@ QString DataFolderReplacement::stage(const QString& name) {
 }
 
 void DataFolderReplacement::commit() {
+    // Each flush mostly waits for the file system's journal; flushed at the same time, the files
+    // share its commits instead of waiting for one each.
+    std::vector<std::future<bool>> flushes;
     for (const QString& file : std::as_const(m_staged))
-        if (!syncFile(file))
-            fail(QStringLiteral("cannot flush %1 to the disk").arg(describe(file)));
+        flushes.push_back(std::async(std::launch::async, [file] { return syncFile(file); }));
+    for (std::size_t i = 0; i < flushes.size(); ++i)
+        if (!flushes[i].get())
+            fail(QStringLiteral("cannot flush %1 to the disk")
+                     .arg(describe(m_staged[static_cast<qsizetype>(i)])));
     QString error;
     if (m_transaction->commit(&error) != UpdateTransaction::CommitResult::Committed)
         fail(QStringLiteral("cannot replace the files of %1: %2").arg(describe(m_folder), error));

@@ -47,9 +47,25 @@ QList<int> selectedGridRows(const GridView& view) {
     QList<int> rows;
     if (!view.selectionModel())
         return rows;
+    QList<int> viewRows;
     for (const QModelIndex& index : view.selectionModel()->selectedRows())
-        rows.append(view.gridRowOf(index.row()));
-    std::sort(rows.begin(), rows.end());
+        viewRows.append(index.row());
+    // In the order shown, which a sorted list no longer shares with the grid.
+    std::sort(viewRows.begin(), viewRows.end());
+    for (const int viewRow : viewRows)
+        rows.append(view.gridRowOf(viewRow));
+    return rows;
+}
+
+QList<int> shownGridRows(const GridView& view) {
+    QList<int> rows;
+    if (!view.model())
+        return rows;
+    for (int viewRow = 0; viewRow < view.model()->rowCount(); ++viewRow) {
+        const int row = view.gridRowOf(viewRow);
+        if (row >= 1)
+            rows.append(row);
+    }
     return rows;
 }
 
@@ -62,7 +78,7 @@ bool exportGridWithDialog(GridView* view) {
     if (!target)
         return false;
     try {
-        exportGridCsv(view->grid(), target->fileName, target->encoding);
+        exportGridCsv(view->grid(), shownGridRows(*view), target->fileName, target->encoding);
         return true;
     } catch (const std::invalid_argument&) {
         showMessageBox(view->window(),

@@ -13,6 +13,7 @@
 #include "shell/datasourcedialog.h"
 #include "shell/demodata.h"
 #include "shell/passportpage.h"
+#include "shell/stocksearchbar.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
@@ -20,6 +21,7 @@
 #include "update/programfiles.h"
 #include "update/trustedkeys.h"
 #include "views/follow/followmovesdialog.h"
+#include "views/holders/stocksearchfield.h"
 #include "views/status/dataage.h"
 
 #include <QCloseEvent>
@@ -212,6 +214,10 @@ void MainWindow::buildToolBar() {
     for (QToolButton* button :
          {m_passportButton, m_rankingButton, m_poolsButton, m_moneyFlowButton, m_helpButton})
         bar->addWidget(button);
+    // Tab reaches the field where it stands: after 帮助, before 数据更新.
+    QWidget* stockSearch = addStockSearch(*this, *bar);
+    QWidget::setTabOrder(m_helpButton, stockSearch);
+    QWidget::setTabOrder(stockSearch, m_updateButton);
     bar->addStretch(1);
     bar->addWidget(m_updateButton);
 
