@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto state = tamso::parseFollowFile(bytes)) {
         // What was read is written back and reads the same.
         const auto again = tamso::parseFollowFile(tamso::serializeFollowFile(*state));
-        if (!again || again->funds != state->funds || again->shownDataTime != state->shownDataTime)
+        if (!again || again->funds != state->funds ||
+            again->shownDataTime != state->shownDataTime || again->stocks != state->stocks ||
+            again->seenReportDate != state->seenReportDate)
             __builtin_trap();
     }
     return 0;

@@ -2,8 +2,8 @@
 # Bounded load test on loopback: tamso-service and nginx (deploy/nginx.conf) serve the same content
 # folder; wrk sends 50 concurrent connections for a fixed time to the 5,000-item stock list and to
 # the passport page on each, one after the other. Prints requests/s, the 99th-percentile latency
-# and the errors of each run. wrk is one client address, so the service lets it hold all its
-# connections. Not part of ctest.
+# and the errors of each run, and the service's figures against nginx's. wrk is one client
+# address, so the service lets it hold all its connections. Not part of ctest.
 # Usage: scripts/loadtest.sh [BUILD_DIR]   (default build/release; tamso-service and tamso-pack
 #        are built there). LOADTEST_DURATION (default 10s) sets the length of each run.
 set -euo pipefail
@@ -99,7 +99,9 @@ measure() { # document server url
   sockets="$(awk -F'Socket errors: ' '/Socket errors:/ {print $2}' "$out")"
   printf '%-14s %-14s %12s %10s   %s\n' "$1" "$2" "$rate" "$p99" \
     "non-2xx: ${non2xx:-0}; socket errors: ${sockets:-none}"
-  echo "$1 $2 $rate" >>"$results"
+  # wrk writes latencies with their unit (us, ms, s): kept in milliseconds.
+  echo "$1 $2 $rate $(echo "$p99" | awk '/us$/ {print $0 / 1000; next} /ms$/ {print $0 + 0; next}
+                                          /s$/ {print $0 * 1000; next} {print $0 + 0}')" >>"$results"
 }
 
 printf '%-14s %-14s %12s %10s   %s\n' document server requests/s p99 errors
@@ -108,10 +110,11 @@ measure stock-list nginx "$nginx_base$stock"
 measure passport tamso-service "$service_base$login"
 measure passport nginx "$nginx_base$login"
 echo
-awk '{rate[$1 " " $2] = $3}
+awk '{rate[$1 " " $2] = $3; p99[$1 " " $2] = $4}
      END {
        for (d in rate) { split(d, part, " "); docs[part[1]] = 1 }
        for (doc in docs)
-         printf "%s: tamso-service / nginx = %.2f (goal >= 0.50)\n", doc,
-                rate[doc " tamso-service"] / rate[doc " nginx"]
+         printf "%s: tamso-service / nginx: requests/s %.2f (goal >= 0.90), p99 %.2f (goal <= 1.50)\n",
+                doc, rate[doc " tamso-service"] / rate[doc " nginx"],
+                p99[doc " tamso-service"] / p99[doc " nginx"]
      }' "$results"

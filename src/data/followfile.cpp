@@ -11,12 +11,53 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <memory>
 
 namespace tamso {
 
 namespace {
 // A follow list is a few names; anything much larger is not ours.
 constexpr qint64 kMaxFollowFileSize = 1 << 20;
+
+// The texts of the array member key, unique, empties dropped; nullopt when the member is not an
+// array of texts. A missing member is an empty list when it may be missing.
+std::optional<QStringList> readTextList(const nlohmann::json& doc, const char* key, bool required) {
+    const auto member = doc.find(key);
+    if (member == doc.end())
+        return required ? std::nullopt : std::optional<QStringList>(QStringList());
+    if (!member->is_array())
+        return std::nullopt;
+    QStringList texts;
+    for (const nlohmann::json& each : *member) {
+        if (!each.is_string())
+            return std::nullopt;
+        const QString text = QString::fromStdString(each.get<std::string>());
+        if (!text.isEmpty() && !texts.contains(text))
+            texts.append(text);
+    }
+    return texts;
+}
+
+// A yyyymmdd member; 0 when missing, nullopt when it is not such a number.
+std::optional<qint32> readDate(const nlohmann::json& doc, const char* key) {
+    const auto member = doc.find(key);
+    if (member == doc.end())
+        return 0;
+    if (!member->is_number_integer())
+        return std::nullopt;
+    const auto value = member->get<std::int64_t>();
+    if (value < 0 || value > 99991231)
+        return std::nullopt;
+    return qint32(value);
+}
+
+nlohmann::ordered_json textArray(const QStringList& texts) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const QString& text : texts)
+        array.push_back(text.toStdString());
+    return array;
+}
+
 } // namespace
 
 std::optional<FollowState> parseFollowFile(const QByteArray& bytes) {
@@ -24,34 +65,22 @@ std::optional<FollowState> parseFollowFile(const QByteArray& bytes) {
         nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return std::nullopt;
-    FollowState state;
-    const auto funds = doc.find("funds");
-    if (funds == doc.end() || !funds->is_array())
+    const std::optional<QStringList> funds = readTextList(doc, "funds", true);
+    const std::optional<QStringList> stocks = readTextList(doc, "stocks", false);
+    const std::optional<qint32> shown = readDate(doc, "shownDataTime");
+    const std::optional<qint32> seen = readDate(doc, "seenReportDate");
+    if (!funds || !stocks || !shown || !seen)
         return std::nullopt;
-    for (const nlohmann::json& name : *funds) {
-        if (!name.is_string())
-            return std::nullopt;
-        const QString text = QString::fromStdString(name.get<std::string>());
-        if (!text.isEmpty() && !state.funds.contains(text))
-            state.funds.append(text);
-    }
-    if (const auto shown = doc.find("shownDataTime"); shown != doc.end()) {
-        if (!shown->is_number_integer())
-            return std::nullopt;
-        const auto value = shown->get<std::int64_t>();
-        if (value < 0 || value > 99991231)
-            return std::nullopt;
-        state.shownDataTime = qint32(value);
-    }
-    return state;
+    return FollowState{*funds, *shown, *stocks, *seen};
 }
 
 QByteArray serializeFollowFile(const FollowState& state) {
+    // The members an older client reads come first and keep their form.
     nlohmann::ordered_json doc;
-    doc["funds"] = nlohmann::ordered_json::array();
-    for (const QString& name : state.funds)
-        doc["funds"].push_back(name.toStdString());
+    doc["funds"] = textArray(state.funds);
     doc["shownDataTime"] = state.shownDataTime;
+    doc["stocks"] = textArray(state.stocks);
+    doc["seenReportDate"] = state.seenReportDate;
     return QByteArray::fromStdString(doc.dump(2)) + '\n';
 }
 
@@ -99,21 +128,56 @@ bool FollowStore::follows(const QString& name) const {
     return m_state.funds.contains(name);
 }
 
+template <typename Change> void FollowStore::changeAndSave(Change change) {
+    change(m_state);
+    save();
+}
+
 bool FollowStore::toggle(const QString& name) {
     const bool follow = !follows(name);
-    if (follow)
-        m_state.funds.append(name);
-    else
-        m_state.funds.removeAll(name);
-    save();
+    changeAndSave([&](FollowState& state) {
+        if (follow)
+            state.funds.append(name);
+        else
+            state.funds.removeAll(name);
+    });
     return follow;
+}
+
+bool FollowStore::followsStock(const QString& code) const {
+    return m_state.stocks.contains(code);
+}
+
+bool FollowStore::toggleStock(const QString& code) {
+    const bool follow = !followsStock(code);
+    changeAndSave([&](FollowState& state) {
+        if (follow)
+            state.stocks.append(code);
+        else
+            state.stocks.removeAll(code);
+    });
+    return follow;
+}
+
+void FollowStore::unfollow(const QStringList& funds, const QStringList& stocks) {
+    changeAndSave([&](FollowState& state) {
+        for (const QString& name : funds)
+            state.funds.removeAll(name);
+        for (const QString& code : stocks)
+            state.stocks.removeAll(code);
+    });
 }
 
 void FollowStore::setShownDataTime(qint32 dataTime) {
     if (m_state.shownDataTime == dataTime)
         return;
-    m_state.shownDataTime = dataTime;
-    save();
+    changeAndSave([&](FollowState& state) { state.shownDataTime = dataTime; });
+}
+
+void FollowStore::setSeenReportDate(qint32 reportDate) {
+    if (m_state.seenReportDate == reportDate)
+        return;
+    changeAndSave([&](FollowState& state) { state.seenReportDate = reportDate; });
 }
 
 void FollowStore::save() const {
@@ -122,6 +186,21 @@ void FollowStore::save() const {
         throw FileWriteError(m_fileName, QStringLiteral("folder cannot be created"),
                              QStringLiteral("无法创建所在的文件夹"));
     writeFileAtomically(m_fileName, serializeFollowFile(m_state));
+}
+
+FollowStore& sharedFollowStore(QString* problem) {
+    static std::unique_ptr<FollowStore> store;
+    static QString firstProblem;
+    static bool reported = false;
+    if (!store) {
+        store = std::make_unique<FollowStore>(FollowStore::defaultFileName());
+        firstProblem = store->load();
+    }
+    if (problem && !reported) {
+        *problem = firstProblem;
+        reported = true;
+    }
+    return *store;
 }
 
 } // namespace tamso

@@ -219,10 +219,10 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
         QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString();
     ASSERT_TRUE(publish(m_content.root,
                         QStringLiteral("update/files/") + QString::fromStdString(hash), file));
+    const QByteArray signature4 = m_content.channel.sign("{\"version\":4}\n");
     ASSERT_TRUE(
         publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":4}\n"));
-    ASSERT_TRUE(
-        publish(m_content.root, QStringLiteral("update/manifest.sig"), "c2lnbmF0dXJlIDQ=\n"));
+    ASSERT_TRUE(publish(m_content.root, QStringLiteral("update/manifest.sig"), signature4));
     ASSERT_TRUE(publish(m_content.root, QStringLiteral("moneyflow/gg0.xml"), "<moneyflow/>\n"));
     EXPECT_EQ(body(server.port(), manifest), m_content.bytes("update/manifest.json").toStdString())
         << "the service read the folder again before it was told to";
@@ -232,7 +232,7 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
     waitForLog(server.process(), log, "reloaded");
     ASSERT_EQ(server.process().state(), QProcess::Running) << log.toStdString();
     EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n") << log.toStdString();
-    EXPECT_EQ(body(server.port(), signature), "c2lnbmF0dXJlIDQ=\n");
+    EXPECT_EQ(body(server.port(), signature), signature4.toStdString());
     EXPECT_EQ(body(server.port(), "/KS/SDA/upd/" + hash), file.toStdString());
     EXPECT_EQ(body(server.port(), "/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=0"), "<moneyflow/>\n");
 
@@ -246,7 +246,7 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
     waitForLog(server.process(), log, "reloading the content failed");
     EXPECT_TRUE(log.contains("update/manifest.sig")) << log.toStdString();
     EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n");
-    EXPECT_EQ(body(server.port(), signature), "c2lnbmF0dXJlIDQ=\n");
+    EXPECT_EQ(body(server.port(), signature), signature4.toStdString());
 
     // So does a folder that cannot be read at all.
     QTemporaryDir moved;
@@ -255,4 +255,41 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
     waitForLog(server.process(), log, "is not a readable folder");
     EXPECT_EQ(body(server.port(), manifest), "{\"version\":4}\n") << log.toStdString();
     EXPECT_EQ(server.process().state(), QProcess::Running);
+}
+
+TEST_F(ServiceCli, ReloadServesOnlyAManifestAndSignatureThatVerifyTogether) {
+    ServiceServer server;
+    ASSERT_EQ(server.start(m_content.root), QString());
+    const pid_t pid = static_cast<pid_t>(server.process().processId());
+    const std::string manifest = "/KS/SDA/Go.asp?sn=sm&a=update";
+    const std::string signature = "/KS/SDA/upd/manifest.sig";
+    const std::string manifest3 = m_content.bytes("update/manifest.json").toStdString();
+    const std::string signature3 = m_content.bytes("update/manifest.sig").toStdString();
+
+    // A SIGHUP between the publisher's two renames: the new manifest, the old signature.
+    const QByteArray manifest4("{\"version\":4}\n");
+    ASSERT_TRUE(publish(m_content.root, QStringLiteral("update/manifest.json"), manifest4));
+    QByteArray log;
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "reloading the content failed");
+    EXPECT_TRUE(log.contains("manifest.sig does not sign")) << log.toStdString();
+    EXPECT_EQ(body(server.port(), manifest), manifest3);
+    EXPECT_EQ(body(server.port(), signature), signature3);
+
+    // A signature by a key keys.json does not list is no better.
+    const TestChannel stranger;
+    ASSERT_TRUE(
+        publish(m_content.root, QStringLiteral("update/manifest.sig"), stranger.sign(manifest4)));
+    log.clear();
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "reloading the content failed");
+    EXPECT_EQ(body(server.port(), manifest), manifest3);
+
+    // The second rename done, the pair verifies and is served.
+    ASSERT_TRUE(publish(m_content.root, QStringLiteral("update/manifest.sig"),
+                        m_content.channel.sign(manifest4)));
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    waitForLog(server.process(), log, "reloaded");
+    EXPECT_EQ(body(server.port(), manifest), manifest4.toStdString()) << log.toStdString();
+    EXPECT_EQ(body(server.port(), signature), m_content.channel.sign(manifest4).toStdString());
 }

@@ -1,5 +1,6 @@
 #include "contentstore.h"
 #include "httpdate.h"
+#include "testchannel.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using tamso::service::ContentEntry;
 using tamso::service::ContentStore;
@@ -148,22 +150,25 @@ TEST(ContentStore, RefusesAMissingFolder) {
 TEST(ContentStore, TakesTheManifestAndItsSignatureFromOnePublication) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const TestChannel channel;
+    write(dir.path(), QStringLiteral("update/keys.json"), channel.keyList());
+    write(dir.path(), QStringLiteral("update/keys.sig"), "the root key's signature\n");
     write(dir.path(), QStringLiteral("update/manifest.json"), "manifest 1");
-    write(dir.path(), QStringLiteral("update/manifest.sig"), "signature 1");
+    write(dir.path(), QStringLiteral("update/manifest.sig"), channel.sign("manifest 1"));
     // The next publication lands after the manifest was read and before its signature is.
     bool published = false;
     const ContentStore store = ContentStore::load(dir.path(), [&](std::string_view file) {
         if (file == "update/manifest.json" && !published) {
             published = true;
             replace(dir.path(), QStringLiteral("update/manifest.json"), "manifest 2");
-            replace(dir.path(), QStringLiteral("update/manifest.sig"), "signature 2");
+            replace(dir.path(), QStringLiteral("update/manifest.sig"), channel.sign("manifest 2"));
         }
     });
     ASSERT_TRUE(published);
     ASSERT_NE(store.find("update/manifest.json"), nullptr);
     ASSERT_NE(store.find("update/manifest.sig"), nullptr);
     EXPECT_EQ(bytesOf(store.find("update/manifest.json")), "manifest 2");
-    EXPECT_EQ(bytesOf(store.find("update/manifest.sig")), "signature 2");
+    EXPECT_EQ(bytesOf(store.find("update/manifest.sig")), channel.sign("manifest 2").toStdString());
     EXPECT_EQ(store.find("update/manifest.json")->cacheControl, "no-cache");
     EXPECT_EQ(store.find("update/manifest.sig")->cacheControl, "no-cache");
 }
@@ -205,5 +210,39 @@ TEST(ContentStore, RefusesAFolderThatNeverSettlesOrHoldsHalfAPair) {
         ASSERT_TRUE(other.isValid());
         write(other.path(), half, "half of a pair");
         EXPECT_THROW(ContentStore::load(other.path()), std::runtime_error) << half.toStdString();
+    }
+}
+
+TEST(ContentStore, RefusesAManifestItsSignatureDoesNotVerify) {
+    const TestChannel channel;
+    const TestChannel stranger;
+    struct Case {
+        const char* what;
+        QByteArray keyList;
+        QByteArray signature;
+    };
+    const std::vector<Case> cases = {
+        {"the signature of another manifest", channel.keyList(), channel.sign("manifest 0")},
+        {"a key keys.json does not list", channel.keyList(), stranger.sign("manifest 1")},
+        {"no keys.json", QByteArray(), channel.sign("manifest 1")},
+        {"no signature at all", channel.keyList(), "not a signature\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        if (!c.keyList.isEmpty()) {
+            write(dir.path(), QStringLiteral("update/keys.json"), c.keyList);
+            write(dir.path(), QStringLiteral("update/keys.sig"), "the root key's signature\n");
+        }
+        write(dir.path(), QStringLiteral("update/manifest.json"), "manifest 1");
+        write(dir.path(), QStringLiteral("update/manifest.sig"), c.signature);
+        try {
+            ContentStore::load(dir.path());
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("update/"), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).find("without"), std::string::npos) << error.what();
+        }
     }
 }

@@ -341,6 +341,46 @@ TEST_P(Endpoints, SurvivesMalformedRequests) {
     }
 }
 
+TEST_P(Endpoints, RefusesHeadersAFrontEndCouldReadOtherwiseAndCloses) {
+    // Each request is followed on the same connection by what a server reading it differently
+    // would take for a second request; the answer must be a 400 alone, then the close.
+    const std::string smuggled = "GET /KS/SDA/Go.asp?sn=sm&a=login HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string length = std::to_string(smuggled.size());
+    const std::vector<std::string> heads = {
+        "Content-Length: 0\r\nContent-Length: " + length + "\r\n",
+        "Content-Length: " + length + "\r\nContent-Length: 0\r\n",
+        "Transfer-Encoding : chunked\r\n",
+        "X-Folded: a\r\n Content-Length: " + length + "\r\n",
+    };
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        TestConnection connection(port());
+        ASSERT_TRUE(
+            connection.send("GET /healthz HTTP/1.1\r\nHost: x\r\n" + head + "\r\n" + smuggled));
+        const std::optional<std::string> raw = connection.readUntilClosed(10s);
+        ASSERT_TRUE(raw) << "the connection stayed open";
+        const std::optional<HttpAnswer> answer = parseAnswer(*raw);
+        ASSERT_TRUE(answer) << *raw;
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_EQ(raw->find("HTTP/1.1", 1), std::string::npos) << "a second answer: " << *raw;
+    }
+    expectAlive();
+}
+
+TEST_P(Endpoints, AnswersManyRangesWithTheWholeDocumentAtMost) {
+    // 500 one-byte ranges of a small file, each a part of its own with a header, could otherwise
+    // make the answer many times the file's size.
+    std::string ranges = "Range: bytes=0-0";
+    for (int i = 1; i < 500; ++i)
+        ranges += "," + std::to_string(i) + "-" + std::to_string(i);
+    const QByteArray& file = s_content->bytes("login.html");
+    const std::optional<HttpAnswer> answer = get("/KS/SDA/Go.asp?sn=sm&a=login", ranges + "\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->status == 200 || answer->status == 206 || answer->status == 416)
+        << answer->status;
+    EXPECT_LE(answer->body.size(), static_cast<std::size_t>(file.size()));
+}
+
 TEST_P(Endpoints, FreesTheConnectionsOfStalledClients) {
     // A few stalled clients: each sends half a request and waits.
     std::vector<std::unique_ptr<TestConnection>> stalled;

@@ -21,9 +21,13 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // source: the loopback address to connect from ("127.0.0.2"), so that a test can act as
-    // several clients; the system picks one when it is empty.
-    explicit TestConnection(int port, const std::string& source = std::string()) {
+    // several clients; the system picks one when it is empty. receiveBuffer, when above 0, is the
+    // socket's receive buffer, set before connecting so that even the first window is that small.
+    explicit TestConnection(int port, const std::string& source = std::string(),
+                            int receiveBuffer = 0) {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));

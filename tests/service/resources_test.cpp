@@ -52,7 +52,8 @@ QByteArray waitForLog(QProcess& process, QByteArray& seen, const QByteArray& tex
 }
 
 // A socket that receives little at a time, so that the server's sending waits for it.
-void shrinkReceiveBuffer(TestConnection& connection, int bytes = 16 * 1024) {
+void shrinkReceiveBuffer(TestConnection& connection) {
+    const int bytes = 16 * 1024;
     ::setsockopt(connection.socket(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
@@ -185,17 +186,13 @@ TEST_F(ServiceResources, LogsTheBytesAReaderCutOffHadTaken) {
     ServiceServer server(1000ms);
     ASSERT_EQ(server.start(m_content.root), QString());
     const QString target = QStringLiteral("/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=10");
-    {
-        TestConnection stalled(server.port());
-        shrinkReceiveBuffer(stalled, 1); // as small as the system allows
-        ASSERT_TRUE(stalled.send(Request("GET", target.toStdString())));
-        // Takes nothing; the service cuts it once it is a few kilobytes behind 4 KiB/s after its
-        // time-out.
-        std::this_thread::sleep_for(5s);
-    }
-    server.stop();
-    const QString log = QString::fromUtf8(server.process().readAllStandardError());
-    const auto logged = loggedAnswer(log, target);
+    // A reader with a receive buffer as small as the system allows that takes nothing; the
+    // service cuts it once it is behind 4 KiB/s after its time-out, within a few seconds.
+    TestConnection stalled(server.port(), std::string(), 1);
+    ASSERT_TRUE(stalled.send(Request("GET", target.toStdString())));
+    QByteArray log;
+    waitForLog(server.process(), log, "GET " + target.toUtf8());
+    const auto logged = loggedAnswer(QString::fromUtf8(log), target);
     ASSERT_TRUE(logged) << log.toStdString();
     EXPECT_EQ(logged->first, 200);
     EXPECT_LT(logged->second, kSize / 2) << "logged as sent: more than the reader could take";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/textcodec.h"
+#include "testchannel.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@ struct TestContent {
     QString root;                             // dir/content
     std::map<std::string, QByteArray> served; // file relative to root -> bytes
     std::string updateFileHash;               // the one file of the channel
+    TestChannel channel;                      // signs its manifests
     bool ok = true;
 
     static constexpr std::string_view kSecret = "root:x:0:0:secret";
@@ -62,14 +64,15 @@ struct TestContent {
         updateFileHash =
             QCryptographicHash::hash(updateFile, QCryptographicHash::Sha256).toHex().toStdString();
         write("update/files/" + updateFileHash, updateFile);
-        write("update/manifest.json",
-              QByteArray("{\"channel\":\"tamsolet\",\"version\":3,\"files\":[{\"path\":\"Data/"
-                         "smphb.mem\",\"size\":34,\"sha256\":\"") +
-                  QByteArray::fromStdString(updateFileHash) + "\",\"url\":\"upd/" +
-                  QByteArray::fromStdString(updateFileHash) + "\"}]}\n");
-        write("update/manifest.sig", "c2lnbmF0dXJlIG9mIHRoZSBtYW5pZmVzdA==\n");
+        const QByteArray manifest =
+            QByteArray("{\"channel\":\"tamsolet\",\"version\":3,\"files\":[{\"path\":\"Data/"
+                       "smphb.mem\",\"size\":34,\"sha256\":\"") +
+            QByteArray::fromStdString(updateFileHash) + "\",\"url\":\"upd/" +
+            QByteArray::fromStdString(updateFileHash) + "\"}]}\n";
+        write("update/manifest.json", manifest);
+        write("update/manifest.sig", channel.sign(manifest));
         write("update/roots", "a2V5IG9mIGEgbmV3IHJvb3Q= c2lnbmF0dXJl\n");
-        write("update/keys.json", "{\"channel\":\"tamsolet\",\"version\":1,\"releaseKeys\":[]}\n");
+        write("update/keys.json", channel.keyList());
         write("update/keys.sig", "c2lnbmF0dXJlIG9mIHRoZSBrZXlz\n");
         // Present but never served.
         writeFile(QDir(dir.path()).filePath(QStringLiteral("secret.txt")),

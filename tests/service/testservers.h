@@ -25,6 +25,8 @@ public:
     virtual QString start(const QString& contentRoot) = 0;
     virtual void stop() = 0;
     virtual int port() const = 0;
+    // The server's (main) process.
+    virtual qint64 processId() const = 0;
     // The time-out the server was started with.
     static constexpr std::chrono::milliseconds kTimeout{1000};
 };
@@ -70,6 +72,7 @@ public:
     }
     void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
+    qint64 processId() const override { return m_process.processId(); }
     QProcess& process() { return m_process; }
 
 private:
@@ -137,6 +140,7 @@ public:
     }
     void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
+    qint64 processId() const override { return m_process.processId(); }
 
 private:
     QTemporaryDir m_runDir;

@@ -1,8 +1,11 @@
 #include "contentstore.h"
 
 #include "httpdate.h"
+#include "manifestpair.h"
 #include "routetable.h"
 #include "servicelog.h"
+#include "update/releasekeys.h"
+#include "update/signature.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -130,11 +133,31 @@ public:
                     "the content folder holds \"" + std::string(document.file) + "\" without \"" +
                     std::string(document.pairedWith) + "\"; a publication may be incomplete");
         }
+        checkManifestSignature();
     }
 
     ContentStore take() { return std::move(m_store); }
 
 private:
+    // Throws when the manifest and its signature do not verify together.
+    void checkManifestSignature() const {
+        const ContentEntry* manifest = m_store.find(kManifestFile);
+        if (!manifest)
+            return; // no update channel, or neither half (checked above)
+        const ContentEntry* signature = m_store.find(kSignatureFile);
+        const ContentEntry* keyList = m_store.find(kKeyListFile);
+        const auto bytes = [](const ContentEntry* entry, qsizetype maxBytes) {
+            const std::optional<std::string> read =
+                entry ? entry->file->readAll(static_cast<std::uint64_t>(maxBytes)) : std::nullopt;
+            return read ? QByteArray::fromStdString(*read) : QByteArray();
+        };
+        const QString problem = manifestPairProblem(bytes(manifest, kMaxCheckedManifestSize),
+                                                    bytes(signature, kMaxKeyTextSize),
+                                                    bytes(keyList, kMaxReleaseKeyListSize));
+        if (!problem.isEmpty())
+            throw std::runtime_error(problem.toStdString());
+    }
+
     void add(std::string_view file, std::string_view contentType) {
         const QString path = QDir(m_root).filePath(toQString(file));
         // Nothing there, or something other than a file (a folder; a pipe, whose opening would

@@ -33,8 +33,9 @@ struct ContentEntry {
 //
 // A store is one consistent moment of the folder: a file that changes, appears or disappears
 // while the folder is read makes the reading start again, a document served only with its pair
-// (the manifest and its signature) is refused without it, and an update file whose bytes do not
-// hash to its name (a copy still being written) is left out.
+// (the manifest and its signature) is refused without it, a manifest whose signature does not
+// verify it under a key of keys.json (two publications mixed) is refused, and an update file
+// whose bytes do not hash to its name (a copy still being written) is left out.
 class ContentStore {
 public:
     // Called after each file is read, with its name relative to the content folder.
@@ -42,7 +43,8 @@ public:
 
     // Reads root. A missing document is logged and left out (its address then answers 404).
     // Throws std::runtime_error when root is not a readable folder, when it kept changing over
-    // every attempt to read it, or when a document of a pair is there without the other.
+    // every attempt to read it, when a document of a pair is there without the other, or when
+    // the manifest's signature does not verify it.
     static ContentStore load(const QString& root, const ReadObserver& afterRead = {});
 
     // The entry of a file relative to the content folder ("moneyflow/gg0.xml"), or nullptr.

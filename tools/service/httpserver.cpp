@@ -370,6 +370,8 @@ private:
     void closeGracefully() {
         m_phase = Phase::Closing;
         m_in.clear();
+        // Done with its requests: its client may connect again at once without being refused.
+        m_admission = ClientLimiter::Admission();
         error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
         arm(std::min(limits().timeout, kLongestLinger), &Connection::close);
@@ -461,6 +463,10 @@ public:
             const int bound = acceptor.local_endpoint(error).port();
             if (error)
                 continue;
+            // Never waits in accept(): the burst loop stops when nothing is left.
+            acceptor.non_blocking(true, error);
+            if (error)
+                continue;
             m_acceptor.emplace(std::move(acceptor));
             return bound;
         }
@@ -502,6 +508,15 @@ private:
                 }
                 m_warnedAccept = false;
                 admit(std::move(socket));
+                // Whatever else waits is taken at once: a burst of clients is accepted in one
+                // go, not one wake-up each.
+                for (int taken = 0; taken < 64; ++taken) {
+                    error_code again;
+                    tcp::socket next = m_acceptor->accept(asio::make_strand(m_io), again);
+                    if (again)
+                        break;
+                    admit(std::move(next));
+                }
                 accept();
             });
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tamso::service {
 
@@ -19,6 +21,8 @@ public:
 
     int descriptor() const { return m_descriptor; }
     std::uint64_t size() const { return m_size; }
+    // All its bytes; nothing when it holds more than maxBytes or cannot be read whole.
+    std::optional<std::string> readAll(std::uint64_t maxBytes) const;
 
 private:
     int m_descriptor;

@@ -18,9 +18,6 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 constexpr std::string_view kHelpPrefix = "/KS/SDA/help/";
 constexpr std::string_view kUpdatePrefix = "/KS/SDA/upd/";
-constexpr std::string_view kManifestFile = "update/manifest.json";
-constexpr std::string_view kSignatureFile = "update/manifest.sig";
-constexpr std::string_view kKeyListFile = "update/keys.json";
 constexpr std::string_view kKeyListSignatureFile = "update/keys.sig";
 constexpr std::string_view kUpdateFolderPrefix = "update/";
 

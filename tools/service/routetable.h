@@ -39,6 +39,11 @@ bool isHelpAssetName(std::string_view name);
 // Exactly 64 lowercase hexadecimal characters.
 bool isUpdateFileName(std::string_view name);
 
+// The update channel's manifest, its signature and the release keys that sign it.
+inline constexpr std::string_view kManifestFile = "update/manifest.json";
+inline constexpr std::string_view kSignatureFile = "update/manifest.sig";
+inline constexpr std::string_view kKeyListFile = "update/keys.json";
+
 // The folders, relative to the content folder, whose matching files the store reads at start.
 inline constexpr std::string_view kHelpFolder = "help";
 inline constexpr std::string_view kUpdateFilesFolder = "update/files";

@@ -6,9 +6,13 @@
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
 #include "views/holders/stockholders.h"
+#include "views/holders/stocklookup.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace tamso {
 
@@ -41,72 +45,168 @@ qint32 loadedDataTime(MemDatabase& db) {
     return latest;
 }
 
-FollowedMoves readFollowedMoves(MemDatabase& db, const ReferenceTables& tables,
-                                const QStringList& names) {
-    FollowedMoves result;
-    MemQuery latest(&db);
-    latest.setSql(QStringLiteral("select max(ReportDate) as Latest from T_smHist"));
-    latest.open();
-    if (!latest.eof() && !latest.fieldIsNull(u"Latest"))
-        result.reportDate = latest.fieldAsInt(u"Latest");
-    latest.close();
-    if (result.reportDate == 0 || names.isEmpty())
-        return result;
+std::vector<qint32> periodsToList(std::vector<qint32> periods, qint32 seenReportDate) {
+    std::sort(periods.begin(), periods.end(), std::greater<>());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    if (periods.empty())
+        return periods;
+    const auto seen = std::find_if(periods.begin(), periods.end(),
+                                   [seenReportDate](qint32 p) { return p <= seenReportDate; });
+    if (seenReportDate == 0 || seen == periods.begin())
+        return {periods.front()};
+    periods.erase(seen, periods.end());
+    return periods;
+}
 
+namespace {
+
+// The fund moves the open query holds, in the order of the list: new, added, reduced, left, then
+// by value.
+std::vector<FundMove> movesOfRows(MemQuery& rows, const ReferenceTables& tables, qint32 period,
+                                  bool hasShareChange, const QString& fund) {
+    std::vector<FundMove> moves;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        FundMove move;
+        move.fund = fund.isEmpty() ? tables.holderName(rows.fieldAsInt(u"smID")) : fund;
+        move.codeId = rows.fieldAsInt(u"CodeID");
+        move.change = rows.fieldAsInt(u"Change");
+        move.value = rows.fieldAsDouble(u"Value");
+        move.reportDate = period;
+        if (hasShareChange)
+            move.shareChange = rows.fieldAsDouble(u"ShareChange");
+        moves.push_back(move);
+    }
+    std::stable_sort(moves.begin(), moves.end(), [](const FundMove& a, const FundMove& b) {
+        if (changeOrder(a.change) != changeOrder(b.change))
+            return changeOrder(a.change) < changeOrder(b.change);
+        return a.value > b.value;
+    });
+    return moves;
+}
+
+std::vector<qint32> historyPeriods(MemDatabase& db) {
+    MemQuery query(&db);
+    query.setSql(QStringLiteral("select distinct ReportDate as Period from T_smHist"));
+    query.open();
+    std::vector<qint32> periods;
+    for (query.first(); !query.eof(); query.next())
+        periods.push_back(query.fieldAsInt(u"Period"));
+    query.close();
+    return periods;
+}
+
+bool historyHasShareChange(MemDatabase& db) {
+    // Data written before the history had its bonus-adjusted change show no change at all: the
+    // plain difference of the shares can contradict the direction.
+    MemQuery columns(&db);
+    columns.setSql(QStringLiteral("select * from T_smHist limit 0"));
+    columns.open();
+    const bool has = columns.hasField(u"ShareChange");
+    columns.close();
+    return has;
+}
+
+} // namespace
+
+FollowedMoves readFollowedMoves(MemDatabase& db, const ReferenceTables& tables,
+                                const QStringList& names, const QStringList& stockCodes,
+                                qint32 seenReportDate) {
+    FollowedMoves result;
+    const std::vector<qint32> periods = historyPeriods(db);
+    if (!periods.empty())
+        result.reportDate = *std::max_element(periods.begin(), periods.end());
+    result.periods = periodsToList(periods, seenReportDate);
+
+    std::vector<std::pair<QString, qint32>> funds;
     std::map<QString, qint32> idOfName;
     for (int id = 0; id < tables.holders.recordCount(); ++id) {
         const QString name = tables.holderName(id);
         if (names.contains(name) && !idOfName.count(name))
             idOfName[name] = id;
     }
-    // Data written before the history had its bonus-adjusted change show no change at all: the
-    // plain difference of the shares can contradict the direction.
-    MemQuery columns(&db);
-    columns.setSql(QStringLiteral("select * from T_smHist limit 0"));
-    columns.open();
-    const bool hasShareChange = columns.hasField(u"ShareChange");
-    columns.close();
-    MemQuery rows(&db);
-    rows.setSql(QStringLiteral("select CodeID, Value, Change%1 from T_smHist where smID = :fund "
-                               "and ReportDate = :period and Change <> 3")
-                    .arg(hasShareChange ? QStringLiteral(", ShareChange") : QString()));
     for (const QString& name : names) {
-        const auto found = idOfName.find(name);
-        if (found == idOfName.end())
-            continue;
-        rows.close();
-        rows.setParam(u"fund", found->second);
-        rows.setParam(u"period", result.reportDate);
-        rows.open();
-        std::vector<FundMove> fundMoves;
-        for (rows.first(); !rows.eof(); rows.next()) {
-            FundMove move;
-            move.fund = name;
-            move.codeId = rows.fieldAsInt(u"CodeID");
-            move.change = rows.fieldAsInt(u"Change");
-            move.value = rows.fieldAsDouble(u"Value");
-            if (hasShareChange)
-                move.shareChange = rows.fieldAsDouble(u"ShareChange");
-            fundMoves.push_back(move);
-        }
-        std::stable_sort(fundMoves.begin(), fundMoves.end(),
-                         [](const FundMove& a, const FundMove& b) {
-                             if (changeOrder(a.change) != changeOrder(b.change))
-                                 return changeOrder(a.change) < changeOrder(b.change);
-                             return a.value > b.value;
-                         });
-        result.moves.insert(result.moves.end(), fundMoves.begin(), fundMoves.end());
+        if (const auto found = idOfName.find(name); found != idOfName.end())
+            funds.emplace_back(name, found->second);
+        else
+            result.missingFunds.append(name);
     }
-    rows.close();
+    std::vector<qint32> stocks;
+    for (const QString& code : stockCodes) {
+        const qint32 codeId = codeIdOfStockCode(tables, code);
+        if (codeId >= 0)
+            stocks.push_back(codeId);
+        else
+            result.missingStocks.append(code);
+    }
+    if (result.periods.empty() || (funds.empty() && stocks.empty()))
+        return result;
+
+    const QString shareChange =
+        historyHasShareChange(db) ? QStringLiteral(", ShareChange") : QString();
+    MemQuery fundRows(&db);
+    fundRows.setSql(QStringLiteral("select CodeID, Value, Change%1 from T_smHist where smID = "
+                                   ":fund and ReportDate = :period and Change <> 3")
+                        .arg(shareChange));
+    MemQuery stockRows(&db);
+    stockRows.setSql(QStringLiteral("select smID, CodeID, Value, Change%1 from T_smHist where "
+                                    "CodeID = :code and ReportDate = :period and Change <> 3")
+                         .arg(shareChange));
+    for (const qint32 period : result.periods) {
+        std::set<std::pair<QString, qint32>> listed;
+        for (const auto& [name, id] : funds) {
+            fundRows.close();
+            fundRows.setParam(u"fund", id);
+            fundRows.setParam(u"period", period);
+            fundRows.open();
+            for (FundMove& move :
+                 movesOfRows(fundRows, tables, period, !shareChange.isEmpty(), name)) {
+                listed.emplace(move.fund, move.codeId);
+                result.moves.push_back(std::move(move));
+            }
+        }
+        for (const qint32 codeId : stocks) {
+            stockRows.close();
+            stockRows.setParam(u"code", codeId);
+            stockRows.setParam(u"period", period);
+            stockRows.open();
+            for (FundMove& move :
+                 movesOfRows(stockRows, tables, period, !shareChange.isEmpty(), QString()))
+                if (!listed.count({move.fund, move.codeId}))
+                    result.moves.push_back(std::move(move));
+        }
+    }
+    fundRows.close();
+    stockRows.close();
     return result;
 }
 
-bool shouldShowMovesAtStart(qint32 dataTime, qint32 shownDataTime, const FollowedMoves& moves) {
-    return dataTime != 0 && dataTime != shownDataTime && !moves.moves.empty();
+bool shouldShowMovesAtStart(qint32 dataTime, qint32 shownDataTime, const FollowedMoves& moves,
+                            qint32 seenReportDate) {
+    return dataTime != 0 && dataTime != shownDataTime &&
+           (seenReportDate == 0 || moves.reportDate > seenReportDate) && !moves.moves.empty();
 }
 
 QString followedMovesTitle(qint32 reportDate) {
     return QStringLiteral("关注私募动向（") + reportPeriodText(reportDate) + QStringLiteral("）");
+}
+
+QString followedPeriodsText(const FollowedMoves& moves) {
+    if (moves.periods.size() < 2)
+        return reportPeriodText(moves.periods.empty() ? moves.reportDate : moves.periods.front());
+    return reportPeriodText(moves.periods.back()) + QStringLiteral("至") +
+           reportPeriodText(moves.periods.front());
+}
+
+QString followedMovesTitle(const FollowedMoves& moves) {
+    return QStringLiteral("关注私募动向（") + followedPeriodsText(moves) + QStringLiteral("）");
+}
+
+QString missingFundText(const QString& name) {
+    return QStringLiteral("私募 ") + name;
+}
+
+QString missingStockText(const QString& code) {
+    return QStringLiteral("股票 ") + code;
 }
 
 std::array<QString, 6> followedMoveCells(const FundMove& move, const ReferenceTables& tables) {

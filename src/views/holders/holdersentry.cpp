@@ -1,10 +1,12 @@
 #include "views/holders/holdersentry.h"
 
+#include "data/followfile.h"
 #include "grid/dataview.h"
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
 #include "views/holders/holderspanel.h"
+#include "views/holders/stockfollow.h"
 #include "views/holders/stocklookup.h"
 
 namespace tamso {
@@ -31,6 +33,11 @@ void openHoldersOnActivation(GridView* grid, const ViewContext& context) {
         }
         openStockHolders(context, codeId);
     });
+}
+
+void setUpStockList(GridView* grid, const ViewContext& context) {
+    openHoldersOnActivation(grid, context);
+    new StockFollowAction(grid, context.tables, sharedFollowStore());
 }
 
 } // namespace tamso

@@ -14,4 +14,8 @@ int stockOfGridRow(const ResultGrid& grid, int row, const ReferenceTables& table
 // Double-click or Enter on a stock row of grid opens the holders panel on that stock.
 void openHoldersOnActivation(GridView* grid, const ViewContext& context);
 
+// What every list of stocks offers on its rows: the holders panel (openHoldersOnActivation) and
+// 关注 / Ctrl+D on the stock (StockFollowAction, with the follow list of this run).
+void setUpStockList(GridView* grid, const ViewContext& context);
+
 } // namespace tamso

@@ -73,8 +73,8 @@ PeriodHoldingsDialog::PeriodHoldingsDialog(const ViewContext& context, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_state);
     layout->addWidget(m_list, 1);
-    // A stock row opens its holders, as in every stock list.
-    openHoldersOnActivation(m_list, m_context);
+    // A stock row opens its holders and is followed with Ctrl+D, as in every stock list.
+    setUpStockList(m_list, m_context);
 }
 
 QString PeriodHoldingsDialog::stateText() const {

@@ -162,7 +162,7 @@ MoneyFlowView::MoneyFlowView(const ViewContext& context, QWidget* parent)
     auto* stockLayout = new QVBoxLayout(m_stockPanel);
     stockLayout->setContentsMargins(0, 0, 0, 0);
     m_stockGrid = makePoolStyleGrid(m_stockPanel, QStringLiteral("stockGrid"));
-    openHoldersOnActivation(m_stockGrid, DataView::context());
+    setUpStockList(m_stockGrid, DataView::context());
     stockLayout->addWidget(m_stockGrid);
 
     m_splitter->addWidget(m_industryPanel);

@@ -67,7 +67,7 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
     m_poolGrid->setColumnSorting(true);
-    openHoldersOnActivation(m_poolGrid, DataView::context());
+    setUpStockList(m_poolGrid, DataView::context());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

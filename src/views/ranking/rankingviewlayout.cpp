@@ -225,8 +225,8 @@ QWidget* RankingView::buildHoldingsPanels() {
                                      QStringLiteral("全部作战记录：0只"), "fullRecordGrid",
                                      m_fullRecordCaption, m_fullRecordGrid);
     m_fullRecordPanel = full;
-    openHoldersOnActivation(m_recentHoldingsGrid, context());
-    openHoldersOnActivation(m_fullRecordGrid, context());
+    setUpStockList(m_recentHoldingsGrid, context());
+    setUpStockList(m_fullRecordGrid, context());
 
     m_holdingsSplitter->addWidget(recent);
     m_holdingsSplitter->addWidget(full);
