@@ -56,8 +56,12 @@ lintian --display-info --fail-on error,warning "$deb" || fail "lintian reported 
 work=$(mktemp -d)
 root="$work/root"
 service_pid=
+client_pid=
+xvfb_pid=
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   if mountpoint -q "$root/proc" 2>/dev/null; then
     "${sudo_cmd[@]}" umount "$root/proc"
   fi
@@ -200,6 +204,53 @@ fi
 kill "$service_pid" 2>/dev/null || true
 wait "$service_pid" 2>/dev/null || true
 service_pid=
+
+step "first run of a user without data: --demo-data fills 排行榜 (Xvfb, user nobody)"
+if [ "$mode" = folder ]; then
+  # The user reads the clean root's programs and writes only their own folder.
+  chmod 755 "$work"
+  display=
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      display=:$n
+      break
+    fi
+  done
+  Xvfb "$display" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+  done
+  mkdir -p "$scratch/user"
+  chmod 777 "$scratch/user"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin \
+    HOME="$scratch/user" DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tamso.ui.info=true" \
+    QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" \
+    "$program_prefix/usr/bin/tamsolet" --demo-data >"$work/firstrun.log" 2>&1 &
+  client_pid=$!
+  for _ in $(seq 1200); do
+    grep -q "ranking list filled: [1-9]" "$work/firstrun.log" && break
+    kill -0 "$client_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "ranking list filled: [1-9]" "$work/firstrun.log" || {
+    fail "the first run with --demo-data did not fill 排行榜"
+    tail -20 "$work/firstrun.log" >&2
+  }
+  user_folder="$scratch/user/.local/share/tamsolet"
+  [ -f "$user_folder/Data/code.dat" ] && [ -f "$user_folder/Data/smphb.mem" ] ||
+    fail "the demo data set is not in the user's folder"
+  [ -f "$user_folder/Setting/demo.data" ] || fail "the demo data are not marked as such"
+  kill "$client_pid" 2>/dev/null || true
+  wait "$client_pid" 2>/dev/null || true
+  client_pid=
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+else
+  echo "(folder mode only)"
+fi
 
 step "desktop-file-validate"
 # Its hints and warnings count too: a clean entry gives no output.

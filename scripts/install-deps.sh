@@ -9,7 +9,7 @@
 #   --fuzz       only what the fuzz preset adds: clang and its libFuzzer runtime
 #   --package    only what building and checking the Debian package adds (check-package.sh):
 #                dpkg-shlibdeps, lintian, desktop-file-validate, appstreamcli, systemd-analyze,
-#                and debootstrap for its --chroot mode
+#                debootstrap for its --chroot mode, and Xvfb for the client's first run
 set -euo pipefail
 
 packages=(
@@ -25,7 +25,7 @@ case "${1:-}" in
   "") ;;
   --tools) packages+=(libbenchmark-dev wrk curl openbox xdotool imagemagick) ;;
   --fuzz) packages=(clang libclang-rt-14-dev) ;;
-  --package) packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap) ;;
+  --package) packages=(dpkg-dev lintian desktop-file-utils appstream systemd debootstrap xvfb) ;;
   *)
     echo "usage: $0 [--tools | --fuzz | --package]" >&2
     exit 2

@@ -21,8 +21,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& compil
                        "(default: %1).")
             .arg(compiledServiceUrl),
         QStringLiteral("URL"));
+    const QCommandLineOption demoData(
+        QStringLiteral("demo-data"),
+        QStringLiteral("When the data folder holds no data, make the demo data set in it at start "
+                       "(as the choice 生成演示数据 does) and show the ranking."));
     parser.addOption(help);
     parser.addOption(moneyFlow);
+    parser.addOption(demoData);
     parser.addOption(serviceUrl);
 
     CommandLine result;
@@ -48,6 +53,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& compil
         return result;
     }
     result.showMoneyFlow = parser.isSet(moneyFlow);
+    result.demoData = parser.isSet(demoData);
     result.serviceUrl = parser.isSet(serviceUrl) ? parser.value(serviceUrl) : compiledServiceUrl;
     QString error;
     if (parser.isSet(serviceUrl) && !parseServiceBase(result.serviceUrl, &error)) {

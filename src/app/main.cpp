@@ -1,7 +1,9 @@
 #include "commandline.h"
 #include "firstpaintlog.h"
 #include "platform/buildsettings.h"
+#include "platform/servicesetting.h"
 #include "shell/application.h"
+#include "shell/demodata.h"
 #include "shell/mainwindow.h"
 #include "shell/theme.h"
 
@@ -29,14 +31,16 @@ int main(int argc, char** argv) {
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
-    const tamso::CommandLine early =
-        tamso::parseCommandLine(rawArguments, tamso::compiledServiceUrl());
+    // The address the user kept in Setting/ replaces the compiled one; --service-url both.
+    const QString defaultServiceUrl =
+        tamso::readServiceSetting(QDir::currentPath()).value_or(tamso::compiledServiceUrl());
+    const tamso::CommandLine early = tamso::parseCommandLine(rawArguments, defaultServiceUrl);
     if (early.shouldExit() && !early.unknownOption)
         return finish(early);
 
     tamso::Application app(argc, argv);
     const tamso::CommandLine commandLine =
-        tamso::parseCommandLine(QCoreApplication::arguments(), tamso::compiledServiceUrl());
+        tamso::parseCommandLine(QCoreApplication::arguments(), defaultServiceUrl);
     if (commandLine.shouldExit())
         return finish(commandLine);
     tamso::applyTheme(app);
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
     settings.programFile = QCoreApplication::applicationFilePath();
     settings.updatePublicKey = tamso::compiledUpdatePublicKey();
     settings.showMoneyFlowButton = commandLine.showMoneyFlow;
+    settings.demoDataAtStart = commandLine.demoData;
+    settings.demoDataMaker = tamso::findDemoDataMaker(QCoreApplication::applicationDirPath());
 
     tamso::MainWindow form(settings);
     new tamso::FirstPaintLog(sinceStart, &form);

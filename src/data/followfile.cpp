@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <memory>
 
 namespace tamso {
@@ -97,6 +98,7 @@ QString FollowStore::load() {
     QFile file(m_fileName);
     if (!file.exists())
         return {};
+    errno = 0;
     if (file.size() <= kMaxFollowFileSize && file.open(QIODevice::ReadOnly)) {
         if (const std::optional<FollowState> state = parseFollowFile(file.readAll())) {
             m_state = *state;
@@ -104,8 +106,10 @@ QString FollowStore::load() {
         }
         file.close();
     } else if (file.size() <= kMaxFollowFileSize) {
+        const int errorNumber = errno;
         qCWarning(lcData) << "follow file" << m_fileName << "not read:" << file.errorString();
-        return QStringLiteral("关注列表文件无法读取：%1（%2）").arg(m_fileName, file.errorString());
+        return QStringLiteral("关注列表文件无法读取：%1（%2）")
+            .arg(m_fileName, fileDeviceErrorText(file, errorNumber));
     }
     // Damaged: keep it aside under a free name, never overwrite it.
     QString aside = m_fileName + QStringLiteral(".damaged");
@@ -179,7 +183,8 @@ void FollowStore::setSeenReportDate(qint32 reportDate) {
 void FollowStore::save() const {
     const QFileInfo info(m_fileName);
     if (!QDir().mkpath(info.absolutePath()))
-        throw FileWriteError(m_fileName, QStringLiteral("folder cannot be created"));
+        throw FileWriteError(m_fileName, QStringLiteral("folder cannot be created"),
+                             QStringLiteral("无法创建所在的文件夹"));
     writeFileAtomically(m_fileName, serializeFollowFile(m_state));
 }
 

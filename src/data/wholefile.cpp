@@ -5,13 +5,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tamso {
 
 QByteArray readWholeFile(const QString& fileName, qsizetype limit) {
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(fileName, file.errorString());
+        throw FileError(fileName, file, errno);
     if (!file.isSequential() && file.size() > limit)
         throw FileTooLargeError(fileName, limit);
     // In pieces, up to one byte past the limit: a device may have no size of its own, and a file
@@ -23,9 +25,10 @@ QByteArray readWholeFile(const QString& fileName, qsizetype limit) {
         const qsizetype before = bytes.size();
         const qsizetype wanted = std::min(kPiece, limit + 1 - before);
         bytes.resize(before + wanted);
+        errno = 0;
         const qint64 got = file.read(bytes.data() + before, wanted);
         if (got < 0)
-            throw FileError(fileName, file.errorString());
+            throw FileError(fileName, file, errno);
         bytes.resize(before + got);
         if (got == 0)
             break;

@@ -3,11 +3,13 @@
 #include "grid/uilog.h"
 #include "platform/memdatabase.h"
 #include "platform/tablefile.h"
+#include "platform/usererror.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <exception>
@@ -31,11 +33,10 @@ ViewTableReport loadViewTables(MemDatabase& db, const QString& dataDir,
             // database is left as it was.
             report.loaded << loadTableFile(db, path, name);
         } catch (const std::exception& error) {
-            const QString reason = QString::fromUtf8(error.what());
-            qCWarning(lcUi) << "table file" << path << "not loaded:" << reason;
+            qCWarning(lcUi) << "table file" << path << "not loaded:" << error.what();
             report.missing << name;
             report.errors << QStringLiteral("%1 无法读取（%2）")
-                                 .arg(QString::fromLatin1(table.fileName), reason);
+                                 .arg(QString::fromLatin1(table.fileName), userErrorReason(error));
         }
     }
     return report;
@@ -71,6 +72,13 @@ void DataView::reportDataErrors(const QStringList& errors) {
 void DataView::showMessage(const QString& text, MessageIcon icon) {
     tamso::showMessage(m_messageSink, m_context.mainWindow != nullptr ? m_context.mainWindow : this,
                        text, icon);
+}
+
+void DataView::showDataMissing(const QString& text) {
+    if (!m_messageSink && isSignalConnected(QMetaMethod::fromSignal(&DataView::dataMissing)))
+        emit dataMissing(text);
+    else
+        showMessage(text, MessageIcon::Information);
 }
 
 void DataView::runOnEnter(QLineEdit* edit, std::function<void()> action) {

@@ -58,6 +58,13 @@ public:
     ~DataView() override;
 
     virtual void prepareFirstShow() = 0;
+    // The data files changed under the running program: the main window has emptied the database
+    // and read the reference tables anew. The view loads its tables again and refills what it
+    // shows, keeping the fund or stock it showed where the new data still hold it. The default
+    // does nothing (a view without tables).
+    virtual void reloadData() {}
+    // True while the view fills from the database in a wait: the data must not change under it.
+    virtual bool isBusy() const { return false; }
     // The window is closing and its shared data go: the view ends any fill it runs and starts
     // no more work. The base stops the deferred first load.
     virtual void stopWork();
@@ -74,6 +81,9 @@ public:
 
 signals:
     void dataErrorsChanged();
+    // The view's data files are missing: whoever listens offers the ways to data with text (the
+    // view's own message) in place of the message alone.
+    void dataMissing(const QString& text);
 
 protected:
     // Starts the 100 ms single-shot timer of the deferred first load.
@@ -81,6 +91,8 @@ protected:
     virtual void onDeferredLoad() {}
 
     void showMessage(const QString& text, MessageIcon icon);
+    // The view's data files are missing: the message, with the ways to data where offered.
+    void showDataMissing(const QString& text);
     void reportDataErrors(const QStringList& errors);
     // Runs action when Enter or Return is pressed in edit; the key still reaches the edit.
     void runOnEnter(QLineEdit* edit, std::function<void()> action);

@@ -5,6 +5,7 @@
 #include "grid/messagebox.h"
 #include "grid/resultgrid.h"
 #include "grid/uilog.h"
+#include "platform/usererror.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +88,7 @@ bool exportGridWithDialog(GridView* view) {
         qCWarning(lcUi) << "export of" << view->objectName() << "failed:" << error.what();
         showMessageBox(view->window(),
                        QStringLiteral("导出失败，文件未写入：") + error.fileName() +
-                           QStringLiteral("\n") + QString::fromUtf8(error.what()),
+                           QStringLiteral("\n") + userErrorText(error),
                        MessageIcon::Error);
     }
     return false;

@@ -1,5 +1,6 @@
 #include "platform/tablefile.h"
 
+#include "data/fileerror.h"
 #include "platform/dblog.h"
 #include "platform/memdatabase.h"
 #include "platform/sqlitestatement.h"
@@ -14,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <future>
 #include <map>
 #include <system_error>
@@ -43,8 +45,12 @@ quint32 bigEndian(const QByteArray& bytes, int offset, int size) {
 // that of a SQLite 3 file, and the file must hold every page the header counts, in whole pages.
 void checkHeader(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TableFileError(fileName, QStringLiteral("cannot be read: ") + file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int errorNumber = errno;
+        throw TableFileError(fileName, QStringLiteral("cannot be read: ") + file.errorString(),
+                             fileDeviceErrorText(file, errorNumber));
+    }
     const qint64 size = file.size();
     const QByteArray header = file.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
@@ -394,9 +400,10 @@ FileStamp stampOf(const QString& fileName) {
 void checkBeforeReading(const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.exists())
-        throw TableFileError(fileName, QStringLiteral("does not exist"));
+        throw TableFileError(fileName, QStringLiteral("does not exist"),
+                             QStringLiteral("文件不存在"));
     if (!info.isFile())
-        throw TableFileError(fileName, QStringLiteral("is not a file"));
+        throw TableFileError(fileName, QStringLiteral("is not a file"), QStringLiteral("不是文件"));
     checkHeader(fileName);
     checkNoUnfinishedChanges(fileName);
 }
@@ -447,11 +454,14 @@ private:
 
 } // namespace
 
-TableFileError::TableFileError(const QString& fileName, const QString& reason)
+TableFileError::TableFileError(const QString& fileName, const QString& reason,
+                               const QString& userReason)
     : std::runtime_error(
           (QStringLiteral("table file \"%1\" ").arg(QDir::toNativeSeparators(fileName)) + reason)
               .toStdString())
-    , m_fileName(fileName) {}
+    , m_fileName(fileName)
+    , m_userReason(userReason.isEmpty() ? QStringLiteral("文件已损坏或不是数据表文件")
+                                        : userReason) {}
 
 QString loadTableFile(MemDatabase& database, const QString& fileName) {
     return loadTableFile(database, fileName, QString());
@@ -472,7 +482,8 @@ QString loadTableFile(MemDatabase& database, const QString& fileName,
                                                         expectedTable.toUtf8().constData()) != 0)
             throw TableFileError(
                 fileName,
-                QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable));
+                QStringLiteral("holds table \"%1\", not \"%2\"").arg(table.name, expectedTable),
+                QStringLiteral("其中的数据表是 %1，不是 %2").arg(table.name, expectedTable));
         // A whole transaction, not a savepoint: rolling back to a savepoint re-reads the schemas
         // of every attached database, which fails when the file is damaged and leaves the
         // savepoint open.

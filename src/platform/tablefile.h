@@ -16,15 +16,18 @@ class MemDatabase;
 // A table file is a SQLite 3 database file that holds exactly one table; the table's name is the
 // one the file records. Files come from outside and are treated as untrusted.
 
-// A table file that cannot be loaded or written. The message names the file.
+// A table file that cannot be loaded or written. what() names the file in English for the log;
+// userReason() says why in Chinese for the user (damage, when no closer reason is known).
 class TableFileError : public std::runtime_error {
 public:
-    TableFileError(const QString& fileName, const QString& reason);
+    TableFileError(const QString& fileName, const QString& reason, const QString& userReason = {});
 
     const QString& fileName() const { return m_fileName; }
+    const QString& userReason() const { return m_userReason; }
 
 private:
     QString m_fileName;
+    QString m_userReason;
 };
 
 // Copies the one table of the file into db under the table's own name, replacing a table of that

@@ -2,8 +2,10 @@
 
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
+#include "platform/usererror.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <exception>
@@ -14,6 +16,10 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     // No display name: the window system would append it to every window title.
     setApplicationName(QStringLiteral("Tamsolet"));
+    // The interface is Chinese whatever the system locale: the embedded browser takes its
+    // language (its own error pages, Accept-Language) from the default locale.
+    QLocale::setDefault(
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     loadQtTranslations();
 }
 
@@ -36,7 +42,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         qCCritical(lcUi) << "uncaught exception in an event handler:" << e.what();
-        showErrorBox(activeWindow(), QString::fromUtf8(e.what()));
+        showErrorBox(activeWindow(), userErrorText(e));
     } catch (...) {
         qCCritical(lcUi) << "uncaught exception of unknown type in an event handler";
         showErrorBox(activeWindow(), QStringLiteral("未知错误"));

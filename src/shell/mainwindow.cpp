@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "data/atomicfile.h"
 #include "data/valueformat.h"
 #include "grid/messagebox.h"
 #include "grid/uilog.h"
@@ -7,6 +8,10 @@
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/serviceaddress.h"
+#include "platform/servicesetting.h"
+#include "platform/usererror.h"
+#include "shell/datasourcedialog.h"
+#include "shell/demodata.h"
 #include "shell/passportpage.h"
 #include "shell/stocksearchbar.h"
 #include "shell/toolbaricons.h"
@@ -14,6 +19,7 @@
 #include "shell/viewhost.h"
 #include "update/channelkeys.h"
 #include "update/programfiles.h"
+#include "update/trustedkeys.h"
 #include "views/follow/followmovesdialog.h"
 #include "views/holders/stocksearchfield.h"
 #include "views/status/dataage.h"
@@ -22,6 +28,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -44,6 +51,7 @@ constexpr int kToolBarHeight = 49;
 constexpr int kStatusBarHeight = 21;
 constexpr QSize kMinimumSize(kSmallestViewSize.width(),
                              kSmallestViewSize.height() + kToolBarHeight + kStatusBarHeight);
+constexpr int kDataSettleInterval = 500;
 } // namespace
 
 MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
@@ -81,6 +89,36 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     m_dataErrorLabel = new QLabel(status);
     m_dataErrorLabel->setObjectName(QStringLiteral("dataErrorLabel"));
     status->addWidget(m_dataErrorLabel, 1);
+    // Marks the demo data while they are the data in use.
+    m_demoLabel = new QLabel(QStringLiteral("演示数据"), status);
+    m_demoLabel->setObjectName(QStringLiteral("demoDataLabel"));
+    m_demoLabel->setStyleSheet(QStringLiteral("color: #00DDDD; font-weight: bold;"));
+    m_demoLabel->hide();
+    status->addWidget(m_demoLabel);
+    // What the last 数据更新 came to, until the next one.
+    m_updateOutcomeLabel = new QLabel(status);
+    m_updateOutcomeLabel->setObjectName(QStringLiteral("updateOutcomeLabel"));
+    status->addWidget(m_updateOutcomeLabel);
+
+    // The data files may change under the running program (its own update, one run by a
+    // scheduler, a new analysis): a change is reloaded once the files have settled.
+    m_dataWatch = new QFileSystemWatcher(this);
+    m_dataSettleTimer = new QTimer(this);
+    m_dataSettleTimer->setObjectName(QStringLiteral("dataSettleTimer"));
+    m_dataSettleTimer->setInterval(kDataSettleInterval);
+    m_dataSettleTimer->setSingleShot(true);
+    connect(m_dataWatch, &QFileSystemWatcher::directoryChanged, m_dataSettleTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_dataSettleTimer, &QTimer::timeout, this, [this] {
+        const DataFolderStamp now = stampDataFolder(m_settings.dataDir);
+        if (now != m_seenStamp) {
+            // Still changing: look again once it stays the same.
+            m_seenStamp = now;
+            m_dataSettleTimer->start();
+            return;
+        }
+        reloadIfDataChanged();
+    });
 
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("startTimer"));
@@ -92,12 +130,18 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     UpdateHandOff::Settings update;
     update.updater = QStringLiteral("./") + updaterFileName();
     update.programFile = m_settings.programFile;
+    // The updater works on the folder that holds Data/: the working folder.
+    update.workFolder = QFileInfo(m_settings.dataDir).absolutePath();
     update.releaseKeys = [rootKeyText = m_settings.updatePublicKey,
                           programDir = QFileInfo(m_settings.programFile).absolutePath()] {
         return installedReleaseKeys(programDir, rootKeyText, QDateTime::currentDateTimeUtc());
     };
     m_updateHandOff = new UpdateHandOff(std::move(update), this, this);
     connect(m_updateHandOff, &UpdateHandOff::restartRequested, this, &QWidget::close);
+    connect(m_updateHandOff, &UpdateHandOff::outcomeReported, this, [this](const QString& text) {
+        m_updateOutcomeLabel->setText(text);
+        reloadIfDataChanged();
+    });
 
     // Opens maximised; its normal size is centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -203,13 +247,17 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::onFirstShow() {
+    m_dataStamp = stampDataFolder(m_settings.dataDir);
+    m_seenStamp = m_dataStamp;
+    m_dataStamped = true;
+    watchDataFolder();
     try {
         m_tables.loadMissing(m_settings.dataDir, m_settings.dataKey);
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "reference files not loaded:" << e.what();
-        // The error's own message; the passport page then does not open by itself. Shown once
-        // the window is up, not from inside the show event.
-        const QString message = QString::fromUtf8(e.what());
+        // The error's own message, in Chinese; the passport page then does not open by itself.
+        // Shown once the window is up, not from inside the show event.
+        const QString message = userErrorText(e);
         m_referenceError = message;
         showDataErrors();
         QTimer::singleShot(0, this, [this, message] { showErrorBox(this, message); });
@@ -219,6 +267,11 @@ void MainWindow::onFirstShow() {
     if (!m_referenceError.isEmpty()) {
         m_referenceError.clear();
         showDataErrors();
+    }
+    showDemoMark();
+    if (m_settings.demoDataAtStart && stampDataFolder(m_settings.dataDir).files.isEmpty()) {
+        QTimer::singleShot(0, this, &MainWindow::makeDemoData);
+        return;
     }
     m_startTimer->start();
     // What the followed funds did in the data now loaded, once the window is up.
@@ -244,6 +297,56 @@ void MainWindow::showDataAge() {
     label->setText(dataAgeText(readDataAge(*m_database), Clock::today()));
 }
 
+void MainWindow::watchDataFolder() {
+    const QFileInfo dataFolder(m_settings.dataDir);
+    QStringList folders = {dataFolder.absolutePath()};
+    if (dataFolder.isDir())
+        folders << dataFolder.absoluteFilePath();
+    for (const QString& folder : folders)
+        if (!m_dataWatch->directories().contains(folder) && !m_dataWatch->addPath(folder))
+            qCWarning(lcUi) << "data folder" << folder << "not watched";
+}
+
+void MainWindow::reloadIfDataChanged() {
+    if (m_closing || !m_dataStamped)
+        return;
+    watchDataFolder();
+    const DataFolderStamp now = stampDataFolder(m_settings.dataDir);
+    if (now == m_dataStamp)
+        return;
+    for (const auto& [kind, entry] : m_views) {
+        if (entry.view && entry.view->isBusy()) {
+            m_seenStamp = now;
+            m_dataSettleTimer->start();
+            return;
+        }
+    }
+    reloadData(now);
+}
+
+void MainWindow::reloadData(const DataFolderStamp& stamp) {
+    qCInfo(lcUi) << "data files changed in" << m_settings.dataDir << ": reloading";
+    m_dataStamp = stamp;
+    m_seenStamp = stamp;
+    m_database->close();
+    m_tables.codes.release();
+    m_tables.sectors.release();
+    m_tables.holders.release();
+    try {
+        m_tables.loadMissing(m_settings.dataDir, m_settings.dataKey);
+        m_referenceError.clear();
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "reference files not loaded:" << e.what();
+        m_referenceError = userErrorText(e);
+    }
+    showDataErrors();
+    for (const auto& [kind, entry] : m_views)
+        if (DataView* view = entry.view.data())
+            view->reloadData();
+    showDataAge();
+    showDemoMark();
+}
+
 void MainWindow::openPassportAfterStart() {
     m_startTimer->stop();
     openPassport();
@@ -264,7 +367,85 @@ void MainWindow::openPassport() {
     showView(m_passportPage);
 }
 
+QString MainWindow::workFolder() const {
+    return QFileInfo(m_settings.dataDir).absolutePath();
+}
+
+void MainWindow::showDemoMark() {
+    m_demoLabel->setVisible(isDemoData(workFolder(), m_settings.dataDir));
+}
+
+void MainWindow::offerWaysToData(const QString& missingText) {
+    const int choice = m_dataSourceChooser
+                           ? m_dataSourceChooser(missingText)
+                           : int(askForDataSource(this, missingText, m_settings.serviceUrl));
+    switch (DataSource(choice)) {
+    case DataSource::Update:
+        startUpdate();
+        break;
+    case DataSource::Settings:
+        editChannelSettings();
+        break;
+    case DataSource::Demo:
+        makeDemoData();
+        break;
+    case DataSource::None:
+        break;
+    }
+}
+
+void MainWindow::editChannelSettings() {
+    const QString keyFile = trustedKeyFile(workFolder());
+    QString keyText;
+    if (QFile file(keyFile); file.open(QIODevice::ReadOnly))
+        keyText = QString::fromLatin1(file.read(256)).trimmed();
+    const std::optional<ChannelSettings> chosen =
+        askForChannelSettings(this, {m_settings.serviceUrl, keyText});
+    if (!chosen)
+        return;
+    try {
+        writeServiceSetting(workFolder(), chosen->serviceAddress);
+        QDir().mkpath(QFileInfo(keyFile).absolutePath());
+        writeFileAtomically(keyFile, chosen->rootKey.toLatin1() + '\n');
+    } catch (const std::exception& error) {
+        qCWarning(lcUi) << "channel settings not kept:" << error.what();
+        showMessageBox(this, QStringLiteral("设置未能保存：") + userErrorText(error),
+                       MessageIcon::Error);
+        return;
+    }
+    // From now on: the passport, help and update addresses follow the new service.
+    m_settings.serviceUrl = chosen->serviceAddress;
+    m_addresses.build(m_settings.serviceUrl);
+    showMessageBox(
+        this,
+        QStringLiteral("已保存。现在可以点击“数据更新”从 %1 下载数据。").arg(m_settings.serviceUrl),
+        MessageIcon::Information);
+}
+
+void MainWindow::makeDemoData() {
+    const QString why = tamso::makeDemoData(m_settings.demoDataMaker, m_settings.dataDir);
+    if (!why.isEmpty()) {
+        showMessageBox(this, why, MessageIcon::Error);
+        return;
+    }
+    markDemoData(workFolder(), m_settings.dataDir);
+    reloadIfDataChanged();
+    showDemoMark();
+    openRanking();
+}
+
 void MainWindow::startUpdate() {
+    // Without the channel's root key nothing it serves can be checked: say so, not a failed
+    // download.
+    if (!loadRootKey(m_settings.updatePublicKey, trustedKeyFile(workFolder()))) {
+        showMessageBox(
+            this,
+            QStringLiteral("无法进行数据更新：没有更新通道的根公钥（%1）。请用“设置服务地址和密钥”"
+                           "填入服务提供者公布的根公钥，或先生成演示数据。")
+                .arg(QDir::toNativeSeparators(trustedKeyFile(workFolder()))),
+            MessageIcon::Error);
+        return;
+    }
     m_updateHandOff->setUpdateAddress(m_addresses.address("update"));
     m_updateHandOff->start();
 }
@@ -301,6 +482,8 @@ DataView* MainWindow::dataView(DataViewKind kind) const {
 }
 
 void MainWindow::openDataView(DataViewKind kind) {
+    // A view never loads tables of another publication than the names.
+    reloadIfDataChanged();
     ViewEntry& entry = m_views[kind];
     if (!entry.view) {
         if (!entry.factory)
@@ -316,6 +499,7 @@ void MainWindow::openDataView(DataViewKind kind) {
         m_viewHost->place(view);
         entry.view = view;
         connect(view, &DataView::dataErrorsChanged, this, &MainWindow::showDataErrors);
+        connect(view, &DataView::dataMissing, this, &MainWindow::offerWaysToData);
         view->prepareFirstShow();
     }
     showView(entry.view);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/datafolderstamp.h"
 #include "data/referencetables.h"
 #include "shell/dataviews.h"
 #include "shell/serviceaddresses.h"
@@ -9,9 +10,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
+class QFileSystemWatcher;
 class QLabel;
 class QTimer;
 class QToolButton;
@@ -36,6 +39,8 @@ struct MainWindowSettings {
     QString programFile;     // the program's own file: update leftovers are deleted beside it
     QString updatePublicKey; // base64 key trusted for program updates, beside Setting/update.pub
     bool showMoneyFlowButton = false; // the money-flow button is hidden unless asked for
+    bool demoDataAtStart = false;     // without data, make the demo data set at start (--demo-data)
+    QString demoDataMaker;            // the tamso-pack that makes it; empty: none installed
 };
 
 // The main window: toolbar of six buttons, status bar, the view host showing one view at a time,
@@ -51,6 +56,11 @@ public:
     ~MainWindow() override;
 
     void setDataViewFactory(DataViewKind kind, DataViewFactory factory);
+    // For tests: what the user chooses among the ways to data (a box by default).
+    using DataSourceChooser = std::function<int(const QString& missingText)>;
+    void setDataSourceChooser(DataSourceChooser chooser) {
+        m_dataSourceChooser = std::move(chooser);
+    }
     // The view of a kind once created; null before.
     DataView* dataView(DataViewKind kind) const;
     // The view now shown in the view host (data view or passport page); null until the first.
@@ -72,6 +82,12 @@ public slots:
     void openMoneyFlow();
     void openHelp();
     void startUpdate();
+    // The ways to data, offered with a view's message that its data are missing.
+    void offerWaysToData(const QString& missingText);
+    // Asks for the service address and the channel's root key and keeps them in Setting/.
+    void editChannelSettings();
+    // Makes the demo data set in the data folder, marks it as such and shows the ranking.
+    void makeDemoData();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +99,17 @@ private:
     void shutDown();
     void openPassportAfterStart();
     void showDataAge();
+    // The working folder: Data/ and Setting/ lie below it.
+    QString workFolder() const;
+    // "演示数据" in the status bar while the demo data are the data in use.
+    void showDemoMark();
+    // Starts watching the data folder (and the folder above it, where Data may appear).
+    void watchDataFolder();
+    // Reloads the data when the files differ from those loaded; while a view fills, later.
+    void reloadIfDataChanged();
+    // The data files changed: empties the database, reads the reference tables anew and has
+    // every view reload, so names and tables come from one publication.
+    void reloadData(const DataFolderStamp& stamp);
     void showView(QWidget* view);
     void openDataView(DataViewKind kind);
     void deleteUpdateLeftovers();
@@ -108,6 +135,13 @@ private:
     bool m_closing = false;
     QString m_referenceError; // why the reference files could not be read; empty when they were
     QLabel* m_dataErrorLabel = nullptr;
+    bool m_dataStamped = false;  // the first show read the data files
+    DataFolderStamp m_dataStamp; // the data files the tables were read from
+    DataFolderStamp m_seenStamp; // the files as last seen while they change
+    QFileSystemWatcher* m_dataWatch = nullptr;
+    QTimer* m_dataSettleTimer = nullptr; // a change is read once the files stay the same
+    QLabel* m_updateOutcomeLabel = nullptr;
+    QLabel* m_demoLabel = nullptr;
 
     QWidget* m_toolBar = nullptr;
     QToolButton* m_passportButton = nullptr;
@@ -119,6 +153,7 @@ private:
     ViewHost* m_viewHost = nullptr;
     QTimer* m_startTimer = nullptr;
     UpdateHandOff* m_updateHandOff = nullptr;
+    DataSourceChooser m_dataSourceChooser;
 };
 
 } // namespace tamso

@@ -1,6 +1,7 @@
 #include "shell/updatehandoff.h"
 
 #include "grid/uilog.h"
+#include "update/outcomerecord.h"
 #include "update/programfiles.h"
 #include "update/programupdate.h"
 
@@ -43,6 +44,9 @@ void UpdateHandOff::start() {
     }
     showMessage(QStringLiteral("注意：要使在线更新后的文件生效，请在线更新后重新登陆系统！"),
                 MessageIcon::Information);
+    // An outcome left by an earlier run is not this run's.
+    if (!m_settings.workFolder.isEmpty())
+        removeOutcomeRecord(m_settings.workFolder);
     qint64 pid = 0;
     if (!m_launcher(m_settings.updater, {m_settings.updateAddress}, &pid))
         qCWarning(lcUi) << "updater" << m_settings.updater << "did not start";
@@ -56,7 +60,28 @@ void UpdateHandOff::watchTick() {
     if (m_watch && m_watch->updaterRunning())
         return;
     m_timer->stop();
+    reportOutcome();
     installProgramFiles();
+}
+
+QString updateOutcomeText(const std::optional<OutcomeRecord>& record) {
+    if (!record)
+        return QStringLiteral("数据更新程序已结束，未报告结果。");
+    switch (record->result) {
+    case OutcomeRecord::Result::Updated:
+        return QStringLiteral("数据已更新（第%1版）").arg(record->version);
+    case OutcomeRecord::Result::Current:
+        return QStringLiteral("数据已是最新（第%1版）").arg(record->version);
+    case OutcomeRecord::Result::Failed:
+        break;
+    }
+    return QStringLiteral("数据更新未完成：") + record->reason;
+}
+
+void UpdateHandOff::reportOutcome() {
+    if (m_settings.workFolder.isEmpty())
+        return;
+    emit outcomeReported(updateOutcomeText(readOutcomeRecord(m_settings.workFolder)));
 }
 
 void UpdateHandOff::installProgramFiles() {

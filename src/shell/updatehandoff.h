@@ -10,14 +10,21 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
 namespace tamso {
 
+struct OutcomeRecord;
+
+// The status bar's words for an updater run's outcome record (nothing: no record was left).
+QString updateOutcomeText(const std::optional<OutcomeRecord>& record);
+
 // The 数据更新 button's work: starts the updater program with the service's update address,
 // watches it once a second, and when it is done installs the new program files it left in the
 // Setting folder — only those signed by a trusted key — then offers to close for a restart.
+// It reports what the updater's run came to (its outcome record) for the status bar.
 class UpdateHandOff : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +32,9 @@ public:
         QString updater;       // the updater as started: "./Download" in the working folder
         QString programFile;   // the client's own file; Setting/ and the updater lie beside it
         QString updateAddress; // handed to the updater as its one argument
+        // The folder the updater works in (Data/ and Setting/ below it), where it leaves the
+        // outcome of its run in Setting/update.outcome.
+        QString workFolder;
         // The release keys whose signatures make a program file installable, read when the
         // replacement runs (the updater may just have kept new ones).
         std::function<TrustedKeys()> releaseKeys;
@@ -57,8 +67,11 @@ public:
 signals:
     // The user chose to close the program so that the new version starts next time.
     void restartRequested();
+    // The updater is done: what came of it, for the status bar ("数据已更新（第N版）", or why not).
+    void outcomeReported(const QString& text);
 
 private:
+    void reportOutcome();
     void installProgramFiles();
     void showMessage(const QString& text, MessageIcon icon);
 

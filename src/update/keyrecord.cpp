@@ -76,7 +76,8 @@ bool keepServedKeys(const QString& programDir, const ServedKeys& served, const Q
     try {
         const QString settingDir = QFileInfo(files.keyList).path();
         if (!QDir().mkpath(settingDir))
-            throw FileWriteError(settingDir, QStringLiteral("cannot create the folder"));
+            throw FileWriteError(settingDir, QStringLiteral("cannot create the folder"),
+                                 QStringLiteral("无法创建文件夹"));
         // The rotations first: whatever is kept, the kept list's root stays reachable.
         keep(files.rotations, served.rotations);
         keep(files.keyList, served.keyList);

@@ -87,12 +87,17 @@ bool isSymbolicLink(const QString& fileName) {
 
 QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
     Descriptor fd(::open(nativeName(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw FileError(fileName,
-                        errno == ELOOP ? QStringLiteral("it is a symbolic link") : lastError());
+    if (fd.get() < 0) {
+        const int errorNumber = errno;
+        if (errorNumber == ELOOP)
+            throw FileError(fileName, QStringLiteral("it is a symbolic link"),
+                            QStringLiteral("是符号链接"));
+        throw FileError(fileName, lastError(), systemErrorText(errorNumber));
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw FileError(fileName, QStringLiteral("not a regular file"));
+        throw FileError(fileName, QStringLiteral("not a regular file"),
+                        QStringLiteral("不是普通文件"));
     QByteArray bytes;
     char buffer[8192];
     for (;;) {
@@ -100,7 +105,7 @@ QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw FileError(fileName, lastError());
+            throw FileError(fileName, lastError(), systemErrorText(errno));
         if (got == 0)
             break;
         if (bytes.size() + got > limit)
@@ -112,25 +117,30 @@ QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
 
 void writeFileDurably(const QString& fileName, const QByteArray& bytes) {
     if (isSymbolicLink(fileName))
-        throw FileWriteError(fileName, QStringLiteral("it is a symbolic link"));
+        throw FileWriteError(fileName, QStringLiteral("it is a symbolic link"),
+                             QStringLiteral("是符号链接"));
     QByteArray temporary = nativeName(fileName) + ".XXXXXX";
     Descriptor fd(::mkstemp(temporary.data())); // O_EXCL: never an existing file or link
     if (fd.get() < 0)
-        throw FileWriteError(fileName, lastError());
+        throw FileWriteError(fileName, lastError(), systemErrorText(errno));
     const bool written =
         ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const int writeErrorNumber = errno;
     const QString reason = written ? QStringLiteral("closing the file failed") : lastError();
     if (!fd.close() || !written) {
+        const int errorNumber = written ? errno : writeErrorNumber;
         ::unlink(temporary.constData());
-        throw FileWriteError(fileName, reason);
+        throw FileWriteError(fileName, reason, systemErrorText(errorNumber));
     }
     if (::rename(temporary.constData(), nativeName(fileName).constData()) != 0) {
+        const int errorNumber = errno;
         const QString renameError = lastError();
         ::unlink(temporary.constData());
-        throw FileWriteError(fileName, renameError);
+        throw FileWriteError(fileName, renameError, systemErrorText(errorNumber));
     }
     if (!syncFolder(QFileInfo(fileName).absolutePath()))
-        throw FileWriteError(fileName, QStringLiteral("its folder cannot be flushed to disk"));
+        throw FileWriteError(fileName, QStringLiteral("its folder cannot be flushed to disk"),
+                             QStringLiteral("所在文件夹无法写入磁盘"));
 }
 
 bool syncFile(const QString& fileName) {

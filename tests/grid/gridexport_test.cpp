@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -28,6 +31,8 @@ private slots:
     void failedWriteLeavesNoPartialFile();
     void ctrlCCopiesSelectedRows();
     void exportMenuWritesTheWholeList();
+    void failedExportSaysWhyInChinese_data();
+    void failedExportSaysWhyInChinese();
 };
 
 namespace {
@@ -197,6 +202,49 @@ void GridExportTest::exportMenuWritesTheWholeList() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     // Every row of the list, not only the selected one.
     QCOMPARE(file.readAll(), *encodeGbk(gridAsCsv(view.grid())));
+}
+
+void GridExportTest::failedExportSaysWhyInChinese_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << u"/proc/x.csv"_qs << u"文件或文件夹不存在"_qs;
+    QTest::newRow("a file in the way of the folder")
+        << u"plain/x.csv"_qs << u"路径中的某一部分不是文件夹"_qs;
+}
+
+void GridExportTest::failedExportSaysWhyInChinese() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    // Whatever the locale: the platform's own error text would follow it.
+    const QByteArray oldLanguage = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "en_US");
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(u"plain"_qs));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    if (target.startsWith(u"plain/"_qs))
+        target = dir.filePath(target);
+    GridView view;
+    fillSample(view.grid());
+    setCsvTargetChooser([&](QWidget*) { return CsvTarget{target, CsvEncoding::Utf8WithBom}; });
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(20);
+    view.actions().at(1)->trigger();
+    setCsvTargetChooser({});
+    qputenv("LANGUAGE", oldLanguage);
+    QVERIFY(shown.startsWith(u"导出失败"_qs));
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    // Nothing but the file's name is in letters of another language.
+    QString rest = shown;
+    rest.remove(target);
+    QVERIFY2(!rest.contains(QRegularExpression(u"[A-Za-z]"_qs)), qPrintable(shown));
 }
 
 QTEST_MAIN(GridExportTest)

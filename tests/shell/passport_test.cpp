@@ -1,3 +1,4 @@
+#include "shell/application.h"
 #include "shell/newwindowtarget.h"
 #include "shell/passportpage.h"
 #include "shell/serviceaddresses.h"
@@ -5,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
@@ -33,6 +35,7 @@ private slots:
     void missingAddressReadsEmpty();
     void pageLoads();
     void refusedConnectionEndsTheWait();
+    void errorPageIsChineseWhateverTheLocale();
     void abortEndsTheWait();
     void newWindowTargets();
     void newWindowRequestsOpenInThePageOrTheBrowser_data();
@@ -96,6 +99,33 @@ void PassportTest::refusedConnectionEndsTheWait() {
         u"http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm&a=login"_qs.arg(TestHttpServer::refusedPort())));
     QVERIFY(frame.waitForDocument()); // the browser holds its error page
     QVERIFY(!watchdogFired);
+}
+
+void PassportTest::errorPageIsChineseWhateverTheLocale() {
+    // main() starts the program's own application object under a locale that is not Chinese.
+    QVERIFY(QLocale::system().language() != QLocale::Chinese);
+    PassportPage frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.navigate(QUrl(
+        u"http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm&a=login"_qs.arg(TestHttpServer::refusedPort())));
+    QVERIFY(frame.waitForDocument());
+    // The error page is drawn after the load ends: ask for its text until it is there.
+    QString text;
+    QElapsedTimer clock;
+    clock.start();
+    while (!text.contains(u"无法访问"_qs) && clock.elapsed() < 20000) {
+        bool answered = false;
+        frame.browser()->page()->toPlainText([&](const QString& plain) {
+            text = plain;
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        if (!text.contains(u"无法访问"_qs))
+            QTest::qWait(200);
+    }
+    QVERIFY2(text.contains(u"无法访问"_qs), qPrintable(text));
+    QVERIFY2(!text.contains(u"can't be reached"_qs), qPrintable(text));
 }
 
 void PassportTest::abortEndsTheWait() {
@@ -206,8 +236,12 @@ void PassportTest::newWindowWithoutBrowserShowsTheAddress() {
 }
 
 int main(int argc, char** argv) {
+    // The packaged default: no Chinese locale. The program must not depend on one.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LANGUAGE", "en_US");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     PassportTest test;
     return QTest::qExec(&test, argc, argv);
 }

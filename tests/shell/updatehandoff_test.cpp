@@ -55,6 +55,7 @@ struct Harness {
         settings.updater = path(QStringLiteral("Download"));
         settings.programFile = path(QStringLiteral("tamsolet"));
         settings.updateAddress = QStringLiteral("http://127.0.0.1:1/KS/SDA/Go.asp?sn=sm&a=update");
+        settings.workFolder = dir.path();
         settings.releaseKeys = [key = trusted.publicKey] {
             TrustedKeys keys;
             keys.add(key);
@@ -98,6 +99,7 @@ private slots:
     void refusesAnUnsignedOrForeignSignedClient();
     void sameContentAsksNothing();
     void aSecondUpdateInTheSameRunIsInstalledAndAFailureIsReported();
+    void theUpdatersOutcomeIsReportedOnceItsWindowIsGone();
 };
 
 void UpdateHandOffTest::missingUpdaterIsReportedAndNothingStarts() {
@@ -228,6 +230,35 @@ void UpdateHandOffTest::aSecondUpdateInTheSameRunIsInstalledAndAFailureIsReporte
         QStringLiteral("在线更新的程序文件未能安装，原文件保持不变：")));
     QVERIFY(h.messages[1].text.contains(QStringLiteral("tamsolet")));
     QCOMPARE(h.messages[1].icon, MessageIcon::Error);
+}
+
+void UpdateHandOffTest::theUpdatersOutcomeIsReportedOnceItsWindowIsGone() {
+    const struct {
+        const char* name;
+        QByteArray record; // what the updater leaves; empty: nothing
+        QString shown;
+    } cases[] = {
+        {"updated", "updated 7\n", QStringLiteral("数据已更新（第7版）")},
+        {"current", "current 7\n", QStringLiteral("数据已是最新（第7版）")},
+        {"failed", QStringLiteral("failed\n更新信息的签名无法验证，已拒绝更新。\n").toUtf8(),
+         QStringLiteral("数据更新未完成：更新信息的签名无法验证，已拒绝更新。")},
+        {"no record", {}, QStringLiteral("数据更新程序已结束，未报告结果。")},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        QSignalSpy reported(h.handOff.get(), &UpdateHandOff::outcomeReported);
+        // A record of an earlier run is not this run's outcome.
+        putFile(h.path(QStringLiteral("Setting/update.outcome")), "updated 1\n");
+        h.handOff->start();
+        if (!c.record.isEmpty())
+            putFile(h.path(QStringLiteral("Setting/update.outcome")), c.record);
+        h.tick();
+        QVERIFY2(reported.isEmpty(), c.name); // the updater still works
+        h.updaterWindowOpen = false;
+        h.tick();
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().first().toString(), c.shown);
+    }
 }
 
 QTEST_MAIN(UpdateHandOffTest)

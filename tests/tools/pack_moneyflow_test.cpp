@@ -98,9 +98,15 @@ TEST_F(PackMoneyFlowTest, StockListWithoutUpdateTimesShowsTheLabelDefault) {
     EXPECT_EQ(result.out, QByteArray("更新时间\n") + kHeaderLine);
 }
 
-TEST_F(PackMoneyFlowTest, FailuresExitWith1AndKeepTheCopy) {
+TEST_F(PackMoneyFlowTest, FailuresExitWith1AndKeepTheLastGoodCopy) {
     ScriptedResponse missing = ScriptedResponse::ok("gone");
     missing.status = 404;
+    // A failed request leaves the earlier copy as it was; an unusable but successful reply is
+    // kept as it arrived.
+    QFile earlier(copy("15.txt"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier list");
+    earlier.close();
     server.setResponse(u"/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=5"_s, missing);
     server.setResponse(u"/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=1"_s,
                        ScriptedResponse::ok("<r><item/></r>"));
@@ -114,7 +120,7 @@ TEST_F(PackMoneyFlowTest, FailuresExitWith1AndKeepTheCopy) {
         const char* copyName;
         QByteArray copy;
     } cases[] = {
-        {{u"1"_s, u"5"_s, u"1"_s}, 1, "15.txt", "gone"},
+        {{u"1"_s, u"5"_s, u"1"_s}, 1, "15.txt", "earlier list"},
         {{u"1"_s, u"1"_s, u"1"_s}, 1, "11.txt", "<r><item/></r>"},
         {{u"2"_s, u"0"_s, u"1"_s}, 1, "20.txt", "{not json"},
         {{u"2"_s, u"20"_s, u"1"_s}, 0, "220.txt", "{\"ok\":true}"},

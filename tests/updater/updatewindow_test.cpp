@@ -2,6 +2,7 @@
 #include "platform/filefixtures.h"
 #include "servedchannel.h"
 #include "update/fakechannel.h"
+#include "update/outcomerecord.h"
 #include "updater/updatewindow.h"
 
 #include <QLabel>
@@ -21,6 +22,7 @@ private slots:
     void init();
     void showsItsTitleWhileItWorksAndCancelsFromTheButton();
     void saysWhatWasUpdatedAndClosesItself();
+    void aFailureStaysOnScreenUntilClosedAndIsLeftForTheClient();
 
 private:
     UpdaterArguments arguments() const {
@@ -80,6 +82,11 @@ void UpdateWindowTest::showsItsTitleWhileItWorksAndCancelsFromTheButton() {
     QVERIFY(window.findChild<QLabel*>(QStringLiteral("status"))
                 ->text()
                 .contains(QStringLiteral("已取消")));
+    // Nothing changed but the outcome left for the client.
+    const std::optional<OutcomeRecord> record = readOutcomeRecord(m_dir->path());
+    QVERIFY(record && record->result == OutcomeRecord::Result::Failed);
+    QVERIFY(record->reason.contains(QStringLiteral("已取消")));
+    QVERIFY(QFile::remove(outcomeRecordFile(m_dir->path())));
     QCOMPARE(treeOf(m_dir->path()), before);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
 }
@@ -96,6 +103,33 @@ void UpdateWindowTest::saysWhatWasUpdatedAndClosesItself() {
     QVERIFY2(status.contains(QStringLiteral("已更新 2 个文件")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("Data/smcg.mem")), qPrintable(status));
     QCOMPARE(fileBytes(path(QStringLiteral("Data/smphb.mem"))), m_big);
+    QCOMPARE(fileBytes(outcomeRecordFile(m_dir->path())), QByteArrayLiteral("updated 3\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+}
+
+void UpdateWindowTest::aFailureStaysOnScreenUntilClosedAndIsLeftForTheClient() {
+    UpdaterArguments unreachable = arguments();
+    unreachable.updateAddress =
+        QUrl(QStringLiteral("http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm&a=update")
+                 .arg(ScriptedHttpServer::refusedPort()));
+    UpdateWindow window(unreachable, 50);
+    QSignalSpy finished(&window, &UpdateWindow::updateFinished);
+    window.show();
+    window.startSoon();
+
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(window.exitCode(), 1);
+    const QString status = window.findChild<QLabel*>(QStringLiteral("status"))->text();
+    // Well past the pause after which a success closes the window.
+    QTest::qWait(500);
+    QVERIFY(window.isVisible());
+    const std::optional<OutcomeRecord> record = readOutcomeRecord(m_dir->path());
+    QVERIFY(record);
+    QCOMPARE(record->result, OutcomeRecord::Result::Failed);
+    QCOMPARE(record->reason, status);
+    auto* close = window.findChild<QPushButton*>(QStringLiteral("cancel"));
+    QCOMPARE(close->text(), QStringLiteral("关闭"));
+    QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
 }
 

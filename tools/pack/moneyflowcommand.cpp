@@ -50,11 +50,11 @@ int runMoneyFlow(const QStringList& arguments) {
     HttpClient client;
     MoneyFlowDownloader downloader(client, *base, dataDir);
     const MoneyFlowDownload download = downloader.download(kind, period);
+    if (!download.response.ok)
+        throw std::runtime_error("request failed: " + download.response.message.toStdString());
     if (!download.copyWritten)
         throw std::runtime_error("local copy " + moneyFlowCopyName(kind, period).toStdString() +
                                  " not written: " + download.copyError.toStdString());
-    if (!download.response.ok)
-        throw std::runtime_error("request failed: " + download.response.message.toStdString());
 
     if (kind == kIndustryListKind) {
         const auto document =

@@ -13,11 +13,10 @@ namespace tamso {
 namespace {
 
 // The pages are compiled in (servicepages.qrc), so the tool writes them wherever it runs.
-void writePage(const QDir& folder, const char* name) {
-    const QString fileName = QString::fromLatin1(name);
+void writePage(const QDir& folder, const QString& fileName) {
     QFile page(QStringLiteral(":/servicepages/") + fileName);
     if (!page.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the built-in page \"" + std::string(name) + "\" is missing");
+        throw std::runtime_error("the built-in page \"" + fileName.toStdString() + "\" is missing");
     writeFileAtomically(folder.filePath(fileName), page.readAll());
 }
 
@@ -29,12 +28,13 @@ void writeServiceContent(const QString& folder, const std::vector<DemoStock>& st
     if (!dir.mkpath(QStringLiteral("help")))
         throw std::runtime_error("cannot create the folder \"" +
                                  dir.filePath(QStringLiteral("help")).toStdString() + '"');
-    writePage(dir, "login.html");
-    writePage(dir, "help/index.html");
-    writePage(dir, "help/style.css");
-    for (const char* screenshot : {"help/main.png", "help/ranking.png", "help/pools.png",
-                                   "help/moneyflow.png", "help/update.png"})
-        writePage(dir, screenshot);
+    writePage(dir, QStringLiteral("login.html"));
+    // Every file of the manual: its page, style sheet and screenshots.
+    const QStringList manual = QDir(QStringLiteral(":/servicepages/help")).entryList(QDir::Files);
+    if (!manual.contains(QStringLiteral("index.html")))
+        throw std::runtime_error("the built-in manual is missing");
+    for (const QString& name : manual)
+        writePage(dir, QStringLiteral("help/") + name);
     writeMoneyFlowDocuments(folder, stocks, seed, moneyFlowItems);
 }
 

@@ -93,4 +93,24 @@ QString outcomeLine(const UpdateOutcome& outcome) {
     return outcome.detail;
 }
 
+OutcomeRecord outcomeRecordOf(const UpdateOutcome& outcome) {
+    OutcomeRecord record;
+    switch (outcome.status) {
+    case UpdateStatus::Updated:
+        record.result = OutcomeRecord::Result::Updated;
+        record.version = qMax<qint64>(outcome.manifestVersion, 0);
+        return record;
+    case UpdateStatus::Current:
+        record.result = OutcomeRecord::Result::Current;
+        record.version = qMax<qint64>(outcome.manifestVersion, 0);
+        return record;
+    case UpdateStatus::Refused:
+    case UpdateStatus::Failed:
+    case UpdateStatus::Cancelled:
+        break;
+    }
+    record.reason = outcomeSummary(outcome);
+    return record;
+}
+
 } // namespace tamso

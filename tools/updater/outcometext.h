@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/outcomerecord.h"
 #include "update/updaterun.h"
 
 #include <QString>
@@ -15,5 +16,9 @@ QString outcomeSummary(const UpdateOutcome& outcome);
 
 // One line for stderr (--headless), in English, with the detail.
 QString outcomeLine(const UpdateOutcome& outcome);
+
+// What the client is told of the run (Setting/update.outcome): the publication now applied, or
+// the summary of what went wrong.
+OutcomeRecord outcomeRecordOf(const UpdateOutcome& outcome);
 
 } // namespace tamso

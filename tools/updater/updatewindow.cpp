@@ -184,9 +184,16 @@ void UpdateWindow::showOutcome(const UpdateOutcome& outcome) {
         m_totalBar->setValue(kBarRange);
     m_cancelButton->setText(QStringLiteral("关闭"));
     m_cancelButton->setEnabled(true);
+    // The client that started this window reads the outcome once the window is gone.
+    writeOutcomeRecord(m_arguments.programDir, outcomeRecordOf(outcome));
     emit updateFinished(m_exitCode);
-    const int delay = m_arguments.quitWhenDone ? 0 : m_closeDelayMs;
-    QTimer::singleShot(delay, this, &QWidget::close);
+    // A failure stays on screen until the user has read it and closes the window.
+    const bool failed =
+        outcome.status == UpdateStatus::Refused || outcome.status == UpdateStatus::Failed;
+    if (m_arguments.quitWhenDone)
+        QTimer::singleShot(0, this, &QWidget::close);
+    else if (!failed)
+        QTimer::singleShot(m_closeDelayMs, this, &QWidget::close);
 }
 
 } // namespace tamso

@@ -19,8 +19,9 @@ namespace tamso {
 // The updater's window, titled "更新" for as long as it exists (the client watches for that
 // title). It runs the update on its own thread through the event loop and shows the files to
 // fetch with a progress bar each, the whole update's progress, bytes and speed, and a cancel
-// button. At the end it says what happened and closes itself after closeDelayMs (at once with
-// --quit-when-done).
+// button. At the end it says what happened, leaves it in Setting/update.outcome for the client,
+// and closes itself after closeDelayMs (at once with --quit-when-done) — after a failure only
+// when the user closes it, so the reason can be read.
 class UpdateWindow : public QWidget, private UpdateListener {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ public:
     int exitCode() const { return m_exitCode; }
 
 signals:
-    // The update is over; the window closes after the pause.
+    // The update is over; the window closes after the pause, or after a failure by the user.
     void updateFinished(int exitCode);
 
 protected:

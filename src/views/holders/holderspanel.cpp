@@ -8,6 +8,7 @@
 #include "grid/uilog.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
+#include "platform/usererror.h"
 #include "views/holders/periodholdingsdialog.h"
 #include "views/holders/stockholders.h"
 
@@ -117,7 +118,7 @@ void HoldersPanel::showStock(qint32 codeId) {
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "holders of stock" << codeId << "not read:" << error.what();
         showHolders(codeId, StockHolders{});
-        m_state->setText(QStringLiteral("持股数据无法读取：") + QString::fromUtf8(error.what()));
+        m_state->setText(QStringLiteral("持股数据无法读取：") + userErrorReason(error));
     }
 }
 

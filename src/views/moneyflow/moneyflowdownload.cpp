@@ -88,9 +88,9 @@ MoneyFlowDownload MoneyFlowDownloader::download(int kind, int period) {
         else
             qCWarning(lcNet) << "money-flow list" << address.toString()
                              << "failed:" << result.response.message;
-        // Whatever arrived is kept, an error page or nothing included; a cancelled transfer
-        // leaves the earlier copy as it was.
-        if (!result.cancelled())
+        // Only a whole, successful reply replaces the copy: a failed, cut or cancelled transfer
+        // leaves the last good one as it was.
+        if (result.response.ok)
             writeCopy(copyName, result);
     }
     // The receive buffer is not needed beyond this call.

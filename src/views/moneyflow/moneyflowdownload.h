@@ -21,19 +21,21 @@ struct MoneyFlowDownload {
     HttpResult response;
     // The body decoded as GBK when the request succeeded; empty otherwise.
     QString text;
-    // The local copy was written in full. Nothing reads the copy back, so a failed one is
-    // only logged and the reply is shown all the same.
+    // The local copy was written in full; only a successful reply is written. Nothing reads the
+    // copy back, so a failed write is only logged and the reply is shown all the same.
     bool copyWritten = false;
     QString copyError;
 
-    // The user cancelled the transfer: no copy was written and the caller keeps what it shows.
+    // The user cancelled the transfer: the caller keeps what it shows.
     bool cancelled() const { return response.error == HttpError::Cancelled; }
     // The text may be shown: the request succeeded.
     bool usable() const { return requested && response.ok; }
 };
 
-// Fetches the money-flow lists from the service and keeps a local copy of every reply, byte for
-// byte, as "<kind><period>.txt" in the data folder. No widgets: the view and the tools share it.
+// Fetches the money-flow lists from the service and keeps a local copy of every successful reply,
+// byte for byte, as "<kind><period>.txt" in the data folder, replaced atomically. A failed, cut
+// or cancelled reply leaves the earlier copy untouched. No widgets: the view and the tools share
+// it.
 //
 // The call blocks in a local event loop. The busy display's begin hook runs before the request
 // and its end hook after it, whatever happened, a failed copy included, so a waiting window is

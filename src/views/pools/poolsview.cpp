@@ -7,6 +7,7 @@
 #include "grid/uilog.h"
 #include "grid/viewparts.h"
 #include "platform/memdatabase.h"
+#include "platform/usererror.h"
 #include "views/pools/poolcandidates.h"
 #include "views/pools/pooldefinition.h"
 #include "views/pools/poollist.h"
@@ -88,11 +89,43 @@ void PoolsView::prepareFirstShow() {
     armDeferredLoad();
 }
 
+void PoolsView::reloadData() {
+    // Before the first load, that load reads the new data.
+    if (deferredLoadTimer().isActive())
+        return;
+    if (m_currentPool == 0) {
+        // The first load found no data; the new files may hold them (the demo data set).
+        const ViewTableReport report = loadPoolTables(context().db, context().dataDir);
+        reportDataErrors(report.errors);
+        if (!report.dataMissing())
+            choosePool(1);
+        return;
+    }
+    ResultGrid& grid = m_poolGrid->grid();
+    const int row = grid.currentRow();
+    // The stock shown, by code: its number may differ in the new data.
+    const QString code = row >= 1 && row < grid.rowCount() ? grid.cell(1, row) : QString();
+    const ViewTableReport report = loadPoolTables(context().db, context().dataDir);
+    reportDataErrors(report.errors);
+    m_quarterLabel->clear();
+    if (!fillPool(m_currentPool)) {
+        // The new data have no such pool: nothing of the old data stays listed.
+        grid.setRowCount(1);
+        return;
+    }
+    for (int r = 1; !code.isEmpty() && r < grid.rowCount(); ++r) {
+        if (grid.cell(1, r) == code) {
+            grid.setCurrentRow(r);
+            break;
+        }
+    }
+}
+
 void PoolsView::onDeferredLoad() {
     const ViewTableReport report = loadPoolTables(context().db, context().dataDir);
     reportDataErrors(report.errors);
     if (report.dataMissing()) {
-        showMessage(poolDataMissingMessage(), MessageIcon::Information);
+        showDataMissing(poolDataMissingMessage());
         return;
     }
     choosePool(1);
@@ -139,8 +172,7 @@ PoolsView::Listing PoolsView::listPool(int tag) {
                    : Listing::Listed;
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "pool" << pool->table << "not listed:" << error.what();
-        showMessage(QStringLiteral("%1数据无法读取：%2")
-                        .arg(pool->caption, QString::fromUtf8(error.what())),
+        showMessage(QStringLiteral("%1数据无法读取：%2").arg(pool->caption, userErrorReason(error)),
                     MessageIcon::Error);
         return Listing::NotListed;
     }

@@ -32,6 +32,9 @@ public:
 
     // Clears the quarter label and arms the deferred first load (the pool tables, then pool 1).
     void prepareFirstShow() override;
+    // Loads the pool tables again and lists the pool shown, on the stock shown where it is still
+    // listed.
+    void reloadData() override;
 
     // Lists the pool of tag (1..4) into the grid, narrowed by the search text. Returns false,
     // changing nothing, for another tag or when the pool cannot be listed (reported).

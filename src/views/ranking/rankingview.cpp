@@ -100,6 +100,24 @@ void RankingView::stopWork() {
         m_progress->close(); // the running fill sees a cancel at its next row
 }
 
+void RankingView::reloadData() {
+    if (m_stopped)
+        return;
+    // The fund shown, by name: its number may differ in the new data.
+    const int row = rankGrid().currentRow();
+    if (m_pendingFund.isEmpty() && row >= 1 && row < rankGrid().rowCount())
+        m_pendingFund = fundNameOfCell(rankGrid().cell(1, row));
+    reportDataErrors(loadRankingTableReport(context().db, context().dataDir).errors);
+    const std::array historyTables = {kHoldingPeriodTable};
+    loadViewTables(context().db, context().dataDir, historyTables);
+    m_queries.prepare();
+    // Before the first fill, that fill lists the new data.
+    if (deferredLoadTimer().isActive())
+        return;
+    applyListFilter();
+    fillRankList();
+}
+
 void RankingView::onDeferredLoad() {
     // A search that started before the first tick is filling the list already.
     if (!m_filling)
@@ -151,6 +169,7 @@ void RankingView::fillRankList() {
         partial = true;
     }
     m_filling = false;
+    qCInfo(lcUi) << "ranking list filled:" << filled << "of" << count << "funds";
     m_rankList->setSortPaused(false);
     if (m_stopped) {
         // The window closed during the fill: its database is gone, no profile is read.
@@ -167,7 +186,11 @@ void RankingView::fillRankList() {
             m_rankList->setFocus();
             onFundSelected();
         } else if (!partial) {
-            showMessage(emptyListMessage(), MessageIcon::Information);
+            const QString text = emptyListMessage();
+            if (text == noRankingDataMessage())
+                showDataMissing(text);
+            else
+                showMessage(text, MessageIcon::Information);
         }
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "ranking list not shown:" << error.what();
@@ -299,6 +322,10 @@ QString RankingView::emptyListMessage() {
         return QStringLiteral("没有关注的私募：在列表中选中私募，按 Ctrl+D 或用右键菜单“关注”");
     if (total > 0 && !text.isEmpty())
         return QStringLiteral("没有找到名称含“%1”的私募").arg(text);
+    return noRankingDataMessage();
+}
+
+QString RankingView::noRankingDataMessage() {
     return QStringLiteral("没有私募排行榜数据，请进行盘后数据下载！");
 }
 
@@ -390,6 +417,13 @@ void RankingView::search() {
         m_searchPending = true;
         return;
     }
+    applyListFilter();
+    fillRankList();
+    m_searchEdit->selectAll();
+    m_searchEdit->setFocus();
+}
+
+void RankingView::applyListFilter() {
     MemQuery& query = m_queries.rankList;
     const QString text = m_searchEdit->text();
     try {
@@ -407,11 +441,8 @@ void RankingView::search() {
             query.open();
     } catch (const std::exception& error) {
         qCWarning(lcUi) << "ranking search not run:" << error.what();
-        // No ranking table: the fill below reports the empty list.
+        // No ranking table: the fill reports the empty list.
     }
-    fillRankList();
-    m_searchEdit->selectAll();
-    m_searchEdit->setFocus();
 }
 
 bool RankingView::acceptsFullRecordHeight(int newSize) const {

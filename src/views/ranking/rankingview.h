@@ -49,6 +49,8 @@ public:
     void prepareFirstShow() override;
     // Cancels a running fill; the list then stays as far as it got, without a profile.
     void stopWork() override;
+    void reloadData() override;
+    bool isBusy() const override { return m_filling; }
 
     void fillRankList();
     // Shows the profile of the fund in the current row of the list.
@@ -102,6 +104,8 @@ protected:
 private:
     void buildLayout();
     void showPendingFund();
+    // Narrows the list's query to the search text and the followed funds, or not.
+    void applyListFilter();
     // Lists the rows of the open list query under the progress dialog.
     ProgressLoopResult fillListRows(MemQuery& query, int count);
     QWidget* buildSearchBar();
@@ -117,6 +121,7 @@ private:
     void showFillStatus(const QString& text);
     // Why the list is empty: no matches for the search text, or no ranking data at all.
     QString emptyListMessage();
+    static QString noRankingDataMessage();
     static QString partialListText(int filled, int count);
     void showHoldings(const HoldingBlock& recentHoldings, const HoldingBlock& fullRecord);
     void clearListRows(int count);

@@ -85,7 +85,7 @@ TEST_F(MoneyFlowDownloadTest, StatusRules) {
         const char* copyName;
     } cases[] = {
         {"industries real time", 2, 0, ScriptedResponse::ok("{\"a\":1}"), true, "20.txt"},
-        {"404 keeps its body", 1, 5, withStatus(404, "not here"), false, "15.txt"},
+        {"404 is not kept", 1, 5, withStatus(404, "not here"), false, "15.txt"},
         {"401 succeeds", 2, 20, withStatus(401, "who"), true, "220.txt"},
         {"407 succeeds", 1, 1, withStatus(407, "proxy"), true, "11.txt"},
         {"500 fails", 2, 1, withStatus(500, "broken"), false, "21.txt"},
@@ -99,37 +99,56 @@ TEST_F(MoneyFlowDownloadTest, StatusRules) {
         EXPECT_EQ(server.targets().last(), target) << c.name;
         EXPECT_EQ(download.response.ok, c.ok) << c.name;
         EXPECT_EQ(download.text, c.ok ? QString::fromLatin1(c.response.body) : QString()) << c.name;
-        EXPECT_TRUE(download.copyWritten) << c.name;
-        EXPECT_EQ(readFile(copy(c.copyName)), c.response.body) << c.name;
+        // Only a successful reply is kept.
+        EXPECT_EQ(download.copyWritten, c.ok) << c.name;
+        EXPECT_EQ(readFile(copy(c.copyName)), c.ok ? c.response.body : QByteArray("<missing>"))
+            << c.name;
     }
     EXPECT_EQ(begun, 5);
     EXPECT_EQ(ended, 5);
 }
 
-TEST_F(MoneyFlowDownloadTest, RefusedConnectionWritesAnEmptyCopy) {
-    MoneyFlowDownloader downloader = makeDownloader(
-        QUrl(u"http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm"_s.arg(ScriptedHttpServer::refusedPort())));
-    const MoneyFlowDownload download = downloader.download(1, 0);
-    EXPECT_FALSE(download.response.ok);
-    EXPECT_EQ(download.response.error, HttpError::ConnectFailed);
-    EXPECT_TRUE(download.text.isEmpty());
-    EXPECT_EQ(readFile(copy("10.txt")), QByteArray());
-    EXPECT_EQ(ended, 1);
-}
+TEST_F(MoneyFlowDownloadTest, FailedRepliesKeepTheLastGoodCopy) {
+    ScriptedResponse unavailable = withStatus(503, "<html>Service Unavailable</html>");
+    ScriptedResponse cutAtHalf = ScriptedResponse::ok(threeItemStockDocument());
+    cutAtHalf.closeAfter = cutAtHalf.body.size() / 2;
+    ScriptedResponse stalled = ScriptedResponse::ok("partial body");
+    stalled.pauseAfter = 7;
+    const struct {
+        const char* name;
+        ScriptedResponse response;
+        bool refused;
+        HttpError error;
+    } cases[] = {
+        {"no service listening", {}, true, HttpError::ConnectFailed},
+        {"503 error page", unavailable, false, HttpError::HttpStatus},
+        {"reply cut at half", cutAtHalf, false, HttpError::Other},
+        {"stalled reply times out", stalled, false, HttpError::Timeout},
+    };
+    const QByteArray earlier = QByteArray(141 * 1024, 'e');
+    for (const auto& c : cases) {
+        QFile old(copy("10.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write(earlier);
+        old.close();
+        const QUrl base = c.refused ? QUrl(u"http://127.0.0.1:%1/KS/SDA/Go.asp?sn=sm"_s.arg(
+                                          ScriptedHttpServer::refusedPort()))
+                                    : server.url(u"/KS/SDA/Go.asp?sn=sm"_s);
+        server.setResponse(u"/KS/SDA/Go.asp?sn=sm&a=sort&t=gg&d=0"_s, c.response);
+        MoneyFlowDownloader downloader = makeDownloader(base);
+        downloader.options().inactivityTimeout = 1s;
 
-TEST_F(MoneyFlowDownloadTest, StalledServerTimesOut) {
-    ScriptedResponse response = ScriptedResponse::ok("partial body");
-    response.pauseAfter = 7;
-    server.setResponse(kStocks10, response);
-    MoneyFlowDownloader downloader = makeDownloader();
-    downloader.options().inactivityTimeout = 1s;
+        const MoneyFlowDownload download = downloader.download(1, 0);
 
-    const MoneyFlowDownload download = downloader.download(1, 10);
-
-    EXPECT_EQ(download.response.error, HttpError::Timeout);
-    EXPECT_TRUE(download.text.isEmpty());
-    EXPECT_EQ(readFile(copy("110.txt")), QByteArray("partial"));
-    EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(download.usable()) << c.name;
+        EXPECT_EQ(download.response.error, c.error) << c.name;
+        EXPECT_TRUE(download.text.isEmpty()) << c.name;
+        EXPECT_FALSE(download.copyWritten) << c.name;
+        EXPECT_EQ(readFile(copy("10.txt")), earlier) << c.name;
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"10.txt"_s}) << c.name;
+    }
+    EXPECT_EQ(ended, 4);
 }
 
 TEST_F(MoneyFlowDownloadTest, MissingDataFolderIsCreatedForTheCopy) {
