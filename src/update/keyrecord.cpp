@@ -1,8 +1,7 @@
 #include "update/keyrecord.h"
 
-#include "data/atomicfile.h"
-#include "data/wholefile.h"
 #include "update/channelkeys.h"
+#include "update/localfiles.h"
 #include "update/signature.h"
 #include "update/trustedkeys.h"
 
@@ -13,12 +12,15 @@ namespace tamso {
 
 namespace {
 
-// Writes bytes unless the file holds them already.
-void keep(const QString& fileName, const QByteArray& bytes) {
-    if (QFileInfo(fileName).isFile() && QFileInfo(fileName).size() == bytes.size() &&
-        readWholeFile(fileName, bytes.size()) == bytes)
-        return;
-    writeFileAtomically(fileName, bytes);
+// True when fileName is a regular file holding exactly bytes.
+bool holds(const QString& fileName, const QByteArray& bytes) {
+    if (!QFileInfo(fileName).isFile() || QFileInfo(fileName).size() != bytes.size())
+        return false;
+    try {
+        return readRegularFile(fileName, bytes.size()) == bytes;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -41,7 +43,7 @@ KeyListCheck checkServedKeys(const QString& programDir, const TrustedKeys& roots
     if (QFileInfo::exists(keptFile)) {
         QByteArray keptBytes;
         try {
-            keptBytes = readWholeFile(keptFile, kMaxReleaseKeyListSize);
+            keptBytes = readRegularFile(keptFile, kMaxReleaseKeyListSize);
         } catch (const FileError& error) {
             check.verdict = KeyListCheck::Verdict::RecordDamaged;
             check.error = QString::fromUtf8(error.what());
@@ -70,23 +72,22 @@ KeyListCheck checkServedKeys(const QString& programDir, const TrustedKeys& roots
     return check;
 }
 
-bool keepServedKeys(const QString& programDir, const ServedKeys& served, const QByteArray& root,
-                    QString* error) {
-    const InstalledKeyFiles files = InstalledKeyFiles::in(programDir);
-    try {
-        const QString settingDir = QFileInfo(files.keyList).path();
-        if (!QDir().mkpath(settingDir))
-            throw FileWriteError(settingDir, QStringLiteral("cannot create the folder"));
-        // The rotations first: whatever is kept, the kept list's root stays reachable.
-        keep(files.rotations, served.rotations);
-        keep(files.keyList, served.keyList);
-        keep(files.signature, served.signature);
-        keep(trustedKeyFile(programDir), encodeKeyText(root));
-    } catch (const std::exception& failure) {
-        *error = QString::fromUtf8(failure.what());
-        return false;
-    }
-    return true;
+std::vector<RecordFile> keyFilesToKeep(const QString& programDir, const ServedKeys& served,
+                                       const QByteArray& root) {
+    const QDir dir(programDir);
+    // The rotations first: whichever part of the commit a reader sees, the kept list's root
+    // stays reachable.
+    const RecordFile wanted[] = {
+        {QStringLiteral("Setting/roots"), served.rotations},
+        {QStringLiteral("Setting/keys.json"), served.keyList},
+        {QStringLiteral("Setting/keys.sig"), served.signature},
+        {QStringLiteral("Setting/update.pub"), encodeKeyText(root)},
+    };
+    std::vector<RecordFile> files;
+    for (const RecordFile& file : wanted)
+        if (!holds(dir.filePath(file.path), file.bytes))
+            files.push_back(file);
+    return files;
 }
 
 } // namespace tamso

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "update/releasekeys.h"
+#include "update/updatepaths.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace tamso {
 
@@ -35,10 +38,10 @@ struct KeyListCheck {
 KeyListCheck checkServedKeys(const QString& programDir, const TrustedKeys& roots,
                              const ServedKeys& served);
 
-// Keeps accepted documents in programDir's Setting folder (InstalledKeyFiles), and root in
-// Setting/update.pub when it is not already the root there: the program follows a rotation.
-// False with *error set when a file cannot be written.
-bool keepServedKeys(const QString& programDir, const ServedKeys& served, const QByteArray& root,
-                    QString* error);
+// The kept copies of accepted documents (InstalledKeyFiles) and, when the root changed,
+// Setting/update.pub with root, that do not hold those bytes yet: the update replaces them in the
+// same commit as the files, so the keys kept always go with the files in place.
+std::vector<RecordFile> keyFilesToKeep(const QString& programDir, const ServedKeys& served,
+                                       const QByteArray& root);
 
 } // namespace tamso

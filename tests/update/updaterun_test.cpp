@@ -424,6 +424,37 @@ TEST_F(UpdateRunTest, RefusesSymbolicLinksWhereItKeepsItsOwnFiles) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// Data or Setting as a symbolic link is refused before anything is written: no journal, staging
+// folder or record lands in the link's target, and nothing there is deleted.
+TEST_F(UpdateRunTest, RefusesALinkedDataOrSettingFolderBeforeWritingAnything) {
+    for (const QString& folder : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir outside;
+        const QString moved = QDir(outside.path()).filePath(folder);
+        QDir().mkpath(path(QStringLiteral("Setting")));
+        ASSERT_TRUE(QDir().rename(path(folder), moved));
+        putFile(QDir(moved).filePath(QStringLiteral(".staging-Keep01/new/precious")), "keep");
+        ASSERT_TRUE(QFile::link(moved, path(folder)));
+        const auto outsideBefore = treeOf(outside.path());
+
+        const UpdateOutcome outcome = run();
+
+        EXPECT_EQ(outcome.status, UpdateStatus::Failed) << outcome.detail.toStdString();
+        EXPECT_EQ(outcome.problem, UpdateProblem::SymbolicLink);
+        EXPECT_TRUE(outcome.detail.contains(path(folder) + QStringLiteral(" is a symbolic link")))
+            << outcome.detail.toStdString();
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+        EXPECT_TRUE(m_channel.fetched.isEmpty()) << "refused before fetching anything";
+
+        ASSERT_TRUE(QFile::remove(path(folder)));
+        QDir(QDir(moved).filePath(QStringLiteral(".staging-Keep01"))).removeRecursively();
+        ASSERT_TRUE(QDir().rename(moved, path(folder)));
+    }
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "with folders again the update goes on";
+}
+#endif
+
 TEST_F(UpdateRunTest, AnEmptyPublicationIsCurrentAndRecordsItsVersion) {
     FakeChannel empty;
     empty.publish({}, 9, releaseKeyPair().secretKey);
