@@ -72,6 +72,13 @@ VerifiedKeyList verifyKeyList(const QByteArray& root, QByteArrayView rotationsTe
         verified.error = parsed.error;
         return verified;
     }
+    // The root signs only key lists; a list that makes it a release key would let the offline
+    // key sign manifests and program files, which the list could never retire.
+    for (const ReleaseKey& key : parsed.list->keys)
+        if (key.publicKey == verified.root) {
+            verified.error = QStringLiteral("keys.json names the root key as a release key");
+            return verified;
+        }
     verified.list = std::move(parsed.list);
     return verified;
 }

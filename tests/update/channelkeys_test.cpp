@@ -7,6 +7,7 @@
 #include "update/programsignature.h"
 #include "update/releasekeys.h"
 #include "update/rootrotation.h"
+#include "update/secretkey.h"
 #include "update/signature.h"
 #include "update/signingdomain.h"
 #include "update/trustedkeys.h"
@@ -222,3 +223,20 @@ TEST(EncryptedSecretKeyTest, OnlyThePassphraseOpensTheKeyAndAChangedFileOpensNot
 }
 
 } // namespace
+
+// A secret key leaves no copy where it was read: adopting it moves the bytes into locked memory
+// and zeroes the array it came from.
+TEST(SecretKeyTest, TakesTheBytesIntoLockedMemoryAndWipesThemWhereTheyWere) {
+    const QByteArray original = generateSigningKeyPair().secretKey;
+    QByteArray read = QByteArray(original.constData(), original.size()); // its own buffer
+    const char* where = read.constData();
+    SecretKey key = SecretKey::adopt(read);
+    EXPECT_EQ(key.bytes(), original);
+    EXPECT_EQ(read.constData(), where) << "wiped in place, not in a copy";
+    EXPECT_EQ(read, QByteArray(original.size(), '\0'));
+
+    SecretKey moved = std::move(key);
+    EXPECT_EQ(moved.bytes(), original);
+    EXPECT_TRUE(key.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-from key holds nothing
+    EXPECT_EQ(signDetached("message", moved.bytes()), signDetached("message", original));
+}

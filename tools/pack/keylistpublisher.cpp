@@ -66,6 +66,12 @@ ReleaseKeyList publishKeyList(const QString& updateDir, const QByteArray& rootSe
     if (expires <= QDateTime::currentDateTimeUtc())
         fail(QStringLiteral("the release keys would expire at once"));
     checkSignedBy(files, publicKeyOf(rootSecret));
+    // A root listed as a release key would sign manifests and program files itself: the offline
+    // key would have to come online, and the list could no longer retire the key that signs.
+    for (const QByteArray& key : releaseKeys)
+        if (key == publicKeyOf(rootSecret) || (newRootSecret && key == publicKeyOf(*newRootSecret)))
+            fail(QStringLiteral("a root key cannot be a release key: make a release key with "
+                                "\"tamso-pack keygen\""));
     ReleaseKeyList list;
     list.version = QFileInfo::exists(files.keyList) ? publishedKeyList(updateDir).version + 1 : 1;
     for (const QByteArray& key : releaseKeys) {

@@ -40,15 +40,18 @@ int runRotate(const QStringList& arguments) {
         releaseKeys.push_back(readPublicKeyFile(file));
 
     const PassphraseSource passphrases(parsed);
-    const QByteArray rootSecret = readSecretKeyFile(parsed.positional[1], passphrases);
+    const SecretKey rootSecret = readSecretKeyFile(parsed.positional[1], passphrases);
+    SecretKey newRootSecret;
     std::optional<QByteArray> newRoot;
-    if (parsed.has(QStringLiteral("new-root")))
-        newRoot =
+    if (parsed.has(QStringLiteral("new-root"))) {
+        newRootSecret =
             readSecretKeyFile(parsed.value(QStringLiteral("new-root"), QString()), passphrases);
+        newRoot = newRootSecret.bytes();
+    }
     const QDateTime expires = QDateTime::currentDateTimeUtc().addDays(days);
     const ReleaseKeyList list =
-        publishKeyList(QDir(parsed.positional[0]).filePath(QStringLiteral("update")), rootSecret,
-                       releaseKeys, expires, newRoot);
+        publishKeyList(QDir(parsed.positional[0]).filePath(QStringLiteral("update")),
+                       rootSecret.bytes(), releaseKeys, expires, newRoot);
     writeStdout("keys version " + QByteArray::number(list.version) + ", " +
                 QByteArray::number(qsizetype(list.keys.size())) + " release key(s) until " +
                 formatUtcTime(expires).toUtf8() + (newRoot ? ", new root\n" : "\n"));
