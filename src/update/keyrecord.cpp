@@ -4,6 +4,7 @@
 #include "update/localfiles.h"
 #include "update/signature.h"
 #include "update/trustedkeys.h"
+#include "update/utctime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,18 +26,38 @@ bool holds(const QString& fileName, const QByteArray& bytes) {
 
 } // namespace
 
-KeyListCheck checkServedKeys(const QString& programDir, const TrustedKeys& roots,
-                             const ServedKeys& served) {
+KeyListCheck checkServedKeys(const QString& programDir, const ChannelTrust& trust,
+                             const ServedKeys& served, const QDateTime& now) {
     KeyListCheck check;
     VerifiedKeyList verified;
     verified.error = QStringLiteral("no root key is trusted (Setting/update.pub)");
-    for (const QByteArray& root : roots.keys()) {
+    for (const QByteArray& root : trust.roots.keys()) {
         verified = verifyKeyList(root, served.rotations, served.keyList, served.signature);
         if (verified.list)
             break;
     }
     if (!verified.list) {
         check.error = verified.error;
+        return check;
+    }
+    // A list lives only until its own expiry, so a replaced release key stops working even for a
+    // fresh install, which has no kept list to compare with.
+    if (!verified.list->expires.isValid()) {
+        check.error = QStringLiteral("keys.json has no expiry of its own; the publisher must "
+                                     "sign it again with tamso-pack rotate");
+        return check;
+    }
+    if (verified.list->expires <= now) {
+        check.error = QStringLiteral("keys.json expired at %1; the publisher has not signed a "
+                                     "new one since")
+                          .arg(formatUtcTime(verified.list->expires));
+        return check;
+    }
+    if (verified.list->version < trust.minimumKeyListVersion) {
+        check.error = QStringLiteral("keys.json version %1 is older than version %2, the oldest "
+                                     "this program accepts")
+                          .arg(verified.list->version)
+                          .arg(trust.minimumKeyListVersion);
         return check;
     }
     const QString keptFile = InstalledKeyFiles::in(programDir).keyList;

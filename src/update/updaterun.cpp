@@ -127,7 +127,7 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
 
 // The channel's key documents, checked against the trusted roots and the kept list;
 // std::nullopt with *outcome set when they are refused or cannot be fetched.
-std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKeys& roots,
+std::optional<KeyListCheck> fetchKeys(const QString& programDir, const ChannelTrust& trust,
                                       UpdateFetcher& fetcher, const std::atomic_bool& cancel,
                                       ServedKeys* served, UpdateOutcome* outcome) {
     const std::optional<QByteArray> rotations =
@@ -146,7 +146,8 @@ std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKe
     if (!signature)
         return std::nullopt;
     *served = {*rotations, *keyList, *signature};
-    KeyListCheck check = checkServedKeys(programDir, roots, *served);
+    KeyListCheck check =
+        checkServedKeys(programDir, trust, *served, QDateTime::currentDateTimeUtc());
     if (check.verdict == KeyListCheck::Verdict::RecordDamaged) {
         *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRecordDamaged, check.error);
         return std::nullopt;
@@ -184,7 +185,7 @@ std::optional<UpdateOutcome> refusalByRecord(const AppliedVersionRecord& record,
 }
 
 // Steps 2 to 4, with the lock held and the directory recovered.
-UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
+UpdateOutcome update(const QString& programDir, const ChannelTrust& trust, UpdateFetcher& fetcher,
                      const std::atomic_bool& cancel, const UpdateObserver& observer,
                      UpdateScope scope) {
     // A record nobody can read could be hiding any version: fail closed before fetching.
@@ -200,7 +201,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
     UpdateOutcome outcome;
     ServedKeys served;
     const std::optional<KeyListCheck> keys =
-        fetchKeys(programDir, roots, fetcher, cancel, &served, &outcome);
+        fetchKeys(programDir, trust, fetcher, cancel, &served, &outcome);
     if (!keys)
         return outcome;
     const std::optional<QByteArray> manifestBytes = fetchSmall(
@@ -274,9 +275,9 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
 
 } // namespace
 
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                        const std::atomic_bool& cancel, const UpdateObserver& observer,
-                        UpdateScope scope) {
+UpdateOutcome runUpdate(const QString& programDir, const ChannelTrust& trust,
+                        UpdateFetcher& fetcher, const std::atomic_bool& cancel,
+                        const UpdateObserver& observer, UpdateScope scope) {
     // The journal, the staging folders and the records live in these folders: through a link
     // they would be written, flushed and deleted somewhere else.
     for (const QString& folder : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
@@ -313,7 +314,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, Upd
     case RecoveryResult::RolledBack:
         break;
     }
-    return update(programDir, roots, fetcher, cancel, observer, scope);
+    return update(programDir, trust, fetcher, cancel, observer, scope);
 }
 
 UpdateObserver observerFor(UpdateListener& listener) {

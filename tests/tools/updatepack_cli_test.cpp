@@ -337,6 +337,46 @@ TEST_F(UpdatePackCli, RotateSignsTheKeyListWithTheCurrentRootAndMovesToANewOne) 
         << "--release is needed";
 }
 
+// keys.json carries its own expiry, 90 days unless --keys-expires says otherwise, and a manifest
+// may not outlive the list its key is named in.
+TEST_F(UpdatePackCli, RotateGivesTheKeyListItsOwnExpiry) {
+    const QString channel = path(QStringLiteral("channel"));
+    const auto listExpiry = [&] {
+        const ReleaseKeyListParse parsed =
+            parseReleaseKeyList(fileBytes(channel + QStringLiteral("/update/keys.json")));
+        return parsed.list ? parsed.list->expires : QDateTime();
+    };
+    const auto daysAhead = [](const QDateTime& when) {
+        return double(QDateTime::currentDateTimeUtc().secsTo(when)) / 86400.0;
+    };
+    publishReleaseKey(channel);
+    EXPECT_NEAR(daysAhead(listExpiry()), 90.0, 0.01) << "90 days by default";
+
+    const PackRun shorter = packWithPassphrase(
+        {QStringLiteral("rotate"), channel, m_root, QStringLiteral("--release"), m_releasePublic,
+         QStringLiteral("--keys-expires"), QStringLiteral("10")});
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err.toStdString();
+    EXPECT_NEAR(daysAhead(listExpiry()), 10.0, 0.01);
+    EXPECT_TRUE(shorter.out.contains("the list until")) << shorter.out.toStdString();
+
+    putFile(channel + QStringLiteral("/source/Data/smphb.mem"), "ranking");
+    const PackRun outliving =
+        packWithPassphrase({QStringLiteral("manifest"), channel, m_release,
+                            QStringLiteral("--expires"), QStringLiteral("30")});
+    EXPECT_EQ(outliving.exitCode, 1);
+    EXPECT_TRUE(outliving.err.contains("keys.json expires at")) << outliving.err.toStdString();
+    EXPECT_EQ(packWithPassphrase({QStringLiteral("manifest"), channel, m_release,
+                                  QStringLiteral("--expires"), QStringLiteral("9")})
+                  .exitCode,
+              0);
+    for (const QString& wrong : {QStringLiteral("0"), QStringLiteral("many")})
+        EXPECT_EQ(packWithPassphrase({QStringLiteral("rotate"), channel, m_root,
+                                      QStringLiteral("--release"), m_releasePublic,
+                                      QStringLiteral("--keys-expires"), wrong})
+                      .exitCode,
+                  2);
+}
+
 // A root key is never a release key: rotate refuses to list one (the current root or the new
 // one), and the updater refuses a list that does, so a manifest signed by the root never counts.
 TEST_F(UpdatePackCli, RotateRefusesARootKeyAsAReleaseKey) {

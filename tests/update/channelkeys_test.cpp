@@ -47,6 +47,13 @@ TEST(ReleaseKeyListTest, ReadsWhatItWritesAndRefusesEveryBrokenRule) {
     const ReleaseKeyListParse parsed = parseReleaseKeyList(json);
     ASSERT_TRUE(parsed.list) << parsed.error.toStdString();
     EXPECT_EQ(*parsed.list, list);
+    list.expires = QDateTime(QDate(2027, 3, 1), QTime(8, 0), Qt::UTC);
+    const ReleaseKeyListParse dated = parseReleaseKeyList(releaseKeyListJson(list));
+    ASSERT_TRUE(dated.list) << dated.error.toStdString();
+    EXPECT_EQ(*dated.list, list) << "the list's own expiry is kept";
+    EXPECT_FALSE(parseReleaseKeyList(
+                     releaseKeyListJson(list).replace("2027-03-01T08:00:00Z", "2027-03-01 08:00"))
+                     .list);
 
     const std::string key = releaseKeyPair().publicKey.toBase64().toStdString();
     const auto document = [&](const std::string& keys, const std::string& version = "1",
@@ -91,7 +98,7 @@ TEST(ReleaseKeyListTest, ReadsWhatItWritesAndRefusesEveryBrokenRule) {
 
 TEST(ReleaseKeyListTest, AnExpiredKeyIsNoLongerTrusted) {
     const QDateTime expiry(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
-    const ReleaseKeyList list{1, {{releaseKeyPair().publicKey, expiry}}};
+    const ReleaseKeyList list{1, {{releaseKeyPair().publicKey, expiry}}, expiry};
     EXPECT_EQ(activeReleaseKeys(list, expiry.addSecs(-1)).keys().size(), 1);
     EXPECT_TRUE(activeReleaseKeys(list, expiry).isEmpty());
     EXPECT_TRUE(activeReleaseKeys(list, expiry.addDays(1)).isEmpty());

@@ -71,7 +71,7 @@ void publishDemoChannel(const QString& dataDir, const QString& content, const QB
     const QString updateDir = QDir(content).filePath(QStringLiteral("update"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     publishKeyList(updateDir, rootKey, {publicKeyOf(releaseKey)}, now.addDays(kDemoReleaseKeyDays),
-                   std::nullopt);
+                   now.addDays(kDefaultKeyListDays), std::nullopt);
     const UpdateManifest manifest =
         publishChannelFrom(QDir(staging.path()).filePath(QStringLiteral("source")), updateDir,
                            releaseKey, std::nullopt, now.addDays(kDemoManifestDays));
