@@ -327,8 +327,8 @@ private:
             if (p.present)
                 ++p.appearances;
             makeRoomForOneMore(result.history);
-            result.history.push_back({smID, stock, period, p.present ? p.currentShares : 0,
-                                      p.present ? p.currentShares * close : 0, kind});
+            result.history.push_back({smID, stock, period, kind, p.present ? p.currentShares : 0,
+                                      p.present ? p.currentShares * close : 0, change * factor});
             p.units = now;
         }
     }
@@ -404,10 +404,7 @@ private:
             row.avgRate =
                 t.records > 0 ? roundHalfEvenToInt(static_cast<double>(t.rateSum) / t.records) : 0;
             row.totalRate = rateOf(t.returned / t.invested - 1);
-            const int days = asOfDay - dayNumber(t.firstTime);
-            const double growth = 1 + row.totalRate / 10000.0;
-            row.yearRate = days < 365 ? row.totalRate
-                                      : rateOf(std::pow(std::max(growth, 0.0), 365.25 / days) - 1);
+            row.yearRate = yearRateOf(row.totalRate, asOfDay - dayNumber(t.firstTime));
             row.twoOptCount = t.records;
             row.twoGainCount = t.gains;
             row.gainRate = t.records > 0 ? rateOf(static_cast<double>(t.gains) / t.records) : 0;

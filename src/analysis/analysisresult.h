@@ -70,9 +70,13 @@ struct HoldingHistoryRow {
     int smID = 0;
     int codeID = 0;
     int reportDate = 0;
+    HoldingChange change = HoldingChange::Unchanged; // here, not by the doubles: no padding
     double shares = 0;
     double value = 0;
-    HoldingChange change = HoldingChange::Unchanged;
+    // The change the direction is judged by, in this period's shares: the units bought (+) or
+    // sold (-) times this period's share factor; 0 when unchanged. Unlike the difference of the
+    // shares it is never positive at a sale, whatever bonus shares came in between.
+    double shareChange = 0;
 };
 
 struct HoldingPeriodRow {

@@ -38,11 +38,12 @@ void writeRanking(const QString& folder, const AnalysisResult& result) {
 }
 
 void writeHistory(const QString& folder, const AnalysisResult& result) {
-    std::vector<TableValue> row(6);
+    std::vector<TableValue> row(7);
     TableFileWriter history = openTableFileWriter(folder, kHoldingHistoryTable, kRowsByFund);
     for (const HoldingHistoryRow& r : result.history) {
         row = {qint64(r.smID), qint64(r.codeID), qint64(r.reportDate),
-               r.shares,       r.value,          qint64(static_cast<int>(r.change))};
+               r.shares,       r.value,          qint64(static_cast<int>(r.change)),
+               r.shareChange};
         history.addRow(row);
     }
     history.finish();

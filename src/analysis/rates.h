@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,6 +23,15 @@ inline int roundHalfEvenToInt(double value) {
 // A ratio as a rate in hundredths of a percent: x × 10000, rounded half to even.
 inline int rateOf(double x) {
     return roundHalfEvenToInt(x * 10000.0);
+}
+
+// A total rate earned over days as a yearly rate, both in hundredths of a percent: the total
+// itself under a year; nothing left (a total of −10000 or less) gives −10000.
+inline int yearRateOf(int totalRate, int days) {
+    if (days < 365)
+        return totalRate;
+    const double growth = 1 + totalRate / 10000.0;
+    return rateOf(std::pow(std::max(growth, 0.0), 365.25 / days) - 1);
 }
 
 } // namespace tamso

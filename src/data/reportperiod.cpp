@@ -37,4 +37,32 @@ qint32 reportPeriodOn(const QDate& date) {
     return ymd(y, kEnds[quarter - 1][0], kEnds[quarter - 1][1]);
 }
 
+qint32 nextReportPeriod(qint32 reportDate) {
+    const int year = reportDate / 10000;
+    const int monthDay = reportDate % 10000;
+    if (monthDay < 331)
+        return year * 10000 + 331;
+    if (monthDay < 630)
+        return year * 10000 + 630;
+    if (monthDay < 930)
+        return year * 10000 + 930;
+    if (monthDay < 1231)
+        return year * 10000 + 1231;
+    return (year + 1) * 10000 + 331;
+}
+
+qint32 previousReportPeriod(qint32 reportDate) {
+    const int year = reportDate / 10000;
+    const int monthDay = reportDate % 10000;
+    if (monthDay > 1231)
+        return year * 10000 + 1231;
+    if (monthDay > 930)
+        return year * 10000 + 930;
+    if (monthDay > 630)
+        return year * 10000 + 630;
+    if (monthDay > 331)
+        return year * 10000 + 331;
+    return (year - 1) * 10000 + 1231;
+}
+
 } // namespace tamso

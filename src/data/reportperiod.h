@@ -12,5 +12,9 @@ QString reportPeriodText(qint32 reportDate);
 QString shortReportPeriodText(qint32 reportDate);
 // The last report period (quarter end, yyyymmdd) on or before date.
 qint32 reportPeriodOn(const QDate& date);
+// The report period after / before reportDate (a date between quarter ends counts as lying in
+// the quarter it falls in: the next period is that quarter's end).
+qint32 nextReportPeriod(qint32 reportDate);
+qint32 previousReportPeriod(qint32 reportDate);
 
 } // namespace tamso

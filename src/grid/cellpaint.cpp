@@ -63,6 +63,17 @@ CellStyle plainStyle(const CellPaintInput& input) {
     return standardCellStyle(input, colorFromTColor(theme::kText));
 }
 
+void paintFocusMark(QPainter& painter, const QRect& rect, bool firstColumn, bool lastColumn) {
+    painter.setPen(QPen(colorFromTColor(theme::kAccent)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (firstColumn)
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    if (lastColumn)
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+}
+
 void drawTextAt(QPainter& painter, QPoint topLeft, const QString& text) {
     painter.drawText(topLeft.x(), topLeft.y() + painter.fontMetrics().ascent(), text);
 }
@@ -71,9 +82,10 @@ void drawTextAt(QPainter& painter, QPoint topLeft, const QString& text) {
 
 void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
                      QPainter& painter, const CellPainterOptions& options) {
+    const QString mark = options.markBefore ? options.markBefore(grid, col, row) : QString();
     const QString cellText = grid.cell(col, row);
     const QString header = grid.cell(col, 0);
-    const int textWidth = painter.fontMetrics().horizontalAdvance(cellText);
+    const int textWidth = painter.fontMetrics().horizontalAdvance(mark + cellText);
 
     const int width = ruledColumnWidth(col, grid.colWidth(col), textWidth);
     if (width != grid.colWidth(col))
@@ -91,7 +103,7 @@ void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, Cell
     if (style.fillBackground)
         painter.fillRect(rect, style.background);
     painter.setPen(QPen(style.textColor));
-    drawTextAt(painter, {x, y}, text);
+    drawTextAt(painter, {x, y}, mark + text);
 
     const qint32 object = grid.object(col, row);
     if (col > 0 && object != 0) {
@@ -103,6 +115,8 @@ void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, Cell
         painter.setBrush(colorFromTColor(theme::kBar));
         painter.drawRect(bar.bar);
     }
+    if (state.focused && !state.fixed)
+        paintFocusMark(painter, rect, col == 0, col == grid.colCount() - 1);
 }
 
 } // namespace tamso

@@ -18,8 +18,8 @@ class ResultGrid;
 // State flags of one paint request.
 struct CellState {
     bool selected = false;
-    bool focused = false;
-    bool fixed = false; // a cell of the fixed header row
+    bool focused = false; // a cell of the current row of a grid that has the keyboard focus
+    bool fixed = false;   // a cell of the fixed header row
 };
 
 // What a view's colour rule sees of a cell: the column header (text of cell (c, 0)), the cell
@@ -69,19 +69,28 @@ struct BarGeometry {
 };
 BarGeometry amountBarGeometry(const QRect& cell, qint32 object);
 
+// A mark drawn before a cell's text (the follow mark ★ of a fund): part of the picture only,
+// never of the cell's text, so copy and export write the data alone. Empty: no mark.
+using CellMarkRule = std::function<QString(const ResultGrid& grid, int col, int row)>;
+
 struct CellPainterOptions {
     CellStyleRule style; // the view's colour rule; empty: plain text, header in yellow
+    CellMarkRule markBefore;
     int barColumnWidth =
         120; // width given to a column once a bar is painted (ranking 120, pools 170)
 };
 
 // Paints one cell the way every view does:
 //  1. width rule (ruledColumnWidth, written to the grid only when different);
-//  2. text = displayText, x = left + 4 (or right - textWidth - 4 when right-aligned), y = top + 1;
+//  2. text = options.markBefore + displayText, x = left + 4 (or right - textWidth - 4 when
+//  right-aligned), y = top + 1;
 //  3. style from options.style; fill the cell (unless fixed), draw the text;
 //  4. bar, when col > 0 and the cell's object is not 0: column width barColumnWidth, amount text
 //     from the unsigned object of column 0 (amountTextFromObject) at bar right + 2, bar in
 //     yellow from (left, top + 2) to barRight, 12 high, outlined in black (the canvas pen).
+//  5. focus mark, when state.focused: the current row of the focused grid is outlined in the
+//     accent colour (top and bottom of every cell, the outer ends at the first and last column),
+//     so the keyboard user sees which list the keys act on.
 // Uses the painter's current font for text widths.
 void paintResultCell(ResultGrid& grid, int col, int row, const QRect& rect, CellState state,
                      QPainter& painter, const CellPainterOptions& options);

@@ -128,7 +128,8 @@ public:
                const QModelIndex& index) const override {
         CellState state;
         state.selected = option.state.testFlag(QStyle::State_Selected);
-        state.focused = option.state.testFlag(QStyle::State_HasFocus);
+        // The whole current row carries the focus mark, not only the current cell.
+        state.focused = m_view->hasFocus() && index.row() == m_view->currentIndex().row();
         state.fixed = false;
         m_view->paintGridCell(*painter, index.column(), m_view->gridRowOf(index.row()), option.rect,
                               state);
@@ -206,6 +207,16 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
 }
 
 GridView::~GridView() = default;
+
+void GridView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update(); // the focus mark spans the current row
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
 
 void GridView::setHeaderAlwaysFixed(bool on) {
     if (m_headerAlwaysFixed == on)

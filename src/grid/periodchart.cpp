@@ -19,6 +19,26 @@ QString periodChartTooltip(const PeriodChartPoint& point, const QString& amountN
            QString::number(point.count);
 }
 
+std::vector<PeriodChartPoint> withEveryPeriod(std::vector<PeriodChartPoint> points) {
+    std::stable_sort(points.begin(), points.end(),
+                     [](const PeriodChartPoint& a, const PeriodChartPoint& b) {
+                         return a.reportDate < b.reportDate;
+                     });
+    std::vector<PeriodChartPoint> every;
+    every.reserve(points.size());
+    for (const PeriodChartPoint& point : points) {
+        if (!every.empty()) {
+            // A damaged date far from the others must not make the chart endless.
+            for (qint32 period = nextReportPeriod(every.back().reportDate);
+                 period < point.reportDate && int(every.size()) < kMaxChartPeriods;
+                 period = nextReportPeriod(period))
+                every.push_back({period, 0, 0});
+        }
+        every.push_back(point);
+    }
+    return every;
+}
+
 int periodChartSlotAt(int x, int plotLeft, int plotWidth, int n) {
     if (n <= 0 || plotWidth <= 0 || x < plotLeft || x >= plotLeft + plotWidth)
         return -1;
@@ -34,7 +54,7 @@ PeriodChart::PeriodChart(QWidget* parent)
 
 void PeriodChart::setSeries(std::vector<PeriodChartPoint> points, const QString& amountName,
                             const QString& countName) {
-    m_points = std::move(points);
+    m_points = withEveryPeriod(std::move(points));
     m_amountName = amountName;
     m_countName = countName;
     update();

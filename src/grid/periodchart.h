@@ -17,6 +17,11 @@ struct PeriodChartPoint {
 // "2012年1季度\n<amount name>：1.23亿\n<count name>：5" — what hovering a point shows.
 QString periodChartTooltip(const PeriodChartPoint& point, const QString& amountName,
                            const QString& countName);
+// The points sorted by period, with a point of 0 for every report period between the first and
+// the last that has none: a chart's axis runs over every quarter, so a gap shows as a gap and not
+// as two neighbouring periods. At most kMaxChartPeriods periods are made up.
+std::vector<PeriodChartPoint> withEveryPeriod(std::vector<PeriodChartPoint> points);
+inline constexpr int kMaxChartPeriods = 800;
 // Index of the period under x in a plot of width plotWidth starting at plotLeft with n periods
 // (each gets an equal slot); -1 outside.
 int periodChartSlotAt(int x, int plotLeft, int plotWidth, int n);
@@ -30,6 +35,7 @@ class PeriodChart : public QWidget {
 public:
     explicit PeriodChart(QWidget* parent = nullptr);
 
+    // Shows the points over every report period from the first to the last (withEveryPeriod).
     void setSeries(std::vector<PeriodChartPoint> points, const QString& amountName,
                    const QString& countName);
     const std::vector<PeriodChartPoint>& points() const { return m_points; }

@@ -52,9 +52,9 @@ inline constexpr AnalysisColumn kStockPool[] = {{"CodeID", Integer},
                                                 {"smCount", Text},
                                                 {"CurSum", Real},
                                                 {"DataTime", Integer}};
-inline constexpr AnalysisColumn kHoldingHistory[] = {{"smID", Integer},       {"CodeID", Integer},
-                                                     {"ReportDate", Integer}, {"Shares", Real},
-                                                     {"Value", Real},         {"Change", Integer}};
+inline constexpr AnalysisColumn kHoldingHistory[] = {
+    {"smID", Integer}, {"CodeID", Integer}, {"ReportDate", Integer}, {"Shares", Real},
+    {"Value", Real},   {"Change", Integer}, {"ShareChange", Real}};
 inline constexpr AnalysisColumn kHoldingPeriod[] = {
     {"smID", Integer}, {"ReportDate", Integer}, {"CurSum", Real}, {"StockCount", Integer}};
 
@@ -81,7 +81,8 @@ inline constexpr AnalysisTable kPotentialPoolTable{"smxg.mem", "T_smXG",
                                                    analysis_columns::kStockPool, nullptr};
 
 // Each manager's disclosed holdings period by period, and its per-period totals (Change: 1 new,
-// 2 added, 3 unchanged, 4 reduced, 5 left the list).
+// 2 added, 3 unchanged, 4 reduced, 5 left the list; ShareChange: the bonus-adjusted change in
+// that period's shares, which the direction is judged by).
 inline constexpr AnalysisTable kHoldingHistoryTable{
     "smhist.mem", "T_smHist", analysis_columns::kHoldingHistory, "smID", "CodeID"};
 inline constexpr AnalysisTable kHoldingPeriodTable{"smperiod.mem", "T_smPeriod",

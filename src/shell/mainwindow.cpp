@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -39,7 +40,8 @@ namespace tamso {
 namespace {
 constexpr int kToolBarHeight = 49;
 constexpr int kStatusBarHeight = 21;
-constexpr QSize kMinimumSize(821, 537);
+constexpr QSize kMinimumSize(kSmallestViewSize.width(),
+                             kSmallestViewSize.height() + kToolBarHeight + kStatusBarHeight);
 } // namespace
 
 MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
@@ -48,8 +50,9 @@ MainWindow::MainWindow(const MainWindowSettings& settings, QWidget* parent)
     , m_database(std::make_unique<MemDatabase>(QStringLiteral("MEMDB"))) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tamsolet"));
-    resize(821, 537);
-    // Smaller than its normal size, the ranking view's list and holdings panels lose their room.
+    // The design size is 821 x 537, but there the ranking view's recent holdings showed half a
+    // row and its tool bar was cut: no smaller than the views' smallest usable size.
+    resize(kMinimumSize.expandedTo(QSize(821, 537)));
     setMinimumSize(kMinimumSize);
 
     auto* central = new QWidget(this);
@@ -119,8 +122,13 @@ PassportPage* MainWindow::passportPage() const {
     return m_passportPage.data();
 }
 
+QString toolButtonTip(const QString& caption, const QKeySequence& shortcut) {
+    return caption + QStringLiteral("（") + shortcut.toString(QKeySequence::NativeText) +
+           QStringLiteral("）");
+}
+
 QToolButton* MainWindow::addToolButton(const char* name, const QString& caption, int width,
-                                       int icon) {
+                                       int icon, const QKeySequence& shortcut) {
     auto* button = new QToolButton(m_toolBar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
@@ -129,7 +137,10 @@ QToolButton* MainWindow::addToolButton(const char* name, const QString& caption,
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setFixedSize(width, kToolBarHeight);
-    button->setFocusPolicy(Qt::NoFocus);
+    // In the Tab order (Space presses it) and on a key of its own, shown where the mouse rests.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setShortcut(shortcut);
+    button->setToolTip(toolButtonTip(caption, shortcut));
     return button;
 }
 
@@ -139,12 +150,18 @@ void MainWindow::buildToolBar() {
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
 
-    m_passportButton = addToolButton("passportButton", QStringLiteral("通行证"), 100, 0);
-    m_rankingButton = addToolButton("rankingButton", QStringLiteral("排行榜"), 100, 1);
-    m_poolsButton = addToolButton("poolsButton", QStringLiteral("选股池"), 100, 2);
-    m_moneyFlowButton = addToolButton("moneyFlowButton", QStringLiteral("庄股龙虎榜"), 120, 5);
-    m_helpButton = addToolButton("helpButton", QStringLiteral("帮助"), 100, 3);
-    m_updateButton = addToolButton("updateButton", QStringLiteral("数据更新"), 100, 4);
+    m_passportButton = addToolButton("passportButton", QStringLiteral("通行证"), 100, 0,
+                                     QKeySequence(Qt::CTRL | Qt::Key_1));
+    m_rankingButton = addToolButton("rankingButton", QStringLiteral("排行榜"), 100, 1,
+                                    QKeySequence(Qt::CTRL | Qt::Key_2));
+    m_poolsButton = addToolButton("poolsButton", QStringLiteral("选股池"), 100, 2,
+                                  QKeySequence(Qt::CTRL | Qt::Key_3));
+    m_moneyFlowButton = addToolButton("moneyFlowButton", QStringLiteral("庄股龙虎榜"), 120, 5,
+                                      QKeySequence(Qt::CTRL | Qt::Key_4));
+    m_helpButton =
+        addToolButton("helpButton", QStringLiteral("帮助"), 100, 3, QKeySequence(Qt::Key_F1));
+    m_updateButton = addToolButton("updateButton", QStringLiteral("数据更新"), 100, 4,
+                                   QKeySequence(Qt::CTRL | Qt::Key_U));
     // The money-flow button stays hidden unless the program was started to show it.
     m_moneyFlowButton->setVisible(m_settings.showMoneyFlowButton);
 

@@ -4,6 +4,7 @@
 #include "shell/dataviews.h"
 #include "shell/serviceaddresses.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,9 @@ class QTimer;
 class QToolButton;
 
 namespace tamso {
+
+// "排行榜（Ctrl+2）": a tool button's tooltip names its key.
+QString toolButtonTip(const QString& caption, const QKeySequence& shortcut);
 
 class MemDatabase;
 class PassportPage;
@@ -85,7 +89,8 @@ private:
     void buildToolBar();
     // Names every data file in use that could not be read, or nothing when all were read.
     void showDataErrors();
-    QToolButton* addToolButton(const char* name, const QString& caption, int width, int icon);
+    QToolButton* addToolButton(const char* name, const QString& caption, int width, int icon,
+                               const QKeySequence& shortcut);
 
     struct ViewEntry {
         DataViewFactory factory;

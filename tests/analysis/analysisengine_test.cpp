@@ -156,13 +156,19 @@ TEST_F(HandMadeMarket, HoldingHistoryAndPeriods) {
         int smID, codeID, date;
         double shares, value;
         HoldingChange change;
+        double shareChange; // bonus-adjusted: 600002 has g = 2 from 20250701
     } history[] = {
-        {0, 0, 20250930, 1000, 11000, C::New},       {0, 1, 20250331, 1000, 12000, C::New},
-        {0, 1, 20250630, 1500, 21000, C::Added},     {0, 1, 20250930, 1800, 18000, C::Added},
-        {0, 2, 20250930, 400, 5200, C::New},         {1, 1, 20250331, 500, 6000, C::New},
-        {1, 1, 20250630, 300, 4200, C::Reduced},     {1, 1, 20250930, 0, 0, C::Left},
-        {1, 2, 20250331, 1000, 20000, C::New},       {1, 2, 20250630, 1000, 24000, C::Unchanged},
-        {1, 2, 20250930, 2001, 26013, C::Unchanged},
+        {0, 0, 20250930, 1000, 11000, C::New, 1000},
+        {0, 1, 20250331, 1000, 12000, C::New, 1000},
+        {0, 1, 20250630, 1500, 21000, C::Added, 500},
+        {0, 1, 20250930, 1800, 18000, C::Added, 300},
+        {0, 2, 20250930, 400, 5200, C::New, 400},
+        {1, 1, 20250331, 500, 6000, C::New, 500},
+        {1, 1, 20250630, 300, 4200, C::Reduced, -200},
+        {1, 1, 20250930, 0, 0, C::Left, -300},
+        {1, 2, 20250331, 1000, 20000, C::New, 1000},
+        {1, 2, 20250630, 1000, 24000, C::Unchanged, 0},
+        {1, 2, 20250930, 2001, 26013, C::Unchanged, 0}, // 1000.5 units: below ε
     };
     ASSERT_EQ(result().history.size(), std::size(history));
     for (std::size_t i = 0; i < std::size(history); ++i) {
@@ -174,6 +180,7 @@ TEST_F(HandMadeMarket, HoldingHistoryAndPeriods) {
         EXPECT_NEAR(row.shares, history[i].shares, 1e-9);
         EXPECT_NEAR(row.value, history[i].value, 1e-6);
         EXPECT_EQ(row.change, history[i].change);
+        EXPECT_NEAR(row.shareChange, history[i].shareChange, 1e-9);
     }
     const struct {
         int smID, date;

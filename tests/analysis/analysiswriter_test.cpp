@@ -59,6 +59,9 @@ TEST(AnalysisWriter, WritesEveryTableAndReferenceFile) {
         {"select * from T_smRC", 2},
         {"select * from T_smXG", 1},
         {"select * from T_smHist", 11},
+        // The bonus-adjusted change is written: the sales of 乙 in 600001, nothing where unchanged.
+        {"select * from T_smHist where ShareChange < 0 and Change in (4, 5)", 2},
+        {"select * from T_smHist where ShareChange = 0 and Change = 3", 2},
         {"select * from T_smPeriod", 6},
         {"select * from sqlite_master where type='index' and tbl_name='T_smHist'", 2},
     };

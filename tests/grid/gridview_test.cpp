@@ -1,4 +1,5 @@
 #include "data/referencetables.h"
+#include "grid/cellpaint.h"
 #include "grid/dataview.h"
 #include "grid/gridview.h"
 #include "grid/progressdialog.h"
@@ -35,6 +36,7 @@ private slots:
     void deferredLoadRunsOnceAfterFirstShow();
     void progressLoopStopsWhenDialogGoes();
     void failuresLeaveNoStateBehind();
+    void focusedGridMarksItsCurrentRow();
 };
 
 namespace {
@@ -368,6 +370,58 @@ void GridViewTest::progressLoopStopsWhenDialogGoes() {
                                                        [&] { ++record; }});
     QCOMPARE(rows, (QList<int>{1, 2}));
     QVERIFY(result.cancelled);
+}
+
+namespace {
+
+// Pixels of the accent (focus) colour in the rectangle of grid row row.
+int accentPixels(GridView& view, int row) {
+    QRect rect;
+    for (int c = 0; c < view.grid().colCount(); ++c)
+        rect |= view.cellRect(c, row).adjusted(-1, -1, 1, 1);
+    const QImage image = view.viewport()->grab(rect).toImage();
+    const QRgb accent = colorFromTColor(theme::kAccent).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (accent & 0xFFFFFF);
+    return count;
+}
+
+} // namespace
+
+// A grid with the keyboard focus outlines its current row in the accent colour, drawn by the
+// shared cell painter (so every list of the client has it); without the focus it does not.
+void GridViewTest::focusedGridMarksItsCurrentRow() {
+    QWidget window;
+    auto* view = new GridView(&window);
+    auto* other = new QPushButton(u"x"_qs, &window);
+    other->move(0, 260);
+    fillGrid(view->grid(), 5);
+    view->resize(400, 250);
+    view->setDrawCell(resultCellPainter({}));
+    view->grid().setCurrentRow(2);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(accentPixels(*view, 2), 0);
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const int width = view->cellRect(2, 2).right() - view->cellRect(0, 2).left();
+    QVERIFY2(accentPixels(*view, 2) >= 2 * width,
+             qPrintable(QString::number(accentPixels(*view, 2))));
+    QCOMPARE(accentPixels(*view, 3), 0); // only the current row
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(view->grid().currentRow(), 3);
+    QVERIFY(accentPixels(*view, 3) >= 2 * width);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(accentPixels(*view, 3), 0);
 }
 
 void GridViewTest::failuresLeaveNoStateBehind() {

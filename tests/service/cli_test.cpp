@@ -187,19 +187,6 @@ TEST_F(ServiceCli, LogsRequestsTheLibraryRejectsWithTheClientAddress) {
 
 namespace {
 
-// Replaces a file the way a publisher does: written beside it, then renamed over it.
-void publish(const QString& root, const QString& file, const QByteArray& bytes) {
-    const QString path = QDir(root).filePath(file);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile out(path + QStringLiteral(".new"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_EQ(out.write(bytes), bytes.size());
-    out.close();
-    ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(),
-                       QFile::encodeName(path).constData()),
-              0);
-}
-
 std::string body(int port, const std::string& target) {
     const std::optional<HttpAnswer> answer = Exchange(port, Request("GET", target));
     return answer && answer->status == 200
@@ -230,10 +217,13 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
     const QByteArray file("the bytes of the second publication\n");
     const std::string hash =
         QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString();
-    publish(m_content.root, QStringLiteral("update/files/") + QString::fromStdString(hash), file);
-    publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":4}\n");
-    publish(m_content.root, QStringLiteral("update/manifest.sig"), "c2lnbmF0dXJlIDQ=\n");
-    publish(m_content.root, QStringLiteral("moneyflow/gg0.xml"), "<moneyflow/>\n");
+    ASSERT_TRUE(publish(m_content.root,
+                        QStringLiteral("update/files/") + QString::fromStdString(hash), file));
+    ASSERT_TRUE(
+        publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":4}\n"));
+    ASSERT_TRUE(
+        publish(m_content.root, QStringLiteral("update/manifest.sig"), "c2lnbmF0dXJlIDQ=\n"));
+    ASSERT_TRUE(publish(m_content.root, QStringLiteral("moneyflow/gg0.xml"), "<moneyflow/>\n"));
     EXPECT_EQ(body(server.port(), manifest), m_content.bytes("update/manifest.json").toStdString())
         << "the service read the folder again before it was told to";
 
@@ -250,7 +240,8 @@ TEST_F(ServiceCli, ReloadsTheContentWholeOnSighup) {
     // pair stays, whole.
     ASSERT_TRUE(
         QFile::remove(QDir(m_content.root).filePath(QStringLiteral("update/manifest.sig"))));
-    publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":5}\n");
+    ASSERT_TRUE(
+        publish(m_content.root, QStringLiteral("update/manifest.json"), "{\"version\":5}\n"));
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
     waitForLog(server.process(), log, "reloading the content failed");
     EXPECT_TRUE(log.contains("update/manifest.sig")) << log.toStdString();

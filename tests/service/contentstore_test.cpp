@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+using tamso::service::ContentEntry;
 using tamso::service::ContentStore;
 
 namespace {
@@ -24,6 +26,15 @@ void write(const QString& root, const QString& file, const QByteArray& bytes) {
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+// What the open file of an entry holds, read from it as an answer sends it.
+std::string bytesOf(const ContentEntry* entry) {
+    if (!entry || !entry->file)
+        return "(none)";
+    std::string bytes(entry->file->size(), '\0');
+    const ssize_t count = ::pread(entry->file->descriptor(), bytes.data(), bytes.size(), 0);
+    return count == static_cast<ssize_t>(bytes.size()) ? bytes : "(unreadable)";
 }
 
 QString sha256Hex(const QByteArray& bytes) {
@@ -68,7 +79,7 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
     const ContentStore store = ContentStore::load(root);
     EXPECT_EQ(store.size(), 4u);
     ASSERT_NE(store.find("login.html"), nullptr);
-    EXPECT_EQ(store.find("login.html")->bytes, "<html>login</html>");
+    EXPECT_EQ(bytesOf(store.find("login.html")), "<html>login</html>");
     EXPECT_EQ(store.find("login.html")->contentType, "text/html; charset=utf-8");
     ASSERT_NE(store.find("moneyflow/gg10.xml"), nullptr);
     EXPECT_EQ(store.find("moneyflow/gg10.xml")->contentType, "text/xml; charset=GBK");
@@ -88,10 +99,13 @@ TEST(ContentStore, ReadsTheListedFilesOnly) {
         EXPECT_EQ(store.find(absent), nullptr) << absent;
 }
 
-TEST(ContentStore, TagsEachFileWithItsHashAndTime) {
+TEST(ContentStore, TagsEachFileWithItsVersionAndTime) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     write(dir.path(), QStringLiteral("login.html"), "abc");
+    const QByteArray updateFile("an update file\n");
+    const std::string hash = sha256Hex(updateFile).toStdString();
+    write(dir.path(), QStringLiteral("update/files/") + QString::fromStdString(hash), updateFile);
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     QFile file(QDir(dir.path()).filePath(QStringLiteral("login.html")));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -101,9 +115,25 @@ TEST(ContentStore, TagsEachFileWithItsHashAndTime) {
     const ContentStore store = ContentStore::load(dir.path());
     const auto* entry = store.find("login.html");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->etag, "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"");
     EXPECT_EQ(entry->modified, 1700000000);
     EXPECT_EQ(entry->lastModified, tamso::service::formatHttpDate(1700000000));
+    ASSERT_NE(store.find("update/files/" + hash), nullptr);
+    // A content-addressed file is tagged with its hash.
+    EXPECT_EQ(store.find("update/files/" + hash)->etag, '"' + hash + '"');
+
+    // Another file under the same name, even of the same size and time, gets another tag; the
+    // same file keeps its tag.
+    const std::string before = entry->etag;
+    EXPECT_TRUE(before.size() > 2 && before.front() == '"' && before.back() == '"') << before;
+    EXPECT_EQ(ContentStore::load(dir.path()).find("login.html")->etag, before);
+    replace(dir.path(), QStringLiteral("login.html"), "xyz");
+    QFile replaced(QDir(dir.path()).filePath(QStringLiteral("login.html")));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(replaced.setFileTime(time, QFileDevice::FileModificationTime));
+    replaced.close();
+    const ContentStore again = ContentStore::load(dir.path());
+    ASSERT_NE(again.find("login.html"), nullptr);
+    EXPECT_NE(again.find("login.html")->etag, before);
 }
 
 TEST(ContentStore, RefusesAMissingFolder) {
@@ -132,8 +162,8 @@ TEST(ContentStore, TakesTheManifestAndItsSignatureFromOnePublication) {
     ASSERT_TRUE(published);
     ASSERT_NE(store.find("update/manifest.json"), nullptr);
     ASSERT_NE(store.find("update/manifest.sig"), nullptr);
-    EXPECT_EQ(store.find("update/manifest.json")->bytes, "manifest 2");
-    EXPECT_EQ(store.find("update/manifest.sig")->bytes, "signature 2");
+    EXPECT_EQ(bytesOf(store.find("update/manifest.json")), "manifest 2");
+    EXPECT_EQ(bytesOf(store.find("update/manifest.sig")), "signature 2");
     EXPECT_EQ(store.find("update/manifest.json")->cacheControl, "no-cache");
     EXPECT_EQ(store.find("update/manifest.sig")->cacheControl, "no-cache");
 }

@@ -13,16 +13,14 @@ TEST(ServiceOptions, ReadsServeAndCheckCommandLines) {
     EXPECT_EQ(options.port, 8765);
     EXPECT_EQ(options.timeout.count(), 5000);
     EXPECT_EQ(options.idleTimeout.count(), 1000);
-    EXPECT_EQ(options.threads, 64u);
     EXPECT_EQ(options.maxPerClient, 8u);
 
     options = parseServiceOptions({"--root=/c", "--listen", "[::1]:0", "--timeout-ms", "250",
-                                   "--threads=3", "--idle-ms", "40", "--max-per-client=2"});
+                                   "--idle-ms", "40", "--max-per-client=2"});
     EXPECT_EQ(options.root, "/c");
     EXPECT_EQ(options.host, "::1");
     EXPECT_EQ(options.port, 0);
     EXPECT_EQ(options.timeout.count(), 250);
-    EXPECT_EQ(options.threads, 3u);
     EXPECT_EQ(options.idleTimeout.count(), 40);
     EXPECT_EQ(options.maxPerClient, 2u);
 
@@ -44,7 +42,7 @@ TEST(ServiceOptions, RefusesWhatItDoesNotTake) {
         {"--root", "/c", "--listen", "127.0.0.1:-1"},
         {"--root", "/c", "--listen", "127.0.0.1:80x"},
         {"--root", "/c", "--timeout-ms", "0"},
-        {"--root", "/c", "--threads", "100000"},
+        {"--root", "/c", "--threads", "4"}, // every connection waits on the same few threads
         {"--root", "/c", "--idle-ms", "0"},
         {"--root", "/c", "--max-per-client", "0"},
         {"--root", "/c", "--max-per-client", "1025"},

@@ -130,9 +130,8 @@ TEST_P(SlowClientsAgainst, LeaveHealthAndMoneyFlowAnsweringWithinASecond) {
     ASSERT_TRUE(content.ok);
     std::unique_ptr<TestServer> server;
     if (GetParam() == ServerKind::Service) {
-        // tamso-service with its own default time-out and threads. Its request log is not read
-        // here: a full pipe would stall it.
-        auto service = std::make_unique<ServiceServer>(5000ms, 64);
+        // tamso-service with its own default time-out. Its request log is not read here.
+        auto service = std::make_unique<ServiceServer>(5000ms);
         service->process().setStandardErrorFile(QProcess::nullDevice());
         server = std::move(service);
     } else {
@@ -182,7 +181,7 @@ protected:
 };
 
 TEST_F(ServiceConnections, RefusesAClientAddressBeyondItsConnectionsButNotOthers) {
-    ServiceServer server(5000ms, 8, {QStringLiteral("--max-per-client"), QStringLiteral("2")});
+    ServiceServer server(5000ms, {QStringLiteral("--max-per-client"), QStringLiteral("2")});
     ASSERT_EQ(server.start(m_content.root), QString());
     std::vector<std::unique_ptr<TestConnection>> held;
     for (int i = 0; i < 2; ++i) {
@@ -223,8 +222,8 @@ TEST_F(ServiceConnections, ClosesAnIdleKeptAliveConnectionSoon) {
 }
 
 TEST_F(ServiceConnections, IdleConnectionsGiveWayToWaitingOnes) {
-    // Two threads, both held by kept-alive connections that may idle for ten seconds.
-    ServiceServer server(5000ms, 2, {QStringLiteral("--idle-ms"), QStringLiteral("10000")});
+    // Kept-alive connections that may idle for ten seconds.
+    ServiceServer server(5000ms, {QStringLiteral("--idle-ms"), QStringLiteral("10000")});
     ASSERT_EQ(server.start(m_content.root), QString());
     std::vector<std::unique_ptr<TestConnection>> idle;
     for (int i = 0; i < 2; ++i) {

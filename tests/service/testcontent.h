@@ -6,7 +6,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <stdio.h>
 
 #include <map>
 #include <memory>
@@ -87,3 +90,16 @@ private:
         ok = ok && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     }
 };
+
+// Replaces a file of a content folder the way a publisher does: written beside it, then renamed
+// over it. False when it could not.
+inline bool publish(const QString& root, const QString& file, const QByteArray& bytes) {
+    const QString path = QDir(root).filePath(file);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path + QStringLiteral(".new"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return false;
+    out.close();
+    return ::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(path).constData()) == 0;
+}

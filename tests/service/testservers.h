@@ -25,9 +25,6 @@ public:
     virtual QString start(const QString& contentRoot) = 0;
     virtual void stop() = 0;
     virtual int port() const = 0;
-    // Whether each connection holds one of a fixed number of threads (tamso-service), so that
-    // stalled clients can keep others waiting until they time out.
-    virtual bool servesConnectionsOnThreads() const = 0;
     // The time-out the server was started with.
     static constexpr std::chrono::milliseconds kTimeout{1000};
 };
@@ -43,16 +40,13 @@ inline void endProcess(QProcess& process) {
     }
 }
 
-// The built tamso-service (TAMSO_SERVICE_PATH) on port 0, with a short time-out and few threads
-// unless told otherwise; extraArguments follow those.
+// The built tamso-service (TAMSO_SERVICE_PATH) on port 0, with a short time-out unless told
+// otherwise; extraArguments follow it.
 class ServiceServer final : public TestServer {
 public:
-    static constexpr int kThreads = 4;
-
-    explicit ServiceServer(std::chrono::milliseconds timeout = kTimeout, int threads = kThreads,
+    explicit ServiceServer(std::chrono::milliseconds timeout = kTimeout,
                            QStringList extraArguments = {})
         : m_timeout(timeout)
-        , m_threads(threads)
         , m_extraArguments(std::move(extraArguments)) {}
     ~ServiceServer() override { stop(); }
     QString name() const override { return QStringLiteral("tamso-service"); }
@@ -60,8 +54,7 @@ public:
         const QStringList arguments = {
             QStringLiteral("--root"),       contentRoot,
             QStringLiteral("--listen"),     QStringLiteral("127.0.0.1:0"),
-            QStringLiteral("--timeout-ms"), QString::number(m_timeout.count()),
-            QStringLiteral("--threads"),    QString::number(m_threads)};
+            QStringLiteral("--timeout-ms"), QString::number(m_timeout.count())};
         m_process.start(QStringLiteral(TAMSO_SERVICE_PATH), arguments + m_extraArguments);
         if (!m_process.waitForStarted(10000))
             return QStringLiteral("tamso-service did not start");
@@ -77,12 +70,10 @@ public:
     }
     void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
-    bool servesConnectionsOnThreads() const override { return true; }
     QProcess& process() { return m_process; }
 
 private:
     std::chrono::milliseconds m_timeout;
-    int m_threads;
     QStringList m_extraArguments;
     QProcess m_process;
     int m_port = 0;
@@ -146,7 +137,6 @@ public:
     }
     void stop() override { endProcess(m_process); }
     int port() const override { return m_port; }
-    bool servesConnectionsOnThreads() const override { return false; }
 
 private:
     QTemporaryDir m_runDir;

@@ -1,9 +1,11 @@
 #include "../platform/filefixtures.h"
+#include "../views/manualtext.h"
 #include "../views/ranking/rankingfixtures.h"
 #include "data/datafile.h"
 #include "data/referencetables.h"
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
+#include "grid/viewparts.h"
 #include "platform/memdatabase.h"
 #include "shell/application.h"
 #include "shell/dataviews.h"
@@ -131,6 +133,7 @@ private slots:
     void leftoversAreDeletedAtStart();
     void dataViewIsCreatedOnceAndKeepsItsState();
     void moneyFlowButtonShownWhenAsked();
+    void toolBarWorksFromTheKeyboard();
     void helpOpensTheHelpAddress();
     void helpWithoutBrowserShowsTheAddress();
     void titlesAreTheProgramsOwn();
@@ -289,6 +292,63 @@ void MainWindowTest::dataViewIsCreatedOnceAndKeepsItsState() {
     QVERIFY(phb->isHidden());
 }
 
+// Every tool bar button has a key of its own, named in its tooltip and in the manual, and the
+// tool bar is in the Tab order.
+void MainWindowTest::toolBarWorksFromTheKeyboard() {
+    MainWindowSettings s = settings();
+    s.showMoneyFlowButton = true;
+    MainWindow form(s);
+    form.setDataViewFactory(DataViewKind::Ranking, makeDataViewFactory<CountingView>());
+    form.setDataViewFactory(DataViewKind::Pools, makeDataViewFactory<CountingView>());
+    form.setWindowState(Qt::WindowNoState);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.findChild<QTimer*>(u"startTimer"_qs)->stop(); // no passport page in this test
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    const QString manual = test::manualText();
+    QVERIFY(!manual.isEmpty());
+    const char* names[] = {"passportButton",  "rankingButton", "poolsButton",
+                           "moneyFlowButton", "helpButton",    "updateButton"};
+    QList<QKeySequence> keys;
+    for (const char* name : names) {
+        auto* button = form.findChild<QToolButton*>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        const QKeySequence key = button->shortcut();
+        QVERIFY2(!key.isEmpty() && !keys.contains(key), name);
+        keys.append(key);
+        QCOMPARE(button->toolTip(), toolButtonTip(button->text(), key));
+        QVERIFY2(button->toolTip().contains(key.toString(QKeySequence::NativeText)), name);
+        QVERIFY2(button->focusPolicy() & Qt::TabFocus, name);
+        // As the manual writes keys: <kbd>Ctrl</kbd>+<kbd>2</kbd>.
+        const QString inManual =
+            button->text() + u"（<kbd>"_qs +
+            key.toString(QKeySequence::PortableText).split(u'+').join(u"</kbd>+<kbd>"_qs) +
+            u"</kbd>）"_qs;
+        QVERIFY2(manual.contains(inManual), qPrintable(inManual));
+    }
+
+    // The keys open the views (sent to the window, as the keyboard does, for the shortcut map).
+    QTest::keyClick(form.windowHandle(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(form.currentView() && form.currentView() == form.dataView(DataViewKind::Pools));
+    QTest::keyClick(form.windowHandle(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_VERIFY(form.currentView() && form.currentView() == form.dataView(DataViewKind::Ranking));
+
+    // Tab walks along the tool bar; Space presses the button that has the focus.
+    auto* passport = form.findChild<QToolButton*>(u"passportButton"_qs);
+    auto* pools = form.findChild<QToolButton*>(u"poolsButton"_qs);
+    passport->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(passport->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(pools->hasFocus());
+    form.findChild<QToolButton*>(u"rankingButton"_qs)->click();
+    pools->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pools, Qt::Key_Space);
+    QTRY_VERIFY(form.currentView() == form.dataView(DataViewKind::Pools));
+}
+
 void MainWindowTest::moneyFlowButtonShownWhenAsked() {
     MainWindowSettings asked = settings();
     asked.showMoneyFlowButton = true;
@@ -350,7 +410,8 @@ void MainWindowTest::windowKeepsAUsableSize() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(400, 300);
-    QCOMPARE(form.size(), QSize(821, 537));
+    // The views' smallest usable room, with the tool bar and the status bar.
+    QCOMPARE(form.size(), QSize(kSmallestViewSize.width(), kSmallestViewSize.height() + 49 + 21));
 }
 
 void MainWindowTest::statusBarNamesUnreadableFiles() {

@@ -1,6 +1,7 @@
 #include "accesslog.h"
 
 #include "httpdate.h"
+#include "logqueue.h"
 
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ std::string formatAccessLogLine(const AccessRecord& record) {
 }
 
 void writeAccessLogLine(std::string_view line) {
+    if (LogQueue* queue = LogQueue::active()) {
+        queue->push(std::string(line));
+        return;
+    }
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
     while (!line.empty()) {

@@ -30,7 +30,8 @@ std::string formatAccessLogLine(const AccessRecord& record);
 void appendEscapedLogText(std::string& out, std::string_view text);
 std::string escapeLogText(std::string_view text);
 
-// Writes a line to standard error in one call, so lines of concurrent requests do not mix.
+// Writes a line to standard error in one call, so lines of concurrent requests do not mix: through
+// the active log queue while the service runs (never waiting), else directly.
 void writeAccessLogLine(std::string_view line);
 
 } // namespace tamso::service

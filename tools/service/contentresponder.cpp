@@ -10,14 +10,7 @@ namespace {
 constexpr std::string_view kGoPath = "/KS/SDA/Go.asp";
 constexpr std::string_view kHealthPath = "/healthz";
 
-std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
-    if (!request.has_header(name))
-        return std::nullopt;
-    const auto found = request.headers.find(name);
-    return std::string_view(found->second);
-}
-
-std::optional<std::string> requestedFile(const httplib::Request& request) {
+std::optional<std::string> requestedFile(const RequestHead& request) {
     if (request.path != kGoPath)
         return assetFile(request.path);
     const std::size_t question = request.target.find('?');
@@ -30,41 +23,31 @@ std::optional<std::string> requestedFile(const httplib::Request& request) {
 
 } // namespace
 
-void answerFromStore(const std::shared_ptr<const ContentStore>& store,
-                     const httplib::Request& request, httplib::Response& response) {
+HttpReply answerFromStore(const ContentStore& store, const RequestHead& request) {
+    HttpReply reply;
     if (request.path == kHealthPath) {
-        response.status = 200;
-        response.set_content("ok\n", "text/plain; charset=utf-8");
-        return;
+        reply.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+        reply.body = "ok\n";
+        return reply;
     }
     const std::optional<std::string> file = requestedFile(request);
-    const ContentEntry* entry = file ? store->find(*file) : nullptr;
+    const ContentEntry* entry = file ? store.find(*file) : nullptr;
     if (!entry) {
-        response.status = 404;
-        return;
+        reply.status = 404;
+        return reply;
     }
-    response.set_header("ETag", entry->etag);
-    response.set_header("Last-Modified", entry->lastModified);
+    reply.headers.emplace_back("ETag", entry->etag);
+    reply.headers.emplace_back("Last-Modified", entry->lastModified);
     if (!entry->cacheControl.empty())
-        response.set_header("Cache-Control", entry->cacheControl);
-    if (isNotModified(*entry, header(request, "If-None-Match"),
-                      header(request, "If-Modified-Since"))) {
-        response.status = 304;
-        return;
+        reply.headers.emplace_back("Cache-Control", entry->cacheControl);
+    if (isNotModified(*entry, request.header("If-None-Match"),
+                      request.header("If-Modified-Since"))) {
+        reply.status = 304;
+        return reply;
     }
-    response.status = 200;
-    if (entry->bytes.empty()) {
-        response.set_content(std::string(), entry->contentType);
-        return;
-    }
-    // Sent straight from the store, without a copy per request; the entry shares the store's
-    // ownership, so a reload during the transfer cannot free it.
-    const std::shared_ptr<const ContentEntry> sent(store, entry);
-    response.set_content_provider(
-        sent->bytes.size(), sent->contentType,
-        [sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(sent->bytes.data() + offset, length);
-        });
+    reply.headers.emplace_back("Content-Type", entry->contentType);
+    reply.file = entry->file;
+    return reply;
 }
 
 } // namespace tamso::service

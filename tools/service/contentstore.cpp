@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tamso::service {
@@ -43,6 +45,16 @@ struct FileStamp {
 
     static FileStamp of(const struct stat& status) {
         return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+    // A strong tag of this version, without reading the file: a new file renamed over the old
+    // one has another inode, a write changes the time or the size.
+    std::string tag() const {
+        char text[96];
+        std::snprintf(
+            text, sizeof text, "%llx-%llx.%lx-%llx", static_cast<unsigned long long>(inode),
+            static_cast<unsigned long long>(modified.tv_sec),
+            static_cast<unsigned long>(modified.tv_nsec), static_cast<unsigned long long>(size));
+        return text;
     }
     bool operator==(const FileStamp& other) const {
         const auto same = [](const timespec& a, const timespec& b) {
@@ -72,14 +84,6 @@ QStringList acceptedNames(const QString& root, std::string_view folder,
             names.append(name);
     }
     return names;
-}
-
-std::string sha256Hex(const std::string& bytes) {
-    return QCryptographicHash::hash(
-               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-               QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
 }
 
 } // namespace
@@ -137,9 +141,12 @@ private:
         // block), is taken as absent and not opened. A file that cannot be opened keeps this
         // stamp, so that it counts as unchanged the next time.
         std::optional<FileStamp> stamp = stampAt(path);
-        std::string bytes;
+        std::shared_ptr<const OpenFile> opened;
+        const bool contentAddressed = file.starts_with(kUpdateFilesFolder);
+        std::string hash;
         const QString failure =
-            stamp ? readFile(path, stamp, bytes) : QStringLiteral("no such file");
+            stamp ? openFile(path, stamp, opened, contentAddressed ? &hash : nullptr)
+                  : QStringLiteral("no such file");
         m_stamps.emplace_back(path, stamp);
         if (m_afterRead)
             m_afterRead(file);
@@ -148,51 +155,67 @@ private:
             return;
         }
         ContentEntry entry;
-        const std::string hash = sha256Hex(bytes);
-        if (file.starts_with(kUpdateFilesFolder) && !file.ends_with(hash)) {
+        if (contentAddressed && !file.ends_with(hash)) {
             qCWarning(lcService) << "not serving" << path
                                  << ": its bytes do not hash to its name (still being written?)";
             return;
         }
-        entry.bytes = std::move(bytes);
+        entry.file = std::move(opened);
         entry.contentType = contentType;
         entry.cacheControl = cacheControlOf(file);
-        entry.etag = '"' + hash + '"';
+        entry.etag = '"' + (contentAddressed ? hash : stamp->tag()) + '"';
         entry.modified = static_cast<std::time_t>(stamp->modified.tv_sec);
         entry.lastModified = formatHttpDate(entry.modified);
         m_store.m_entries.insert_or_assign(std::string(file), std::move(entry));
     }
 
-    // Reads the regular file at path into bytes and sets its stamp to that of the open file; an
-    // empty text on success, else the reason (stamp then stays as it was when it is not known).
-    static QString readFile(const QString& path, std::optional<FileStamp>& stamp,
-                            std::string& bytes) {
-        const int descriptor =
+    // Opens the regular file at path and sets its stamp to that of the open file; with hash, also
+    // hashes its bytes (a bounded piece at a time). An empty text on success, else the reason
+    // (stamp then stays as it was when it is not known).
+    static QString openFile(const QString& path, std::optional<FileStamp>& stamp,
+                            std::shared_ptr<const OpenFile>& opened, std::string* hash) {
+        int descriptor =
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0)
             return QString::fromLocal8Bit(std::strerror(errno));
+        struct CloseUnlessKept {
+            int& descriptor;
+            ~CloseUnlessKept() {
+                if (descriptor >= 0)
+                    ::close(descriptor);
+            }
+        } closeUnlessKept{descriptor};
         struct stat status {};
-        QString failure;
-        if (::fstat(descriptor, &status) != 0) {
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-        } else if (!S_ISREG(status.st_mode)) {
-            failure = QStringLiteral("not a regular file");
-        } else {
-            stamp = FileStamp::of(status);
-            bytes.resize(static_cast<std::size_t>(status.st_size));
-            std::size_t done = 0;
-            while (failure.isEmpty() && done < bytes.size()) {
-                const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
-                if (count > 0)
-                    done += static_cast<std::size_t>(count);
-                else if (count == 0)
-                    failure = QStringLiteral("the file became shorter while it was read");
-                else if (errno != EINTR)
-                    failure = QString::fromLocal8Bit(std::strerror(errno));
+        if (::fstat(descriptor, &status) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (!S_ISREG(status.st_mode))
+            return QStringLiteral("not a regular file");
+        stamp = FileStamp::of(status);
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        if (hash && !hashFile(descriptor, size, *hash))
+            return QStringLiteral("the file changed while it was read");
+        opened = std::make_shared<const OpenFile>(std::exchange(descriptor, -1), size);
+        return QString();
+    }
+
+    // The SHA-256 of size bytes of the file as lowercase hexadecimal; false when the file turned
+    // out shorter or could not be read.
+    static bool hashFile(int descriptor, std::uint64_t size, std::string& hash) {
+        QCryptographicHash sha256(QCryptographicHash::Sha256);
+        std::vector<char> buffer(64 * 1024);
+        std::uint64_t done = 0;
+        while (done < size) {
+            const ssize_t count =
+                ::pread(descriptor, buffer.data(), buffer.size(), static_cast<off_t>(done));
+            if (count > 0) {
+                sha256.addData(QByteArrayView(buffer.data(), count));
+                done += static_cast<std::uint64_t>(count);
+            } else if (count == 0 || errno != EINTR) {
+                return false;
             }
         }
-        ::close(descriptor);
-        return failure;
+        hash = sha256.result().toHex().toStdString();
+        return true;
     }
 
     QString m_root;

@@ -1,28 +1,35 @@
 #pragma once
 
+#include "openfile.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tamso::service {
 
-// One file of the content folder, held in memory.
+// One file of the content folder and how it is answered.
 struct ContentEntry {
-    std::string bytes;
+    std::shared_ptr<const OpenFile> file;
     std::string contentType;  // with its charset where it has one
     std::string cacheControl; // empty: none sent
-    std::string etag;         // strong: the quoted SHA-256 of the bytes
+    // Strong: an update file's SHA-256 (its name); for other files their inode, modification time
+    // and size, so that opening a large file never means reading it.
+    std::string etag;
     std::string lastModified; // the file time as an HTTP date
     std::time_t modified = 0; // the file time in whole seconds
 };
 
-// The content the service answers with, read whole from the content folder: the fixed documents
-// of the route table and the help assets and update files whose names the route table accepts.
-// Nothing is read from disk afterwards, so no request ever reaches the file system.
+// The content the service answers with: the fixed documents of the route table and the help
+// assets and update files whose names the route table accepts, each opened when the folder is
+// read (update files also read once, to check their hash). Requests never look files up by name;
+// they are answered from the files opened then.
 //
 // A store is one consistent moment of the folder: a file that changes, appears or disappears
 // while the folder is read makes the reading start again, a document served only with its pair

@@ -4,6 +4,10 @@ namespace tamso::service {
 
 std::string_view reasonPhrase(int status) {
     switch (status) {
+    case 200:
+        return "OK";
+    case 304:
+        return "Not Modified";
     case 400:
         return "Bad Request";
     case 404:

@@ -35,8 +35,8 @@ void readListen(const std::string& text, ServiceOptions& options) {
 } // namespace
 
 ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
-    static const std::vector<std::string> known = {
-        "root", "listen", "timeout-ms", "idle-ms", "threads", "max-per-client", "check"};
+    static const std::vector<std::string> known = {"root",    "listen",         "timeout-ms",
+                                                   "idle-ms", "max-per-client", "check"};
     std::map<std::string, std::string> values;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -84,8 +84,6 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
     if (values.contains("idle-ms"))
         options.idleTimeout =
             std::chrono::milliseconds(number("idle-ms", values["idle-ms"], 1, 600000));
-    if (values.contains("threads"))
-        options.threads = static_cast<std::size_t>(number("threads", values["threads"], 1, 1024));
     if (values.contains("max-per-client"))
         options.maxPerClient =
             static_cast<std::size_t>(number("max-per-client", values["max-per-client"], 1, 1024));
@@ -94,18 +92,18 @@ ServiceOptions parseServiceOptions(const std::vector<std::string>& arguments) {
 
 std::string_view serviceUsage() {
     return "usage: tamso-service --root DIR [--listen HOST:PORT] [--timeout-ms N] [--idle-ms N]\n"
-           "                    [--threads N] [--max-per-client N]\n"
+           "                    [--max-per-client N]\n"
            "       tamso-service --check URL\n"
            "Serves the content folder DIR to the client at /KS/SDA/Go.asp?sn=sm&a=... and\n"
            "/healthz. --listen defaults to 127.0.0.1:8765; port 0 picks a free port. The chosen\n"
            "address is printed as the first line of standard output; requests are logged to\n"
            "standard error in the Common Log Format. SIGHUP reads DIR again and switches to it\n"
            "whole (the previous content stays when DIR cannot be read whole).\n"
-           "--timeout-ms (default 5000) bounds how long a request may take to arrive and each\n"
-           "write; an answer must be taken within it plus its size at 4 KiB/s. --idle-ms\n"
-           "(default 1000) is how long a connection may wait between requests. --threads\n"
-           "(default 64) is the number of connections served at once, --max-per-client\n"
-           "(default 8) the number one client address may hold; more get 503.\n"
+           "--timeout-ms (default 5000) bounds how long a request may take to arrive; after it,\n"
+           "a client must take an answer at 4 KiB/s or faster, so all of it within that time\n"
+           "plus its size at 4 KiB/s. --idle-ms (default 1000) is how long a connection may\n"
+           "wait between requests. --max-per-client (default 8) is the number of connections\n"
+           "one client address may hold; more get 503.\n"
            "--check URL exits with 0 when URL answers 200, else with 1.\n";
 }
 

@@ -23,7 +23,6 @@ struct ServiceOptions {
     int port = 8765; // 0: any free port
     std::chrono::milliseconds timeout{5000};
     std::chrono::milliseconds idleTimeout{1000};
-    std::size_t threads = 64;
     std::size_t maxPerClient = 8;
     std::string checkUrl; // the address to check (check)
 };

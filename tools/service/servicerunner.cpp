@@ -1,13 +1,17 @@
 #include "servicerunner.h"
 
-#include "boundedserver.h"
 #include "contentresponder.h"
+#include "httpserver.h"
 #include "livecontent.h"
+#include "logqueue.h"
 #include "servicelog.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -34,15 +38,23 @@ std::string printableAddress(const std::string& host, int port) {
     return (v6 ? "[" + host + "]" : host) + ':' + std::to_string(port);
 }
 
-} // namespace
+// Every connection is a descriptor: as many as the system lets this process open, less room for
+// the content's files (twice, while a reload opens them again) and the process's own.
+std::size_t connectionsAllowed(std::size_t contentFiles) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const std::size_t reserved = 2 * contentFiles + 64;
+    const std::size_t open = limit.rlim_cur == RLIM_INFINITY
+                                 ? std::size_t{1} << 20
+                                 : static_cast<std::size_t>(limit.rlim_cur);
+    return open > reserved + 64 ? open - reserved : 64;
+}
 
-int runService(const ServiceOptions& options) {
-    // Blocked before any thread starts, so every thread inherits it and only the signal thread
-    // below takes these signals, outside any signal handler.
-    const sigset_t signalSet = handledSignals();
-    pthread_sigmask(SIG_BLOCK, &signalSet, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-
+int serve(const ServiceOptions& options) {
     std::unique_ptr<LiveContent> content;
     try {
         content = std::make_unique<LiveContent>(QString::fromStdString(options.root));
@@ -51,15 +63,14 @@ int runService(const ServiceOptions& options) {
         return 1;
     }
 
-    BoundedServer::Limits limits;
+    HttpServer::Limits limits;
     limits.timeout = options.timeout;
     limits.idleTimeout = options.idleTimeout;
-    limits.threads = options.threads;
     limits.maxPerClient = options.maxPerClient;
-    BoundedServer server(limits,
-                         [&content](const httplib::Request& request, httplib::Response& response) {
-                             answerFromStore(content->current(), request, response);
-                         });
+    limits.maxConnections = connectionsAllowed(content->current()->size());
+    HttpServer server(limits, [&content](const RequestHead& request) {
+        return answerFromStore(*content->current(), request);
+    });
     const int port = server.bindAndListen(options.host, options.port);
     if (port <= 0) {
         qCCritical(lcService) << "cannot listen on"
@@ -75,24 +86,20 @@ int runService(const ServiceOptions& options) {
                                        .arg(content->current()->size())
                                        .arg(QString::fromStdString(address));
 
+    const sigset_t signalSet = handledSignals();
     std::atomic<bool> stopped{false};
-    std::atomic<bool> listening{true};
     std::thread signalThread([&] {
         int received = 0;
-        // A reload runs here, while the other threads go on answering from the content before.
+        // A reload runs here, while the server goes on answering from the content before.
         while (sigwait(&signalSet, &received) == 0 && received == SIGHUP)
             content->reload();
         if (received == SIGUSR1)
             return;
         stopped = true;
-        // stop() is a no-op until the accept loop runs, and must be called once only.
-        while (listening && !server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (listening)
-            server.stop();
+        server.stop();
     });
-    server.listen_after_bind();
-    listening = false;
+    // Connections wait on one thread per processor; none waits on a thread of its own.
+    server.run(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
     if (!stopped)
         pthread_kill(signalThread.native_handle(), SIGUSR1);
     signalThread.join();
@@ -102,6 +109,22 @@ int runService(const ServiceOptions& options) {
     }
     qCInfo(lcService) << "stopped";
     return 0;
+}
+
+} // namespace
+
+int runService(const ServiceOptions& options) {
+    // Blocked before any thread starts, so every thread inherits it and only the signal thread
+    // takes these signals, outside any signal handler.
+    const sigset_t signalSet = handledSignals();
+    pthread_sigmask(SIG_BLOCK, &signalSet, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    // Every line to standard error goes through the queue: a log nobody reads stops nothing.
+    LogQueue log(STDERR_FILENO);
+    LogQueue::activate(&log);
+    const int exitCode = serve(options);
+    LogQueue::activate(nullptr);
+    return exitCode;
 }
 
 } // namespace tamso::service

@@ -59,14 +59,17 @@ FollowedMoves readFollowedMoves(MemDatabase& db, const ReferenceTables& tables,
         if (names.contains(name) && !idOfName.count(name))
             idOfName[name] = id;
     }
+    // Data written before the history had its bonus-adjusted change show no change at all: the
+    // plain difference of the shares can contradict the direction.
+    MemQuery columns(&db);
+    columns.setSql(QStringLiteral("select * from T_smHist limit 0"));
+    columns.open();
+    const bool hasShareChange = columns.hasField(u"ShareChange");
+    columns.close();
     MemQuery rows(&db);
-    // Shares at the stock's previous disclosed period (0 where the fund was not listed there).
-    rows.setSql(QStringLiteral(
-        "select h.CodeID, h.Shares, h.Value, h.Change, coalesce((select p.Shares from T_smHist p "
-        "where p.smID = h.smID and p.CodeID = h.CodeID and p.ReportDate = (select "
-        "max(q.ReportDate) from T_smHist q where q.CodeID = h.CodeID and q.ReportDate < "
-        "h.ReportDate)), 0) as Before from T_smHist h where h.smID = :fund and h.ReportDate = "
-        ":period and h.Change <> 3"));
+    rows.setSql(QStringLiteral("select CodeID, Value, Change%1 from T_smHist where smID = :fund "
+                               "and ReportDate = :period and Change <> 3")
+                    .arg(hasShareChange ? QStringLiteral(", ShareChange") : QString()));
     for (const QString& name : names) {
         const auto found = idOfName.find(name);
         if (found == idOfName.end())
@@ -82,7 +85,8 @@ FollowedMoves readFollowedMoves(MemDatabase& db, const ReferenceTables& tables,
             move.codeId = rows.fieldAsInt(u"CodeID");
             move.change = rows.fieldAsInt(u"Change");
             move.value = rows.fieldAsDouble(u"Value");
-            move.shareChange = rows.fieldAsDouble(u"Shares") - rows.fieldAsDouble(u"Before");
+            if (hasShareChange)
+                move.shareChange = rows.fieldAsDouble(u"ShareChange");
             fundMoves.push_back(move);
         }
         std::stable_sort(fundMoves.begin(), fundMoves.end(),
@@ -106,12 +110,15 @@ QString followedMovesTitle(qint32 reportDate) {
 }
 
 std::array<QString, 6> followedMoveCells(const FundMove& move, const ReferenceTables& tables) {
-    const QString sign = move.shareChange > 0 ? QStringLiteral("+") : QString();
+    QString change;
+    if (move.shareChange)
+        change = (*move.shareChange > 0 ? QStringLiteral("+") : QString()) +
+                 twoDecimalsText(*move.shareChange / 10000.0);
     return {move.fund,
             holdingChangeText(move.change),
             codeRecordCode(tables.codeRecord(move.codeId)),
             tables.stockName(move.codeId),
-            sign + twoDecimalsText(move.shareChange / 10000.0),
+            change,
             move.value > 0 ? amountTextSingle(move.value) : QString()};
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace tamso {
@@ -17,9 +18,11 @@ struct ReferenceTables;
 struct FundMove {
     QString fund;
     qint32 codeId = 0;
-    int change = 0;         // 1 new, 2 added, 4 reduced, 5 left the top-10 list (3 is no move)
-    double shareChange = 0; // shares now minus shares at the stock's previous disclosed period
-    double value = 0;       // value of the holding now (0 for a fund that left)
+    int change = 0; // 1 new, 2 added, 4 reduced, 5 left the top-10 list (3 is no move)
+    // The change the direction is judged by, in this period's shares adjusted for bonus shares
+    // (T_smHist.ShareChange); nullopt for data written before the table had it.
+    std::optional<double> shareChange;
+    double value = 0; // value of the holding now (0 for a fund that left)
 };
 
 struct FollowedMoves {
@@ -44,7 +47,11 @@ bool shouldShowMovesAtStart(qint32 dataTime, qint32 shownDataTime, const Followe
 QString followedMovesTitle(qint32 reportDate);
 
 inline constexpr const char16_t* kFollowedMovesHeader =
-    u"序号,私募名称,动向,股票代码,股票名称,持股变动(万股),持股市值";
+    u"序号,私募名称,动向,股票代码,股票名称,复权持股变动(万股),持股市值";
+// The note under the title: what the bonus-adjusted change is.
+inline constexpr const char16_t* kShareChangeNote =
+    u"复权持股变动：与上一个披露期相比的股数变动，按送转股折算为本期股本；"
+    u"送转后股数虽然增多，减仓仍为负数。";
 inline constexpr int kFollowedMovesColumns = 7;
 // Cells of columns 1..6 of a move.
 std::array<QString, 6> followedMoveCells(const FundMove& move, const ReferenceTables& tables);

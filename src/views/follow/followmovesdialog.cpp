@@ -88,8 +88,12 @@ FollowMovesDialog::FollowMovesDialog(const ReferenceTables& tables, const Follow
     grid.setColWidth(1, 120);
     grid.setColWidth(5, 110);
     auto* caption = new QLabel(followedMovesTitle(moves.reportDate), this);
+    auto* note = new QLabel(QString::fromUtf16(kShareChangeNote), this);
+    note->setObjectName(QStringLiteral("shareChangeNote"));
+    note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);
+    layout->addWidget(note);
     layout->addWidget(m_list, 1);
 }
 

@@ -118,12 +118,11 @@ void HoldersPanel::showHolders(qint32 codeId, const StockHolders& holders) {
     const QString stock = codeRecordCode(m_context.tables.codeRecord(codeId)) + u' ' +
                           m_context.tables.stockName(codeId);
     setWindowTitle(QStringLiteral("持股私募 - ") + stock);
-    m_title->setText(stock + (holders.reportDate ? QStringLiteral("  报告期：") +
-                                                       reportPeriodText(holders.reportDate)
-                                                 : QString()));
-    m_state->setText(holders.holders.empty()
-                         ? QStringLiteral("没有私募基金持有该股票。")
-                         : QStringLiteral("持有该股票的私募：%1家").arg(holders.holders.size()));
+    // The period of the list shown; with no holder the state line names the data's period.
+    m_title->setText(stock + (!holders.holders.empty() ? QStringLiteral("  报告期：") +
+                                                             reportPeriodText(holders.reportDate)
+                                                       : QString()));
+    m_state->setText(stockHoldersStateText(holders));
     ResultGrid& grid = m_list->grid();
     resetGrid(grid, int(holders.holders.size()));
     m_rowFunds.assign(1, 0);

@@ -1,6 +1,7 @@
 #include "views/holders/stockholders.h"
 
 #include "data/referencetables.h"
+#include "data/reportperiod.h"
 #include "data/valueformat.h"
 #include "platform/memdatabase.h"
 #include "platform/memquery.h"
@@ -50,6 +51,13 @@ StockHolders readStockHolders(MemDatabase& db, const ReferenceTables& tables, qi
     history.setParam(u"code", codeId);
     forEachRecord(history, [&](const MemRecord& r) {
         result.history.push_back({r.asInt(u"ReportDate"), r.asDouble(u"Total"), r.asInt(u"Funds")});
+    });
+
+    MemQuery dataLatest(&db);
+    dataLatest.setSql(QStringLiteral("select max(ReportDate) as Latest from T_smHist"));
+    forEachRecord(dataLatest, [&](const MemRecord& r) {
+        if (!r.isNull(u"Latest"))
+            result.dataReportDate = r.asInt(u"Latest");
     });
 
     // The latest period at which the stock's list was compared, funds that left included: when
@@ -108,6 +116,15 @@ StockHolders readStockHolders(MemDatabase& db, const ReferenceTables& tables, qi
         });
     }
     return result;
+}
+
+QString stockHoldersStateText(const StockHolders& holders) {
+    if (!holders.holders.empty())
+        return QStringLiteral("持有该股票的私募：%1家").arg(holders.holders.size());
+    if (holders.dataReportDate == 0)
+        return QStringLiteral("没有私募基金持有该股票。");
+    return QStringLiteral("截至%1，没有私募基金持有该股票")
+        .arg(reportPeriodText(holders.dataReportDate));
 }
 
 std::array<QString, 6> stockHolderCells(const StockHolder& holder) {

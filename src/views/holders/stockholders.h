@@ -40,6 +40,7 @@ struct StockHolderPeriod {
 
 struct StockHolders {
     qint32 reportDate = 0;            // the stock's latest disclosed period; 0 when it has none
+    qint32 dataReportDate = 0;        // the latest period of the whole data (T_smHist)
     std::vector<StockHolder> holders; // by value, largest first
     std::vector<StockHolderPeriod> history; // oldest period first
 };
@@ -52,6 +53,11 @@ QStringList stockHolderTables();
 // T_smAll when those tables are loaded, and the per-period totals of Change 1..4 rows.
 // Throws std::runtime_error (the database's message) when T_smHist is not loaded.
 StockHolders readStockHolders(MemDatabase& db, const ReferenceTables& tables, qint32 codeId);
+
+// What the panel says above the list: "持有该股票的私募：3家", or with no holder
+// "截至2025年4季度，没有私募基金持有该股票" (the data's latest period, since the stock's own last
+// list with a private fund may lie years back).
+QString stockHoldersStateText(const StockHolders& holders);
 
 // Header of the holders list: a running number (as every list of the client has) and the six
 // cells of a holder row.

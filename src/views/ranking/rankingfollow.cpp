@@ -60,10 +60,10 @@ bool RankingFollow::passes(const QString& fundName) const {
     return !onlyFollowed() || m_store.follows(fundName);
 }
 
-void RankingFollow::markRow(ResultGrid& grid, int row) const {
-    const QString name = grid.cell(1, row);
-    if (m_store.follows(name))
-        grid.setCell(1, row, markedFundName(name, true));
+QString RankingFollow::markOf(const ResultGrid& grid, int col, int row) const {
+    if (col != 1 || row < 1 || &grid != &m_rankList->grid())
+        return {};
+    return markedFundName(QString(), m_store.follows(grid.cell(1, row)));
 }
 
 void RankingFollow::updateToggleText() {
@@ -93,7 +93,7 @@ void RankingFollow::toggleCurrent() {
             QStringLiteral("关注列表无法保存（%1），本次运行中仍然有效。").arg(error.fileName()),
             MessageIcon::Error);
     }
-    grid.setCell(1, row, markedFundName(name, followed));
+    m_rankList->viewport()->update(); // the mark is painted
     updateToggleText();
     if (onlyFollowed() && !followed)
         m_relist();

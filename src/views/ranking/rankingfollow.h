@@ -18,7 +18,8 @@ class GridView;
 class ResultGrid;
 struct ViewContext;
 
-// The mark of a followed fund before its name in the ranking list.
+// The mark of a followed fund before its name in the ranking list: painted, never stored in the
+// list's cells (copy and export write the name alone).
 inline constexpr char16_t kFollowMark = u'★';
 QString markedFundName(const QString& name, bool followed);
 // The fund name of a list cell, without the mark.
@@ -36,8 +37,9 @@ public:
 
     bool onlyFollowed() const;
     bool passes(const QString& fundName) const;
-    // Puts the mark before the name in column 1 of row when the fund is followed.
-    void markRow(ResultGrid& grid, int row) const;
+    // The mark the list paints before the name in column 1 of row when the fund is followed (the
+    // cell itself holds the name alone); empty otherwise.
+    QString markOf(const ResultGrid& grid, int col, int row) const;
     QCheckBox* onlyFollowedBox() const { return m_onlyFollowed; }
     QPushButton* movesButton() const { return m_movesButton; }
     QAction* toggleAction() const { return m_toggle; }

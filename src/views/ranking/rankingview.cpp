@@ -18,6 +18,7 @@
 #include "views/ranking/rankingcolors.h"
 #include "views/ranking/rankingfollow.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,6 +36,9 @@ RankingView::RankingView(const ViewContext& context, QWidget* parent)
     , m_painterOptions(rankingPainterOptions()) {
     setObjectName(QStringLiteral("rankingView"));
     buildLayout();
+    m_painterOptions.markBefore = [this](const ResultGrid& grid, int col, int row) {
+        return m_follow->markOf(grid, col, row);
+    };
 
     m_progress = new ProgressDialog(this);
     m_progress->setObjectName(QStringLiteral("fillProgress"));
@@ -166,11 +170,20 @@ void RankingView::showFundByName(const QString& name) {
     if (m_stopped)
         return;
     m_pendingFund = name;
-    if (m_filling || deferredLoadTimer().isActive())
+    // A fund that 只看关注 hides is shown all the same: the box is cleared where the user sees it.
+    const bool hiddenByFollow = !m_follow->passes(name);
+    if (hiddenByFollow) {
+        const QSignalBlocker blocker(m_follow->onlyFollowedBox());
+        m_follow->onlyFollowedBox()->setChecked(false);
+    }
+    if (!hiddenByFollow && (m_filling || deferredLoadTimer().isActive()))
         return;
-    if (!m_searchEdit->text().isEmpty()) {
+    if (!m_searchEdit->text().isEmpty() || hiddenByFollow) {
         m_searchEdit->clear();
-        search(); // its fill shows the fund
+        // The list again without a filter; its fill (now, or after the running one) shows the
+        // fund. The first load would only fill once more.
+        deferredLoadTimer().stop();
+        search();
         return;
     }
     showPendingFund();
@@ -179,9 +192,13 @@ void RankingView::showFundByName(const QString& name) {
 void RankingView::showPendingFund() {
     if (m_pendingFund.isEmpty() || m_filling || m_searchPending)
         return;
-    const int row = listRowOfFund(m_listed, context().tables, std::exchange(m_pendingFund, {}));
-    if (row < 1 || row >= rankGrid().rowCount())
+    const QString name = std::exchange(m_pendingFund, {});
+    const int row = listRowOfFund(m_listed, context().tables, name);
+    if (row < 1 || row >= rankGrid().rowCount()) {
+        // Asked for from elsewhere (the holders panel): say so rather than show another fund.
+        showMessage(QStringLiteral("排行榜中没有私募“%1”").arg(name), MessageIcon::Information);
         return;
+    }
     rankGrid().setCurrentRow(row);
     m_rankList->scrollTo(m_rankList->model()->index(m_rankList->viewRowOf(row), 0),
                          QAbstractItemView::PositionAtCenter);
@@ -214,7 +231,6 @@ ProgressLoopResult RankingView::fillListRows(MemQuery& query, int count) {
             const FundRow fundRow = makeFundRow(record, row);
             FundSummary summary = readFundSummary(record);
             writeFundRow(grid, row, fundRow);
-            m_follow->markRow(grid, row);
             m_listed.push_back(std::move(summary));
         } catch (const std::exception& error) {
             qCWarning(lcUi) << "ranking row" << row << "not read:" << error.what();

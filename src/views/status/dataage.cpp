@@ -28,20 +28,6 @@ qint32 latestOf(MemDatabase& db, QStringView table, const QString& sql) {
     }
 }
 
-qint32 periodBefore(qint32 reportDate) {
-    const int year = reportDate / 10000;
-    switch (reportDate % 10000) {
-    case 331:
-        return (year - 1) * 10000 + 1231;
-    case 630:
-        return year * 10000 + 331;
-    case 930:
-        return year * 10000 + 630;
-    default:
-        return year * 10000 + 930;
-    }
-}
-
 QString ymdText(qint32 ymd) {
     const QDate date(ymd / 10000, ymd / 100 % 100, ymd % 100);
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("无");
@@ -59,7 +45,7 @@ DataAge readDataAge(MemDatabase& db) {
 }
 
 bool isDataOld(qint32 reportDate, const QDate& today) {
-    const qint32 twoBefore = periodBefore(periodBefore(reportPeriodOn(today)));
+    const qint32 twoBefore = previousReportPeriod(previousReportPeriod(reportPeriodOn(today)));
     return reportDate != 0 && reportDate < twoBefore;
 }
 

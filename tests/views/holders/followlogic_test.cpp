@@ -1,3 +1,4 @@
+#include "../manualtext.h"
 #include "historyfixtures.h"
 
 #include "data/fileerror.h"
@@ -26,6 +27,7 @@ private slots:
     void fileForms_data();
     void fileForms();
     void movesOfFollowedFunds();
+    void moveChangeIsBonusAdjusted();
     void whenTheMovesShowAtStart();
     void markOfAFollowedName();
 };
@@ -145,16 +147,16 @@ void FollowLogicTest::movesOfFollowedFunds() {
     QTemporaryDir dir;
     // Fund 1 at stock 1: 100 -> 250 (added); at stock 2: 80 -> gone (left); new in stock 0 with
     // 30; unchanged in stock 3 (no move). Fund 2 reduced stock 1: 500 -> 200. Fund 3 not followed.
-    writeHistFile(dir.path(), {{1, 1, 20120331, 1000000, 9, 1},
-                               {1, 1, 20120630, 2500000, 25000000, 2},
-                               {1, 2, 20120331, 800000, 8, 1},
-                               {1, 2, 20120630, 0, 0, 5},
-                               {1, 0, 20120630, 300000, 3000000, 1},
-                               {1, 3, 20120331, 5, 5, 1},
+    writeHistFile(dir.path(), {{1, 1, 20120331, 1000000, 9, 1, 1000000},
+                               {1, 1, 20120630, 2500000, 25000000, 2, 1500000},
+                               {1, 2, 20120331, 800000, 8, 1, 800000},
+                               {1, 2, 20120630, 0, 0, 5, -800000},
+                               {1, 0, 20120630, 300000, 3000000, 1, 300000},
+                               {1, 3, 20120331, 5, 5, 1, 5},
                                {1, 3, 20120630, 5, 5, 3},
-                               {2, 1, 20120331, 5000000, 50, 1},
-                               {2, 1, 20120630, 2000000, 20000000, 4},
-                               {3, 1, 20120630, 1, 1, 1}});
+                               {2, 1, 20120331, 5000000, 50, 1, 5000000},
+                               {2, 1, 20120630, 2000000, 20000000, 4, -3000000},
+                               {3, 1, 20120630, 1, 1, 1, 1}});
     MemDatabase db(QStringLiteral("followtest"));
     const std::array tables = {kHoldingHistoryTable};
     loadViewTables(db, dir.path(), tables);
@@ -178,7 +180,7 @@ void FollowLogicTest::movesOfFollowedFunds() {
         QCOMPARE(moves.moves[i].fund, QString::fromUtf16(expected[i].fund));
         QCOMPARE(moves.moves[i].codeId, expected[i].code);
         QCOMPARE(moves.moves[i].change, expected[i].change);
-        QCOMPARE(moves.moves[i].shareChange, expected[i].shareChange);
+        QCOMPARE(moves.moves[i].shareChange.value_or(-1), expected[i].shareChange);
     }
     const std::array<QString, 6> cells = followedMoveCells(moves.moves[2], names);
     QCOMPARE(cells,
@@ -190,6 +192,39 @@ void FollowLogicTest::movesOfFollowedFunds() {
     QCOMPARE(followedMovesTitle(moves.reportDate), QStringLiteral("关注私募动向（2012年2季度）"));
     // No followed fund: no moves, the period still known.
     QVERIFY(readFollowedMoves(db, names, {}).moves.empty());
+}
+
+// A 10-for-10 bonus doubled the shares of stock 1; fund 1 then sold a part: 1,000,000 shares
+// became 1,200,000, a reduction of 800,000 in the new shares. The word and the number agree, and
+// the column says in which units the number is.
+void FollowLogicTest::moveChangeIsBonusAdjusted() {
+    const std::vector<HistFixture> rows = {{1, 1, 20120331, 1000000, 9, 1, 1000000},
+                                           {1, 1, 20120630, 1200000, 12000000, 4, -800000}};
+    ReferenceTables names;
+    fillHistoryNames(names, 2, 2);
+    QTemporaryDir dir;
+    writeHistFile(dir.path(), rows);
+    MemDatabase db(QStringLiteral("bonustest"));
+    const std::array tables = {kHoldingHistoryTable};
+    loadViewTables(db, dir.path(), tables);
+    const FollowedMoves moves = readFollowedMoves(db, names, {QStringLiteral("私募1")});
+    QCOMPARE(moves.moves.size(), std::size_t(1));
+    const std::array<QString, 6> cells = followedMoveCells(moves.moves[0], names);
+    QCOMPARE(cells[1], QStringLiteral("减仓"));
+    QCOMPARE(cells[4], QStringLiteral("-80.00"));
+    const QStringList header = QString::fromUtf16(kFollowedMovesHeader).split(u',');
+    QCOMPARE(header[5], QStringLiteral("复权持股变动(万股)"));
+    QVERIFY(QString::fromUtf16(kShareChangeNote).contains(QStringLiteral("送转")));
+    QVERIFY(manualText().contains(QStringLiteral("复权持股变动")));
+
+    // Data from before the column: the change stays empty rather than contradict the word.
+    QTemporaryDir oldDir;
+    writeHistFileWithoutShareChange(oldDir.path(), rows);
+    MemDatabase oldDb(QStringLiteral("bonustestold"));
+    loadViewTables(oldDb, oldDir.path(), tables);
+    const FollowedMoves oldMoves = readFollowedMoves(oldDb, names, {QStringLiteral("私募1")});
+    QCOMPARE(oldMoves.moves.size(), std::size_t(1));
+    QVERIFY(followedMoveCells(oldMoves.moves[0], names)[4].isEmpty());
 }
 
 void FollowLogicTest::whenTheMovesShowAtStart() {

@@ -18,10 +18,23 @@ struct HistFixture {
     double shares;
     double value;
     qint64 change;
+    double shareChange = 0; // bonus-adjusted, in this period's shares
 };
 
 inline void writeHistFile(const QString& dir, const std::vector<HistFixture>& rows) {
     TableFileWriter writer = openTableFileWriter(dir, kHoldingHistoryTable);
+    for (const HistFixture& r : rows)
+        writer.addRow({r.smID, r.codeId, r.reportDate, r.shares, r.value, r.change, r.shareChange});
+    writer.finish();
+}
+
+// T_smHist as data written before it had its ShareChange column.
+inline void writeHistFileWithoutShareChange(const QString& dir,
+                                            const std::vector<HistFixture>& rows) {
+    std::vector<TableColumn> columns = tableColumns(kHoldingHistoryTable);
+    columns.pop_back();
+    TableFileWriter writer(tableFilePath(dir, kHoldingHistoryTable),
+                           QString::fromLatin1(kHoldingHistoryTable.tableName), columns);
     for (const HistFixture& r : rows)
         writer.addRow({r.smID, r.codeId, r.reportDate, r.shares, r.value, r.change});
     writer.finish();

@@ -1,3 +1,4 @@
+#include "../manualtext.h"
 #include "historyfixtures.h"
 
 #include "data/reportperiod.h"
@@ -11,6 +12,7 @@
 #include "views/holders/stocklookup.h"
 #include "views/ranking/fundhistory.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,10 @@ private slots:
     void fundHistoryPerPeriod();
     void fundHistoryChartSaysWhyItIsEmpty();
     void panelKeepsItsSizeAcrossRuns();
+    void chartsRunOverEveryQuarter_data();
+    void chartsRunOverEveryQuarter();
+    void chartsOfPanelAndProfileShowQuartersWithoutHoldings();
+    void noHolderNamesTheDataPeriod();
 };
 
 namespace {
@@ -297,6 +303,105 @@ void HoldersLogicTest::panelKeepsItsSizeAcrossRuns() {
 
     PanelSizeFile(sizeFile).store(QStringLiteral("HoldersPanel"), {100000, 500});
     QCOMPARE(HoldersPanel(context, nullptr, sizeFile).size(), HoldersPanel::kDefaultSize);
+}
+
+using PeriodList = QList<std::pair<qint32, int>>; // report date, count
+
+void HoldersLogicTest::chartsRunOverEveryQuarter_data() {
+    QTest::addColumn<PeriodList>("given");
+    QTest::addColumn<PeriodList>("shown");
+    QTest::newRow("no gap") << PeriodList{{20230930, 1}, {20231231, 2}}
+                            << PeriodList{{20230930, 1}, {20231231, 2}};
+    QTest::newRow("two holes, unsorted")
+        << PeriodList{{20240930, 3}, {20230930, 1}, {20240331, 2}}
+        << PeriodList{{20230930, 1}, {20231231, 0}, {20240331, 2}, {20240630, 0}, {20240930, 3}};
+    QTest::newRow("over a year end")
+        << PeriodList{{20221231, 4}, {20230331, 5}, {20250331, 1}}
+        << PeriodList{{20221231, 4}, {20230331, 5}, {20230630, 0}, {20230930, 0}, {20231231, 0},
+                      {20240331, 0}, {20240630, 0}, {20240930, 0}, {20241231, 0}, {20250331, 1}};
+    QTest::newRow("one period") << PeriodList{{20120630, 2}} << PeriodList{{20120630, 2}};
+    QTest::newRow("none") << PeriodList{} << PeriodList{};
+}
+
+// Every report period from the first to the last is on the axis; the ones without holdings at 0.
+void HoldersLogicTest::chartsRunOverEveryQuarter() {
+    QFETCH(PeriodList, given);
+    QFETCH(PeriodList, shown);
+    std::vector<PeriodChartPoint> points;
+    for (const auto& [date, count] : given)
+        points.push_back({date, count * 1000.0, count});
+    PeriodList result;
+    for (const PeriodChartPoint& point : withEveryPeriod(points)) {
+        result.append({point.reportDate, point.count});
+        QCOMPARE(point.amount, point.count * 1000.0);
+    }
+    QCOMPARE(result, shown);
+    // A damaged date far away does not make an endless axis.
+    QVERIFY(withEveryPeriod({{10331, 1, 1}, {20120331, 1, 1}}).size() <=
+            std::size_t(kMaxChartPeriods) + 1);
+    QCOMPARE(nextReportPeriod(20121231), 20130331);
+    QCOMPARE(nextReportPeriod(20120515), 20120630);
+    QCOMPARE(previousReportPeriod(20120331), 20111231);
+    QCOMPARE(previousReportPeriod(20120930), 20120630);
+}
+
+// The holders panel of a stock whose funds all left at 20231231 and came back at 20240930, and a
+// fund's history with the same hole: both charts show the empty quarters.
+void HoldersLogicTest::chartsOfPanelAndProfileShowQuartersWithoutHoldings() {
+    QTemporaryDir dir;
+    writeHistFile(dir.path(), {{0, 1, 20230930, 1000, 9000, 1, 1000},
+                               {0, 1, 20231231, 0, 0, 5, -1000},
+                               {1, 1, 20240930, 500, 6000, 1, 500}});
+    TableFileWriter periods = openTableFileWriter(dir.path(), kHoldingPeriodTable);
+    periods.addRow({qint64(0), qint64(20221231), 1000.0, qint64(1)});
+    periods.addRow({qint64(0), qint64(20250331), 3000.0, qint64(2)});
+    periods.finish();
+    MemDatabase db(QStringLiteral("holdersgaps"));
+    ReferenceTables tables;
+    fillHistoryNames(tables, 2, 2);
+    const ViewContext context{db, tables, dir.path(), nullptr, {}};
+    HoldersPanel panel(context, nullptr, dir.filePath(QStringLiteral("panels.ini")));
+    panel.showStock(1);
+    PeriodList shown;
+    for (const PeriodChartPoint& point : panel.chart().points())
+        shown.append({point.reportDate, point.count});
+    QCOMPARE(
+        shown,
+        (PeriodList{{20230930, 1}, {20231231, 0}, {20240331, 0}, {20240630, 0}, {20240930, 1}}));
+
+    const std::array tablesToLoad = {kHoldingPeriodTable};
+    loadViewTables(db, dir.path(), tablesToLoad);
+    PeriodChart chart;
+    showFundHistoryChart(chart, fundHistoryChart(db, 0));
+    QCOMPARE(chart.points().size(), std::size_t(10)); // 2022Q4 .. 2025Q1
+    QCOMPARE(chart.points()[1].reportDate, 20230331);
+    QCOMPARE(chart.points()[1].amount, 0.0);
+    QCOMPARE(chart.points()[9].amount, 3000.0);
+    QVERIFY(manualText().contains(QStringLiteral("其间没有私募持股的季度记为 0")));
+}
+
+// Stock 1 is held up to the data's latest period; every fund left stock 0 long before: its panel
+// names the data's period, not the stock's last list with a fund.
+void HoldersLogicTest::noHolderNamesTheDataPeriod() {
+    QTemporaryDir dir;
+    writeHistFile(dir.path(), {{0, 0, 20230630, 1000, 9000, 1, 1000},
+                               {0, 0, 20230930, 0, 0, 5, -1000},
+                               {1, 1, 20251231, 500, 6000, 1, 500}});
+    MemDatabase db(QStringLiteral("holdersperiod"));
+    ReferenceTables tables;
+    fillHistoryNames(tables, 2, 2);
+    const ViewContext context{db, tables, dir.path(), nullptr, {}};
+    HoldersPanel panel(context, nullptr, dir.filePath(QStringLiteral("panels.ini")));
+    panel.showStock(0);
+    const QString expected = QStringLiteral("截至2025年4季度，没有私募基金持有该股票");
+    QCOMPARE(panel.stateText(), expected);
+    QVERIFY(!panel.findChild<QLabel*>(QStringLiteral("holdersTitle"))->text().contains(u"2023"));
+    QVERIFY(manualText().contains(expected));
+    panel.showStock(1);
+    QCOMPARE(panel.stateText(), QStringLiteral("持有该股票的私募：1家"));
+    QVERIFY(panel.findChild<QLabel*>(QStringLiteral("holdersTitle"))
+                ->text()
+                .contains(QStringLiteral("报告期：2025年4季度")));
 }
 
 QTEST_MAIN(HoldersLogicTest)

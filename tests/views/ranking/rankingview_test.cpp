@@ -7,6 +7,7 @@
 #include "grid/progressdialog.h"
 #include "grid/progressloop.h"
 #include "grid/resultgrid.h"
+#include "grid/viewparts.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/tablefile.h"
@@ -513,6 +514,11 @@ void RankingViewTest::manualTellsTheSearchAsItWorks() {
     QVERIFY2(manual.contains(QStringLiteral("<p class=\"message\">") + h.messages.front() +
                              QStringLiteral("</p>")),
              qPrintable(h.messages.front()));
+    // The data date goes with the listed funds: empty with the list, and the manual says so and
+    // where the date stays shown.
+    QCOMPARE(h.text("dataDateLabel"), QString());
+    QVERIFY(manual.contains(
+        u"查找没有结果、名单为空时，它也随之空白；当前数据的日期始终显示在状态栏中"));
     // The text is no pattern, and the manual does not call it one.
     h.search(QStringLiteral("%"));
     QCOMPARE(h.names(), QStringList());
@@ -724,9 +730,24 @@ void RankingViewTest::panelsUsableAtTheSmallestWindow() {
     Harness h;
     SmallDataSet().write(h.dir.path());
     h.startAndFill();
-    // The view's room in the smallest main window: 821 x 537 less tool bar and status bar.
-    h.frame->resize(821, 537 - 49 - 21);
+    // The view's room in the smallest main window.
+    h.frame->resize(kSmallestViewSize);
     QCoreApplication::processEvents();
+    // Each grid shows at least three whole rows below its header.
+    for (const char* name : {"rankList", "recentHoldingsGrid", "fullRecordGrid"}) {
+        GridView* grid = h.gridView(name);
+        QVERIFY2(grid->isVisible(), name);
+        QVERIFY2(
+            grid->viewport()->height() >= 3 * grid->verticalHeader()->defaultSectionSize(),
+            qPrintable(
+                QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(grid->viewport()->height())));
+    }
+    // Nothing of the view's tool bar is cut off.
+    QWidget* searchBar = h.frame->findChild<QWidget*>(QStringLiteral("searchBar"));
+    for (QWidget* child : searchBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            QVERIFY2(child->geometry().right() < searchBar->width(),
+                     qPrintable(child->objectName()));
     QVERIFY(h.gridView("rankList")->width() >= 300);
     QWidget* recent = h.frame->findChild<QWidget*>(QStringLiteral("recentHoldingsPanel"));
     QWidget* full = h.frame->findChild<QWidget*>(QStringLiteral("fullRecordPanel"));

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace tamso {
+
+// What copying a manager's disclosed holdings would have earned, trading only on what a follower
+// could know on each day (docs/analysis.md, "Following a manager"). Plain data in, table rows
+// out: nothing here reads files or knows how the market was stored.
+
+// A trading day of the follower's calendar: a day of the index, with the index's close.
+struct FollowCalendarDay {
+    int date = 0; // yyyymmdd
+    double index = 0;
+};
+
+// One stock's total-return prices P = close × 复权因子 by ascending date, one per day. The days may
+// be the stock's own or the calendar's (the last price of the stock on or before each).
+struct FollowStockPrices {
+    std::span<const int> dates;
+    std::span<const double> returnPrices;
+};
+
+// A disclosed list: all rows of one stock, report period and announcement, of any holder.
+struct FollowListKey {
+    int period = 0;    // 报告期
+    int announced = 0; // 公告日
+};
+
+// A row of a manager in a list (rows of one list are added: a manager's products count as one).
+struct FollowHolding {
+    int stock = 0; // index into FollowMarket::stocks
+    int period = 0;
+    int announced = 0;
+    double shares = 0; // 持股数
+    // The unadjusted close of the stock's last trading day on or before period (0: none).
+    double periodClose = 0;
+};
+
+struct FollowManager {
+    int smID = 0;
+    int firstTime = 0; // T_smPHB's FirstTime
+    std::vector<FollowHolding> holdings;
+};
+
+struct FollowMarket {
+    int asOf = 0; // D
+    std::vector<FollowCalendarDay>
+        calendar; // the index's days by ascending date (later ones unused)
+    std::vector<FollowStockPrices> stocks;
+    std::vector<std::vector<FollowListKey>> lists; // per stock, its lists (any order)
+};
+
+// A row of T_smFollow.
+struct FollowValueRow {
+    int smID = 0;
+    int date = 0;
+    double value = 0;      // V(t), 1 at the start
+    double indexValue = 0; // I(t) / I(start)
+};
+
+// The row of T_smFollowSum; rates in hundredths of a percent.
+struct FollowSummaryRow {
+    int smID = 0;
+    int startDate = 0;
+    int totalRate = 0;
+    int yearRate = 0;
+    int maxDrawdown = 0;
+    int indexRate = 0;
+    int trades = 0;
+};
+
+struct FollowTables {
+    std::vector<FollowValueRow> values; // by smID, then date
+    std::vector<FollowSummaryRow> summaries;
+};
+
+inline constexpr double kDefaultFollowCost = 0.001;
+
+// The third latest quarter end on or before date: lists of this period or later are current.
+int oldestCurrentPeriod(int date);
+
+// Backtests one manager and appends its rows to tables (nothing when no trading day after its
+// FirstTime is on or before D). cost is the share of the traded value paid per trade.
+void backtestFollower(const FollowMarket& market, const FollowManager& manager, double cost,
+                      FollowTables& tables);
+
+} // namespace tamso
