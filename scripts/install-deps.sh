@@ -18,7 +18,7 @@ packages=(
   qt6-translations-l10n
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  libxcb1-dev libgl-dev libsodium-dev libcpp-httplib-dev libboost-dev
+  libxcb1-dev libgl-dev libsodium-dev libcpp-httplib-dev libboost-dev libicu-dev
   xvfb nginx fonts-noto-cjk
 )
 case "${1:-}" in

@@ -4,6 +4,8 @@
 #include "analysis/marketprices.h"
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
+#include "analysis/rules/announcementdate.h"
+#include "analysis/rules/currentlist.h"
 
 #include "data/referencetables.h"
 #include "data/textcodec.h"
@@ -36,9 +38,12 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
         std::sort(rows.begin(), rows.end(), holderRowBefore);
     std::vector<std::pair<int, const char*>> skipped; // line, reason
     std::size_t visible = 0;
+    const int lastIndexDay = market.lastIndexDay();
     for (const HolderRow& row : rows) {
         const char* reason = nullptr;
-        if (row.announced > asOf)
+        if (!isAnnouncedInTime(row.announced, lastIndexDay))
+            reason = "announced after the last index day";
+        else if (row.announced > asOf)
             reason = "announced after the as-of date";
         else if (!isQuarterEnd(row.period))
             reason = "report date not a quarter end";
@@ -70,19 +75,32 @@ std::vector<HolderRow> visibleRows(RawMarket& market, int asOf, InputReport& rep
         }
         byStock[stock].end = i + 1;
     }
-    // Rows equal in every field: reported in stock order, as the rows sort; each stock's kept rows
-    // close up in its place.
+    // A list announced again (a correction, a re-announcement) replaces the earlier one: of each
+    // stock's period only the rows of its latest visible announcement count. Then rows equal in
+    // every field count once. Each stock's kept rows close up in its place.
     const auto key = [](const HolderRow& r) {
         return std::tie(r.stock, r.period, r.holder, r.nature, r.shares, r.percent, r.announced);
     };
     for (StockRows& stock : byStock) {
         std::size_t kept = stock.begin;
-        for (std::size_t i = stock.begin; i < stock.end; ++i) {
-            if (kept > stock.begin && key(rows[i]) == key(rows[kept - 1])) {
-                report.skip(RawFile::Holders, rows[i].line, "duplicate row");
-                continue;
+        for (std::size_t first = stock.begin; first < stock.end;) {
+            std::size_t last = first;
+            int latest = 0;
+            for (; last < stock.end && rows[last].period == rows[first].period; ++last)
+                latest = std::max(latest, rows[last].announced);
+            const std::size_t periodBegin = kept;
+            for (std::size_t i = first; i < last; ++i) {
+                if (rows[i].announced != latest) {
+                    report.skip(RawFile::Holders, rows[i].line, "replaced by a later list");
+                    continue;
+                }
+                if (kept > periodBegin && key(rows[i]) == key(rows[kept - 1])) {
+                    report.skip(RawFile::Holders, rows[i].line, "duplicate row");
+                    continue;
+                }
+                rows[kept++] = rows[i];
             }
-            rows[kept++] = rows[i];
+            first = last;
         }
         stock.end = kept;
     }
@@ -186,9 +204,7 @@ public:
         std::vector<int> ordered;
         m_smIds = managerIds(m_market, m_rows, ordered);
         m_totals.assign(ordered.size(), ManagerTotals{});
-        m_latestPeriod = 0;
         for (const HolderRow& row : m_rows) {
-            m_latestPeriod = std::max(m_latestPeriod, row.period);
             if (!m_market.isPrivate(row))
                 continue;
             ManagerTotals& totals = m_totals[static_cast<std::size_t>(smIdOf(row))];
@@ -380,7 +396,9 @@ private:
             counts[3] += nearRate < 0 ? 1 : 0;
             poolSum += units * moneyPrice;
         }
-        if (lastPeriod != m_latestPeriod)
+        // Each stock whose latest list is current enters the pools, compared with its own
+        // previous list: in reporting season a stock whose new list is not out yet stays.
+        if (!isCurrentPeriod(lastPeriod, m_asOf))
             return;
         for (int pool = 0; pool < kPoolCount; ++pool) {
             if (counts[static_cast<std::size_t>(pool)] > 0)
@@ -520,7 +538,6 @@ private:
     std::vector<int> m_smIds;            // by manager index
     std::vector<ManagerTotals> m_totals; // by smID
     std::vector<int> m_plates;           // by stock
-    int m_latestPeriod = 0;
     // Positions of the stock being analysed; m_slot maps smID to its place, -1 when none.
     std::vector<int> m_slot;
     std::vector<Position> m_positions;
@@ -534,7 +551,8 @@ AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options,
     int asOf = options.asOf;
     if (asOf == 0) {
         for (const HolderRow& row : market.holders)
-            asOf = std::max(asOf, row.announced);
+            if (isAnnouncedInTime(row.announced, market.lastIndexDay()))
+                asOf = std::max(asOf, row.announced);
         if (asOf == 0)
             throw AnalysisInputError("holders.csv has no usable row");
     }

@@ -1,6 +1,5 @@
 #include "analysis/analysiswriter.h"
 
-#include "analysis/analysislog.h"
 #include "analysis/workerthread.h"
 
 #include "data/atomicfile.h"
@@ -9,11 +8,8 @@
 #include "platform/analysistables.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
-#include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace tamso {
@@ -98,49 +94,6 @@ void writeReferenceFiles(const QString& folder, const AnalysisResult& result, QS
                         packDataFile(result.holderRecords, key, true));
 }
 
-// Moves the staged files into the data folder; on a failure puts back what was moved.
-class FileSwap {
-public:
-    FileSwap(QString staging, QString target)
-        : m_staging(std::move(staging))
-        , m_target(std::move(target))
-        , m_aside(QDir(m_staging).filePath(QStringLiteral("previous"))) {}
-
-    void run(const QStringList& names) {
-        if (!QDir().mkpath(m_aside))
-            throw std::runtime_error("cannot create " + m_aside.toStdString());
-        for (const QString& name : names) {
-            const QString target = QDir(m_target).filePath(name);
-            const QString aside = QDir(m_aside).filePath(name);
-            if (QFile::exists(target)) {
-                if (!QFile::rename(target, aside))
-                    fail(target);
-                m_movedAside.append(name);
-            }
-            if (!QFile::rename(QDir(m_staging).filePath(name), target))
-                fail(target);
-            m_placed.append(name);
-        }
-    }
-
-private:
-    [[noreturn]] void fail(const QString& target) {
-        for (const QString& name : m_placed)
-            QFile::remove(QDir(m_target).filePath(name));
-        for (const QString& name : m_movedAside) {
-            if (!QFile::rename(QDir(m_aside).filePath(name), QDir(m_target).filePath(name)))
-                qCWarning(lcAnalysis) << "could not put back" << name << "in" << m_target;
-        }
-        throw std::runtime_error(target.toStdString() + " cannot be replaced");
-    }
-
-    QString m_staging;
-    QString m_target;
-    QString m_aside;
-    QStringList m_movedAside;
-    QStringList m_placed;
-};
-
 } // namespace
 
 QStringList analysisFileNames() {
@@ -152,23 +105,19 @@ QStringList analysisFileNames() {
     return names;
 }
 
+void writeAnalysis(DataFolderReplacement& output, const AnalysisResult& result, QStringView key) {
+    const QStringList names = analysisFileNames();
+    QString staging;
+    for (const QString& name : names)
+        staging = QFileInfo(output.stage(name)).absolutePath(); // one folder for all of them
+    writeReferenceFiles(staging, result, key);
+    writeTables(staging, result);
+    output.commit();
+}
+
 void writeAnalysis(const QString& dataFolder, const AnalysisResult& result, QStringView key) {
-    const bool created = !QDir(dataFolder).exists();
-    if (created && !QDir().mkpath(dataFolder))
-        throw std::runtime_error("cannot create the folder \"" + dataFolder.toStdString() + "\"");
-    try {
-        QTemporaryDir staging(QDir(dataFolder).filePath(QStringLiteral(".analysis-XXXXXX")));
-        if (!staging.isValid())
-            throw std::runtime_error("cannot create a temporary folder in \"" +
-                                     dataFolder.toStdString() + "\"");
-        writeReferenceFiles(staging.path(), result, key);
-        writeTables(staging.path(), result);
-        FileSwap(staging.path(), dataFolder).run(analysisFileNames());
-    } catch (...) {
-        if (created)
-            QDir(dataFolder).removeRecursively();
-        throw;
-    }
+    DataFolderReplacement output(dataFolder);
+    writeAnalysis(output, result, key);
 }
 
 } // namespace tamso

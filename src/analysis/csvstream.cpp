@@ -208,6 +208,7 @@ bool CsvStream::advance() {
             continue; // a blank line
         m_recordBegin = begin;
         m_recordEnd = end;
+        m_recordEndsLine = stop < m_end;
         return true;
     }
 }

@@ -62,6 +62,7 @@ public:
     // line feed. It must be a record without quotes.
     void skipLine(std::size_t bytes) {
         m_fields.clear();
+        m_recordEndsLine = true;
         m_begin += bytes;
         m_recordLine = m_line++;
     }
@@ -74,6 +75,9 @@ public:
     }
     // The line the current record starts on, from 1.
     qint64 line() const { return m_recordLine; }
+    // False when the current record is the last of the file and no line end follows it: the
+    // file may have been cut off inside it.
+    bool recordEndsLine() const { return m_recordEndsLine; }
     // The line and the byte offset in the file of what follows the current record.
     qint64 nextLine() const { return m_line; }
     qint64 offset() const { return m_bufferOffset + static_cast<qint64>(m_begin); }
@@ -104,6 +108,7 @@ private:
     qint64 m_recordLine = 0;
     std::size_t m_recordBegin = 0; // the current record's bytes in m_buffer
     std::size_t m_recordEnd = 0;
+    bool m_recordEndsLine = true;
     std::vector<std::string_view> m_fields;
 };
 

@@ -1,5 +1,7 @@
 #include "analysis/inputreport.h"
 
+#include <algorithm>
+
 namespace tamso {
 
 const char* rawFileName(RawFile file) {
@@ -8,11 +10,19 @@ const char* rawFileName(RawFile file) {
     return kNames[static_cast<int>(file)];
 }
 
+void InputReport::keepExample(std::vector<Place>& examples, Place place) {
+    const auto at = std::upper_bound(examples.begin(), examples.end(), place);
+    if (at == examples.end() && examples.size() >= kExamplesPerReason)
+        return;
+    examples.insert(at, place);
+    if (examples.size() > kExamplesPerReason)
+        examples.pop_back();
+}
+
 void InputReport::skip(RawFile file, qint64 line, const char* reason) {
     Reason& entry = m_skips[reason];
     ++entry.count;
-    if (entry.examples.size() < kExamplesPerReason)
-        entry.examples.push_back({file, line});
+    keepExample(entry.examples, {file, line});
 }
 
 void InputReport::add(const InputReport& other, qint64 lineOffset) {
@@ -23,10 +33,8 @@ void InputReport::add(const InputReport& other, qint64 lineOffset) {
     for (const auto& [reason, entry] : other.m_skips) {
         Reason& mine = m_skips[reason];
         mine.count += entry.count;
-        for (const Place& example : entry.examples) {
-            if (mine.examples.size() < kExamplesPerReason)
-                mine.examples.push_back({example.file, example.line + lineOffset});
-        }
+        for (const Place& example : entry.examples)
+            keepExample(mine.examples, {example.file, example.line + lineOffset});
     }
 }
 
@@ -43,6 +51,16 @@ qint64 InputReport::skippedTotal() const {
 }
 
 QStringList InputReport::summaryLines() const {
+    QStringList lines = readingLines();
+    lines.append(QStringLiteral("as of %1: %2 managers, %3 stocks, %4 records")
+                     .arg(asOf)
+                     .arg(managers)
+                     .arg(stocks)
+                     .arg(records));
+    return lines;
+}
+
+QStringList InputReport::readingLines() const {
     QStringList lines;
     for (int i = 0; i < kRawFileCount; ++i) {
         lines.append(QStringLiteral("%1: %2 rows read, %3 used")
@@ -65,11 +83,6 @@ QStringList InputReport::summaryLines() const {
                                   ? QStringLiteral(", ...")
                                   : QString()));
     }
-    lines.append(QStringLiteral("as of %1: %2 managers, %3 stocks, %4 records")
-                     .arg(asOf)
-                     .arg(managers)
-                     .arg(stocks)
-                     .arg(records));
     return lines;
 }
 

@@ -25,7 +25,8 @@ public:
 
     void countRead(RawFile file, qint64 rows = 1) { m_read[index(file)] += rows; }
     void countUsed(RawFile file, qint64 rows = 1) { m_used[index(file)] += rows; }
-    // One row of file, at line, skipped for reason (a short fixed text).
+    // One row of file, at line, skipped for reason (a short fixed text). Rows may be reported
+    // in any order: each reason keeps the places that come first in the files.
     void skip(RawFile file, qint64 line, const char* reason);
     // Adds the counts and places of other, as if its rows had been reported after these; its
     // lines are moved on by lineOffset (other counted the lines of a part of a file from 1).
@@ -42,8 +43,11 @@ public:
     int records = 0;
     int asOf = 0;
 
-    // The summary tamso-pack prints, one fact a line.
+    // The summary tamso-pack prints, one fact a line: the reading's lines, then the result's.
     QStringList summaryLines() const;
+    // Rows read and used per file and the rows skipped by reason, each with its first places in
+    // file order (files as listed, then lines).
+    QStringList readingLines() const;
 
 private:
     static std::size_t index(RawFile file) { return static_cast<std::size_t>(file); }
@@ -51,7 +55,12 @@ private:
     struct Place {
         RawFile file;
         qint64 line;
+        friend bool operator<(const Place& a, const Place& b) {
+            return a.file != b.file ? a.file < b.file : a.line < b.line;
+        }
     };
+    // Adds place to the examples when it is among the first kExamplesPerReason in file order.
+    static void keepExample(std::vector<Place>& examples, Place place);
     struct Reason {
         qint64 count = 0;
         std::vector<Place> examples;

@@ -176,6 +176,9 @@ struct RawMarket {
     std::vector<QString> managers;       // manager names, in the order first met
     std::vector<QByteArray> managersGbk; // the same in GBK
 
+    // The index's last day: no list is announced after it.
+    int lastIndexDay() const { return index.dates.empty() ? 0 : index.series(0).dates.back(); }
+
     // Whether the row is a private fund's.
     bool isPrivate(const HolderRow& row) const {
         const HolderNature& nature = natures[static_cast<std::size_t>(row.nature)];

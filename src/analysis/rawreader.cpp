@@ -7,6 +7,7 @@
 #include "analysis/pricechunks.h"
 #include "analysis/rawfields.h"
 #include "analysis/rawmarket.h"
+#include "analysis/rules/announcementdate.h"
 #include "analysis/workerthread.h"
 
 #include "data/textcodec.h"
@@ -116,6 +117,10 @@ public:
         for (int i = 0; i < m_csv->fieldCount(); ++i) {
             if (!validUtf8(m_csv->field(i)))
                 fail("is not UTF-8 text (a GBK file? save it as UTF-8)");
+            // Lines ending in a lone CR run together into one line.
+            if (m_csv->field(i).find('\r') != std::string_view::npos)
+                fail("has lines ending in a lone CR (classic Mac text): save it with LF or CRLF "
+                     "line ends");
         }
     }
 
@@ -160,6 +165,7 @@ public:
     void skipLine(std::size_t bytes) { m_csv->skipLine(bytes); }
     std::string_view field(int i) const { return trimField(m_csv->field(i)); }
     qint64 line() const { return m_csv->line(); }
+    bool recordEndsLine() const { return m_csv->recordEndsLine(); }
 
     [[noreturn]] void fail(const std::string& what) const {
         throw AnalysisInputError(std::string(rawFileName(m_file)) + " " + what);
@@ -183,19 +189,25 @@ public:
         if (m_reason == nullptr)
             m_reason = reason;
     }
-    // Counts the row as skipped when a check failed; true when it is good.
+    // Counts the row as skipped when a check failed; true when it is good. A bad last row
+    // without a line end is a file cut off inside it, not a bad row: the whole file fails.
     bool finish() {
         if (m_reason == nullptr)
             return true;
+        if (!m_csv.recordEndsLine())
+            m_csv.fail("在一行中间结束（文件不完整？）");
         m_report.skip(m_csv.file(), m_csv.line(), m_reason);
         return false;
     }
 
-    // known: the text was met in a good row before, so it is valid UTF-8.
+    // known: the text was met in a good row before, so it is valid UTF-8 without a NUL byte.
     std::string_view text(int column, bool known = false) {
         const std::string_view value = m_csv.field(column);
         if (ok() && !known && !validUtf8(value))
             reject("text not UTF-8");
+        // The name files end a text at its first NUL byte: the text would be cut there.
+        if (ok() && !known && value.find('\0') != std::string_view::npos)
+            reject("NUL byte in a field");
         return value;
     }
     std::string_view required(int column, bool known = false) {
@@ -249,7 +261,8 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// stocks.csv: one stock per code. Rows repeating a code with other values are all dropped.
+// stocks.csv: one stock per code. A code given again with another name or sector is a stock
+// renamed (ST and back, a new sector): its last row counts, the others are reported.
 std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     RawCsv csv(folder, RawFile::Stocks, false);
     const int code = csv.column(u8"代码");
@@ -290,25 +303,29 @@ std::vector<RawStock> readStocks(const QString& folder, InputReport& report) {
     std::vector<RawStock> stocks;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i + 1;
-        bool conflict = false;
-        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code) {
-            conflict = conflict || rows[j].stock.name != rows[i].stock.name ||
-                       rows[j].stock.sector != rows[i].stock.sector;
+        while (j < rows.size() && rows[j].stock.code == rows[i].stock.code)
             ++j;
-        }
-        for (std::size_t k = i + 1; k < j; ++k)
+        // The rows of the code are in file order: the last one stands.
+        const RawStock& kept = rows[j - 1].stock;
+        for (std::size_t k = i; k + 1 < j; ++k) {
+            const bool same =
+                rows[k].stock.name == kept.name && rows[k].stock.sector == kept.sector;
             report.skip(RawFile::Stocks, rows[k].line,
-                        conflict ? "conflicting rows" : "duplicate row");
-        if (conflict)
-            report.skip(RawFile::Stocks, rows[i].line, "conflicting rows");
-        else
-            stocks.push_back(std::move(rows[i].stock));
+                        same ? "duplicate row" : "renamed: the code's last row counts");
+        }
+        stocks.push_back(std::move(rows[j - 1].stock));
         i = j;
     }
     report.countUsed(RawFile::Stocks, static_cast<qint64>(stocks.size()));
     if (stocks.empty())
         csv.fail("has no usable row");
     return stocks;
+}
+
+// A line number as the rows keep it (a file of more than two billion lines has its later lines
+// named by the largest).
+int lineNumber(qint64 line) {
+    return static_cast<int>(std::min<qint64>(line, INT_MAX));
 }
 
 // A stretch of rows of one series, as they came in the file.
@@ -328,9 +345,9 @@ void addToRuns(std::vector<SeriesRun>& runs, std::size_t series, std::size_t row
 
 // Puts the rows of each series together (copied only when a series came in more than one run),
 // sorts each series by date, keeps one row of rows repeated exactly and drops every row of a day
-// given two different prices.
-void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::size_t seriesCount,
-                 RawFile file, InputReport& report) {
+// given two different prices, reporting them at their lines (lines: each row's, as the table).
+void settleTable(PriceTable& table, std::vector<int>& lines, const std::vector<SeriesRun>& runs,
+                 std::size_t seriesCount, RawFile file, InputReport& report) {
     const bool withFactors = !table.factors.empty();
     std::vector<std::size_t> count(seriesCount, 0);
     std::vector<int> runCount(seriesCount, 0);
@@ -353,6 +370,7 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             offset += count[s];
         }
         PriceTable grouped;
+        std::vector<int> groupedLines(offset);
         grouped.dates.resize(offset);
         grouped.closes.resize(offset);
         if (withFactors)
@@ -368,11 +386,13 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
             if (withFactors)
                 std::copy(table.factors.begin() + from, table.factors.begin() + to,
                           grouped.factors.begin() + at);
+            std::copy(lines.begin() + from, lines.begin() + to, groupedLines.begin() + at);
             table.end[run.series] += run.end - run.begin;
         }
         table.dates = std::move(grouped.dates);
         table.closes = std::move(grouped.closes);
         table.factors = std::move(grouped.factors);
+        lines = std::move(groupedLines);
     }
 
     std::vector<std::size_t> order;
@@ -406,9 +426,9 @@ void settleTable(PriceTable& table, const std::vector<SeriesRun>& runs, std::siz
                 ++j;
             }
             for (std::size_t k = i + 1; k < j; ++k)
-                report.skip(file, 0, conflict ? "conflicting rows" : "duplicate row");
+                report.skip(file, lines[order[k]], conflict ? "conflicting rows" : "duplicate row");
             if (conflict) {
-                report.skip(file, 0, "conflicting rows");
+                report.skip(file, lines[head], "conflicting rows");
             } else {
                 dates.push_back(table.dates[head]);
                 closes.push_back(table.closes[head]);
@@ -638,6 +658,7 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     RawCsv csv(folder, RawFile::Prices, false);
     const PriceColumns columns = priceColumns(csv);
     PriceTable table;
+    std::vector<int> lines;
     std::vector<SeriesRun> runs;
     PriceRows rows(csv, columns, codeIndex, report);
     PriceRowValues row;
@@ -646,9 +667,10 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
         table.dates.push_back(row.date);
         table.closes.push_back(row.close);
         table.factors.push_back(row.factor);
+        lines.push_back(lineNumber(csv.line()));
     }
     report.countRead(RawFile::Prices, rows.read());
-    settleTable(table, runs, market.stocks.size(), RawFile::Prices, report);
+    settleTable(table, lines, runs, market.stocks.size(), RawFile::Prices, report);
     PriceSums sums;
     PriceSummer summer(market, asOf, sums);
     for (std::size_t s = 0; s < market.stocks.size(); ++s) {
@@ -818,6 +840,7 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
     const int date = csv.column(u8"日期");
     const int close = csv.column(u8"收盘");
     std::vector<SeriesRun> runs;
+    std::vector<int> lines;
     while (csv.next()) {
         report.countRead(RawFile::Index);
         RowCheck check(csv, report);
@@ -830,8 +853,9 @@ void readIndex(const QString& folder, RawMarket& market, InputReport& report) {
         addToRuns(runs, 0, market.index.dates.size());
         market.index.dates.push_back(day);
         market.index.closes.push_back(value);
+        lines.push_back(lineNumber(csv.line()));
     }
-    settleTable(market.index, runs, 1, RawFile::Index, report);
+    settleTable(market.index, lines, runs, 1, RawFile::Index, report);
     const auto used = static_cast<qint64>(market.index.rows());
     report.countUsed(RawFile::Index, used);
     if (used == 0)
@@ -1076,6 +1100,7 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
     const auto fileBytes =
         static_cast<double>(QFileInfo(rawFilePath(folder, RawFile::Holders)).size());
     int latest = 0;
+    const int lastIndexDay = market.lastIndexDay(); // index.csv is read before
     while (true) {
         if (market.holders.size() % 8192 == 0)
             pages.progress(market.holders.data(), market.holders.capacity() * sizeof(HolderRow),
@@ -1096,9 +1121,9 @@ void readHolders(const QString& folder, RawMarket& market, const std::vector<int
             if (!checkHolderRow(csv, columns, codeIndex, names, last, row, report))
                 continue;
         }
-        row.line = static_cast<int>(std::min<qint64>(csv.line(), INT_MAX));
+        row.line = lineNumber(csv.line());
         market.holders.push_back(row);
-        if (row.announced > latest) {
+        if (row.announced > latest && isAnnouncedInTime(row.announced, lastIndexDay)) {
             latest = row.announced;
             if (latestAnnouncement != nullptr)
                 latestAnnouncement->raise(latest);

@@ -15,4 +15,13 @@ FileWriteError::FileWriteError(const QString& fileName, const QString& reason)
           QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason).toStdString())
     , m_fileName(fileName) {}
 
+QString writeFailureReason(const QString& systemReason, bool systemSaidFull, qint64 bytesAvailable,
+                           qint64 bytesToWrite) {
+    // bytesAvailable is -1 when the file system could not be asked.
+    const bool full = systemSaidFull || (bytesAvailable >= 0 && bytesAvailable < bytesToWrite);
+    if (!full)
+        return systemReason;
+    return QStringLiteral("磁盘空间不足（%1）").arg(systemReason);
+}
+
 } // namespace tamso

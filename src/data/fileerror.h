@@ -34,4 +34,10 @@ private:
     QString m_fileName;
 };
 
+// What a failed write is called: "磁盘空间不足" (the system's own words after it) when the system
+// said the disk is full or the folder has less room left than the bytes to write, whatever other
+// words the system found ("Unknown error", for one); otherwise the system's words.
+QString writeFailureReason(const QString& systemReason, bool systemSaidFull, qint64 bytesAvailable,
+                           qint64 bytesToWrite);
+
 } // namespace tamso

@@ -13,6 +13,59 @@ std::optional<QDate>& todayOverride() {
     return date;
 }
 
+std::optional<double> plainNumber(QStringView text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    // Only what the formatters write: optional sign, digits, at most one point. toDouble alone
+    // would also take "inf", "1e5" or hex forms.
+    int digits = 0;
+    int points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isDigit() && c.unicode() < 128)
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else if (!(i == 0 && (c == u'-' || c == u'+')))
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<double> numberBefore(QStringView text, QStringView suffix) {
+    if (!text.endsWith(suffix))
+        return std::nullopt;
+    return plainNumber(text.chopped(suffix.size()));
+}
+
+std::optional<double> dateValue(QStringView text) {
+    // yyyy-MM-dd
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const QDate date = QDate::fromString(text.toString(), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return double(date.year()) * 10000 + date.month() * 100 + date.day();
+}
+
+std::optional<double> periodValue(QStringView text) {
+    // yyyy年Q季度 -> the quarter's last day as yyyymmdd
+    static constexpr int kQuarterEnds[] = {331, 630, 930, 1231};
+    const qsizetype yearMark = text.indexOf(u'年');
+    if (yearMark < 1 || !text.endsWith(u"季度"))
+        return std::nullopt;
+    const std::optional<double> year = plainNumber(text.left(yearMark));
+    const std::optional<double> quarter =
+        plainNumber(text.mid(yearMark + 1, text.size() - yearMark - 3));
+    if (!year || !quarter || *quarter < 1 || *quarter > 4 || *quarter != std::floor(*quarter))
+        return std::nullopt;
+    return *year * 10000 + kQuarterEnds[int(*quarter) - 1];
+}
+
 QString inUnits(double value) {
     if (value >= 100000000.0)
         return QString::asprintf("%.2f", value / 100000000.0) + QStringLiteral("亿");
@@ -102,6 +155,34 @@ QString monthsText(qint64 months) {
 
 QString stockCountText(qint64 count) {
     return QString::number(count) + QStringLiteral("只");
+}
+
+std::optional<double> valueOfDisplayedText(QStringView text) {
+    text = text.trimmed();
+    if (auto value = numberBefore(text, u"%"))
+        return value;
+    if (auto value = numberBefore(text, u"亿"))
+        return *value * 100000000.0;
+    if (auto value = numberBefore(text, u"万"))
+        return *value * 10000.0;
+    if (auto value = numberBefore(text, u"只"))
+        return value;
+    if (text.endsWith(u"个月")) {
+        const QStringView rest = text.chopped(2);
+        const qsizetype yearMark = rest.indexOf(u"年零");
+        if (yearMark < 0)
+            return plainNumber(rest);
+        const std::optional<double> years = plainNumber(rest.left(yearMark));
+        const std::optional<double> months = plainNumber(rest.mid(yearMark + 2));
+        if (!years || !months)
+            return std::nullopt;
+        return *years * 12 + *months;
+    }
+    if (auto value = dateValue(text))
+        return value;
+    if (auto value = periodValue(text))
+        return value;
+    return plainNumber(text);
 }
 
 double roundHalfEven(double value) {

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace tamso {
 
@@ -39,5 +42,12 @@ QString twoDecimalsText(double value);
 QString monthsText(qint64 months);
 // "N只"
 QString stockCountText(qint64 count);
+
+// The value a displayed text stands for, read back from the forms above, so lists can be ordered
+// by what they show: "12.34%" -> 12.34, "1.23亿" -> 123000000, "5.00万" -> 50000, "14个月" -> 14,
+// "1年零2个月" -> 14 (months), "35只" -> 35, "2012-01-19" -> 20120119, "2012年4季度" -> 20121231,
+// a plain decimal number ("35", "-1.5", "+3") -> itself. Surrounding spaces are ignored; any
+// other text (a name, a word, an empty cell) gives nullopt.
+std::optional<double> valueOfDisplayedText(QStringView text);
 
 } // namespace tamso

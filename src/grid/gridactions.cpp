@@ -46,9 +46,13 @@ QList<int> selectedGridRows(const GridView& view) {
     QList<int> rows;
     if (!view.selectionModel())
         return rows;
+    QList<int> viewRows;
     for (const QModelIndex& index : view.selectionModel()->selectedRows())
-        rows.append(view.gridRowOf(index.row()));
-    std::sort(rows.begin(), rows.end());
+        viewRows.append(index.row());
+    // In the order shown, which a sorted list no longer shares with the grid.
+    std::sort(viewRows.begin(), viewRows.end());
+    for (const int viewRow : viewRows)
+        rows.append(view.gridRowOf(viewRow));
     return rows;
 }
 

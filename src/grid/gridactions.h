@@ -21,7 +21,7 @@ struct CsvTarget {
 };
 using CsvTargetChooser = std::function<std::optional<CsvTarget>(QWidget* parent)>;
 
-// The grid rows (data rows, ascending) selected in view.
+// The grid rows (data rows) selected in view, in the order the view shows them.
 QList<int> selectedGridRows(const GridView& view);
 
 // Gives a grid view the copy and export every list of the client has: Ctrl+C (and the context

@@ -5,6 +5,7 @@
 #include "grid/uilog.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -81,6 +82,24 @@ public:
         }
     }
 
+    // Changes which grid row each body row shows (the row count stays): the selection and the
+    // current index follow their grid rows.
+    void reorderRows(const std::function<void()>& changeOrder) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> gridRows;
+        gridRows.reserve(std::size_t(before.size()));
+        for (const QModelIndex& index : before)
+            gridRows.push_back(m_view.gridRowOf(index.row()));
+        changeOrder();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after.append(index(m_view.viewRowOf(gridRows[std::size_t(k)]), before[k].column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
 private:
     ResultGrid& m_grid;
     const GridView& m_view;
@@ -110,9 +129,36 @@ protected:
         // The cell proper excludes the section's right and bottom border line, like a body cell.
         const QRect cell(rect.left(), rect.top(), rect.width() - 1, rect.height() - 1);
         m_view->paintGridCell(*painter, logicalIndex, 0, cell, CellState{false, false, true});
+        const GridSortState& sort = m_view->sortState();
+        if (sort.column == logicalIndex)
+            paintSortMark(*painter, cell, logicalIndex, sort.order);
     }
 
 private:
+    // A small triangle at the title's right end, pointing up for ascending and down for
+    // descending; the column is widened so it never covers the title.
+    void paintSortMark(QPainter& painter, const QRect& cell, int col, Qt::SortOrder order) const {
+        ResultGrid& grid = m_view->grid();
+        const int titleWidth = painter.fontMetrics().horizontalAdvance(grid.cell(col, 0));
+        if (grid.colWidth(col) < titleWidth + 8 + kSortMarkRoom)
+            grid.setColWidth(col, titleWidth + 8 + kSortMarkRoom);
+        const int right = cell.right() - 4;
+        const int middle = cell.top() + cell.height() / 2;
+        const QPolygon triangle =
+            order == Qt::AscendingOrder
+                ? QPolygon({QPoint(right - 7, middle + 2), QPoint(right, middle + 2),
+                            QPoint(right - 4, middle - 3)})
+                : QPolygon({QPoint(right - 7, middle - 2), QPoint(right, middle - 2),
+                            QPoint(right - 4, middle + 3)});
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorFromTColor(theme::kTitle));
+        painter.drawPolygon(triangle);
+        painter.restore();
+    }
+
+    static constexpr int kSortMarkRoom = 12;
     GridView* m_view;
 };
 
@@ -195,9 +241,14 @@ GridView::GridView(QWidget* parent, ResultGrid* grid)
     });
 
     connect(m_grid, &ResultGrid::structureChanged, this, &GridView::onStructureChanged);
-    connect(m_grid, &ResultGrid::cellChanged, this,
-            [this](int, int row) { repaintGridRows(row, row); });
-    connect(m_grid, &ResultGrid::rowsChanged, this, &GridView::repaintGridRows);
+    connect(m_grid, &ResultGrid::cellChanged, this, [this](int, int row) {
+        repaintGridRows(row, row);
+        onRowsChanged();
+    });
+    connect(m_grid, &ResultGrid::rowsChanged, this, [this](int first, int last) {
+        repaintGridRows(first, last);
+        onRowsChanged();
+    });
     connect(m_grid, &ResultGrid::headerChanged, this, [this] { m_header->viewport()->update(); });
     connect(m_grid, &ResultGrid::colWidthChanged, this, [this] { scheduleColumnWidths(); });
     connect(m_grid, &ResultGrid::currentRowChanged, this, &GridView::onCurrentRowChanged);
@@ -241,11 +292,104 @@ void GridView::setUserColumnSizing(bool enabled) {
 }
 
 int GridView::gridRowOf(int viewRow) const {
+    if (viewRow >= 0 && viewRow < int(m_rowOrder.size()))
+        return m_rowOrder[std::size_t(viewRow)];
     return viewRow + headerRows();
 }
 
 int GridView::viewRowOf(int gridRow) const {
+    if (gridRow >= 0 && gridRow < int(m_viewRowOfGrid.size()))
+        return m_viewRowOfGrid[std::size_t(gridRow)];
     return gridRow - headerRows();
+}
+
+void GridView::setColumnSorting(bool enabled) {
+    if (m_columnSorting == enabled)
+        return;
+    m_columnSorting = enabled;
+    m_header->setSectionsClickable(enabled);
+    if (enabled && !m_defaultOrderAction) {
+        m_defaultOrderAction = new QAction(QStringLiteral("恢复默认顺序"), this);
+        m_defaultOrderAction->setObjectName(QStringLiteral("defaultOrderAction"));
+        m_defaultOrderAction->setEnabled(false);
+        connect(m_defaultOrderAction, &QAction::triggered, this,
+                [this] { setSortState(GridSortState{}); });
+        connect(m_header, &QHeaderView::sectionClicked, this, [this](int col) {
+            if (!m_columnSorting)
+                return;
+            setSortState(nextSortState(m_sortState, col));
+            const QModelIndex current = currentIndex();
+            if (current.isValid())
+                scrollTo(current);
+        });
+        addAction(m_defaultOrderAction);
+    }
+    if (m_defaultOrderAction)
+        m_defaultOrderAction->setVisible(enabled);
+    if (!enabled)
+        setSortState(GridSortState{});
+}
+
+void GridView::setSortState(const GridSortState& state) {
+    if (state == m_sortState)
+        return;
+    m_sortState = state;
+    if (m_defaultOrderAction)
+        m_defaultOrderAction->setEnabled(state.active());
+    applySort();
+    m_header->viewport()->update();
+    emit sortStateChanged();
+}
+
+void GridView::setSortPaused(bool paused) {
+    if (m_sortPaused == paused)
+        return;
+    m_sortPaused = paused;
+    applySort();
+}
+
+void GridView::onRowsChanged() {
+    if (m_sortState.active() && !m_sortPaused)
+        scheduleSort();
+}
+
+void GridView::scheduleSort() {
+    // A fill writes many cells: they are sorted once, after it.
+    if (m_sortPending)
+        return;
+    m_sortPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sortPending = false;
+        applySort();
+    });
+}
+
+void GridView::applySort() {
+    std::vector<int> order;
+    const bool sortable = m_sortState.active() && !m_sortPaused && headerRows() == 1 &&
+                          m_model->rowCount() == m_grid->rowCount() - 1;
+    if (sortable)
+        order = sortedGridRows(*m_grid, m_sortState.column, m_sortState.order);
+    if (order == m_rowOrder)
+        return;
+    // A sort that leaves every row in place needs no order of its own.
+    bool identity = true;
+    for (std::size_t i = 0; i < order.size() && identity; ++i)
+        identity = order[i] == int(i) + 1;
+    if (identity)
+        order.clear();
+    if (order == m_rowOrder)
+        return;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    m_model->reorderRows([this, &order] {
+        m_rowOrder = std::move(order);
+        m_viewRowOfGrid.assign(m_rowOrder.empty() ? 0 : m_rowOrder.size() + 1, -1);
+        for (std::size_t v = 0; v < m_rowOrder.size(); ++v)
+            m_viewRowOfGrid[std::size_t(m_rowOrder[v])] = int(v);
+    });
+    m_syncing = wasSyncing;
+    viewport()->update();
 }
 
 QRect GridView::cellRect(int col, int gridRow) const {
@@ -279,6 +423,12 @@ void GridView::paintGridCell(QPainter& painter, int col, int gridRow, const QRec
 }
 
 void GridView::repaintGridRows(int first, int last) {
+    if (!m_rowOrder.empty()) {
+        // Sorted rows are not contiguous on screen; only the visible ones repaint anyway.
+        m_header->viewport()->update();
+        viewport()->update();
+        return;
+    }
     if (first < headerRows()) {
         m_header->viewport()->update();
         first = headerRows();
@@ -297,11 +447,20 @@ void GridView::repaintGridRows(int first, int last) {
 
 void GridView::onStructureChanged() {
     m_syncing = true;
+    if (!m_rowOrder.empty()) {
+        // The order was for the old rows: grid order until the new ones are sorted.
+        m_model->reorderRows([this] {
+            m_rowOrder.clear();
+            m_viewRowOfGrid.clear();
+        });
+    }
     m_model->followGrid();
     m_header->setVisible(headerRows() > 0);
     m_syncing = false;
     applyColumnWidths();
     applyCurrentRow();
+    if (m_sortState.active() && !m_sortPaused)
+        scheduleSort();
 }
 
 void GridView::onCurrentRowChanged(int) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "grid/cellpaint.h"
+#include "grid/gridsort.h"
 
 #include <QTableView>
 
 #include <functional>
+#include <vector>
+
+class QAction;
 
 namespace tamso {
 
@@ -56,7 +60,22 @@ public:
     // Lets the user drag column borders; the new widths go into the grid's colWidth.
     void setUserColumnSizing(bool enabled);
 
-    // Grid row of a body row of the table and back (differs by fixedRows).
+    // Column sorting: a click on a column title orders the body rows by that column
+    // (nextSortState: largest first, then reversed, then the grid's own order again; also from
+    // the context menu's 恢复默认顺序), with a mark in the title. Only the view's order changes:
+    // the grid keeps its rows, so grid rows (the current row, a view's row data) stay valid and
+    // the current row stays current. The order follows the grid: after a change of its rows the
+    // rows are sorted again once control is back in the event loop.
+    void setColumnSorting(bool enabled);
+    bool columnSorting() const { return m_columnSorting; }
+    const GridSortState& sortState() const { return m_sortState; }
+    void setSortState(const GridSortState& state);
+    // While paused the rows show in the grid's order (a fill that lets events run is writing
+    // them); resuming sorts them again.
+    void setSortPaused(bool paused);
+    bool sortPaused() const { return m_sortPaused; }
+
+    // Grid row of a body row of the table and back (differs by fixedRows and the sort order).
     int gridRowOf(int viewRow) const;
     int viewRowOf(int gridRow) const;
     // Rectangle of cell (col, gridRow) in viewport coordinates (header cells: header coordinates).
@@ -70,6 +89,7 @@ signals:
     void currentRowChangedByUser(int gridRow);
     // The user double-clicked a data row or pressed Enter on the current one.
     void rowActivated(int gridRow);
+    void sortStateChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,6 +105,10 @@ private:
     void scheduleColumnWidths();
     void applyColumnWidths();
     void applyCurrentRow();
+    // Rebuilds the row order from the sort state; the selection follows its rows.
+    void applySort();
+    void scheduleSort();
+    void onRowsChanged();
 
     ResultGrid* m_grid;
     ResultGridModel* m_model;
@@ -94,6 +118,13 @@ private:
     bool m_headerAlwaysFixed = false;
     bool m_widthsPending = false;
     bool m_syncing = false;
+    bool m_columnSorting = false;
+    bool m_sortPaused = false;
+    bool m_sortPending = false;
+    GridSortState m_sortState;
+    std::vector<int> m_rowOrder;      // body row -> grid row while sorted; empty: grid order
+    std::vector<int> m_viewRowOfGrid; // grid row -> body row while sorted
+    QAction* m_defaultOrderAction = nullptr;
 };
 
 // The painter of a plain list: every cell drawn by paintResultCell with options.

@@ -5,6 +5,8 @@
 #include "grid/themecolors.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -45,9 +47,28 @@ int periodChartSlotAt(int x, int plotLeft, int plotWidth, int n) {
     return std::min(n - 1, int(qint64(x - plotLeft) * n / plotWidth));
 }
 
+int periodAfterKey(int current, int count, int key) {
+    if (count <= 0)
+        return -1;
+    current = std::min(current, count - 1);
+    switch (key) {
+    case Qt::Key_Left:
+        return current < 0 ? count - 1 : std::max(0, current - 1);
+    case Qt::Key_Right:
+        return current < 0 ? count - 1 : std::min(count - 1, current + 1);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count - 1;
+    default:
+        return current;
+    }
+}
+
 PeriodChart::PeriodChart(QWidget* parent)
     : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(140);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -55,9 +76,46 @@ PeriodChart::PeriodChart(QWidget* parent)
 void PeriodChart::setSeries(std::vector<PeriodChartPoint> points, const QString& amountName,
                             const QString& countName) {
     m_points = withEveryPeriod(std::move(points));
+    m_current = -1;
     m_amountName = amountName;
     m_countName = countName;
     update();
+}
+
+void PeriodChart::setCurrentPeriod(int index) {
+    const int chosen = index >= 0 && index < int(m_points.size()) ? index : -1;
+    if (chosen == m_current)
+        return;
+    m_current = chosen;
+    update();
+}
+
+void PeriodChart::mousePressEvent(QMouseEvent* event) {
+    const QRect plot = plotRect();
+    const int i = periodChartSlotAt(int(event->position().x()), plot.left(), plot.width(),
+                                    int(m_points.size()));
+    if (event->button() != Qt::LeftButton || i < 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    setCurrentPeriod(i);
+    emit periodActivated(i);
+}
+
+void PeriodChart::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_current >= 0) {
+        emit periodActivated(m_current);
+        return;
+    }
+    const int moved = periodAfterKey(m_current, int(m_points.size()), key);
+    if (moved != m_current || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
+        key == Qt::Key_End) {
+        setCurrentPeriod(moved);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PeriodChart::setEmptyText(const QString& text) {
@@ -113,6 +171,14 @@ void PeriodChart::paintEvent(QPaintEvent*) {
                QStringLiteral("0"));
     p.drawText(QRect(plot.right() + 4, plot.top() - 8, 32, 16), Qt::AlignLeft | Qt::AlignVCenter,
                QString::number(maxCount));
+
+    // The chosen period: its slot outlined, brighter while the chart has the focus.
+    if (m_current >= 0 && m_current < n) {
+        const int left = plot.left() + int(m_current * slot);
+        p.setPen(
+            QPen(colorFromTColor(hasFocus() ? theme::kAccent : theme::kBorder), 1, Qt::DashLine));
+        p.drawRect(QRect(left, plot.top() + 1, std::max(2, int(slot)) - 1, plot.height() - 3));
+    }
 
     // Bars.
     for (int i = 0; i < n; ++i) {

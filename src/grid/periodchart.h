@@ -26,6 +26,11 @@ inline constexpr int kMaxChartPeriods = 800;
 // (each gets an equal slot); -1 outside.
 int periodChartSlotAt(int x, int plotLeft, int plotWidth, int n);
 
+// The period a key moves the chart's chosen period to: Left/Right one step, Home/End to the
+// first/last; current -1 (none chosen) goes to the last period. -1 when there are none; other
+// keys leave current as it is.
+int periodAfterKey(int current, int count, int key);
+
 // A small dark chart of amounts and counts per report period, in the colours of the lists:
 // amount bars in the bar yellow, the count line in the rise red, axis texts in the header
 // yellow. Painted by the client itself so it keeps the grids' dark look and needs no chart
@@ -42,10 +47,19 @@ public:
     // Text shown when there are no points.
     void setEmptyText(const QString& text);
     const QString& emptyText() const { return m_emptyText; }
+    // The chosen period (index into points; -1 none), marked in the chart. A click chooses and
+    // opens a period; the arrow keys move the choice and Enter opens it (periodActivated).
+    int currentPeriod() const { return m_current; }
+    void setCurrentPeriod(int index);
+
+signals:
+    void periodActivated(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRect plotRect() const;
@@ -54,6 +68,7 @@ private:
     QString m_amountName;
     QString m_countName;
     QString m_emptyText;
+    int m_current = -1;
 };
 
 } // namespace tamso

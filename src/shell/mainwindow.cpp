@@ -8,12 +8,14 @@
 #include "platform/memdatabase.h"
 #include "platform/serviceaddress.h"
 #include "shell/passportpage.h"
+#include "shell/stocksearchbar.h"
 #include "shell/toolbaricons.h"
 #include "shell/updatehandoff.h"
 #include "shell/viewhost.h"
 #include "update/channelkeys.h"
 #include "update/programfiles.h"
 #include "views/follow/followmovesdialog.h"
+#include "views/holders/stocksearchfield.h"
 #include "views/status/dataage.h"
 
 #include <QCloseEvent>
@@ -168,6 +170,10 @@ void MainWindow::buildToolBar() {
     for (QToolButton* button :
          {m_passportButton, m_rankingButton, m_poolsButton, m_moneyFlowButton, m_helpButton})
         bar->addWidget(button);
+    // Tab reaches the field where it stands: after 帮助, before 数据更新.
+    QWidget* stockSearch = addStockSearch(*this, *bar);
+    QWidget::setTabOrder(m_helpButton, stockSearch);
+    QWidget::setTabOrder(stockSearch, m_updateButton);
     bar->addStretch(1);
     bar->addWidget(m_updateButton);
 

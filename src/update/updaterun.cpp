@@ -294,7 +294,7 @@ UpdateOutcome runUpdate(const QString& programDir, const ChannelTrust& trust,
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
                        QStringLiteral("cannot create ") + dataDir);
     // QLockFile would open whatever is at the name and wait on a FIFO for good.
-    const QString lockFile = QDir(dataDir).filePath(QStringLiteral(".update-lock"));
+    const QString lockFile = updateLockFile(UpdateFolders::ofProgramDir(programDir));
     if (isOtherThanRegularFile(lockFile))
         return stopped(
             UpdateStatus::Failed, UpdateProblem::LocalFiles,

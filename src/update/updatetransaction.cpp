@@ -43,8 +43,22 @@ bool pathExists(const QString& fileName) {
     return info.exists() || info.isSymLink();
 }
 
-QString folderOf(const QString& programDir, const QString& top, const QString& stagingName) {
-    return QDir(programDir).filePath(top + u'/' + stagingName);
+// The folder of a path's top ("Data" or "Setting"); empty when the transaction has none.
+QString topFolder(const UpdateFolders& folders, const QString& top) {
+    if (top == u"Data")
+        return folders.data;
+    if (top == u"Setting")
+        return folders.setting;
+    return QString();
+}
+
+// Where an accepted update path lies on the disk.
+QString localPath(const UpdateFolders& folders, const QString& path) {
+    return QDir(topFolder(folders, topFolderOf(path))).filePath(path.section(u'/', 1));
+}
+
+QString folderOf(const UpdateFolders& folders, const QString& top, const QString& stagingName) {
+    return QDir(topFolder(folders, top)).filePath(stagingName);
 }
 
 QString stagedFile(const QString& stagingFolder, const QString& path) {
@@ -72,7 +86,7 @@ QByteArray journalJson(const Journal& journal) {
 
 // The journal, checked so that every path it leads to stays inside the program's Data and
 // Setting folders. std::nullopt when it cannot be read or is not a journal.
-std::optional<Journal> readJournal(const QString& fileName) {
+std::optional<Journal> readJournal(const QString& fileName, const UpdateFolders& folders) {
     Journal journal;
     try {
         const QByteArray bytes = readFileNoFollow(fileName, kMaxJournalSize);
@@ -80,7 +94,7 @@ std::optional<Journal> readJournal(const QString& fileName) {
         for (const auto& [top, name] : document.at("staging").items()) {
             const QString folder = QString::fromStdString(top);
             const QString stagingName = QString::fromStdString(name.get<std::string>());
-            if ((folder != u"Data" && folder != u"Setting") || !isStagingName(stagingName))
+            if (topFolder(folders, folder).isEmpty() || !isStagingName(stagingName))
                 throw std::runtime_error("bad staging folder");
             journal.stagingNames.insert(folder, stagingName);
         }
@@ -103,12 +117,12 @@ std::optional<Journal> readJournal(const QString& fileName) {
 
 // Undoes whatever part of the journal's renames happened, newest first, and deletes the
 // journal. Safe to run again after being interrupted itself: each step looks at what is there.
-bool rollBack(const QString& programDir, const Journal& journal) {
+bool rollBack(const UpdateFolders& folders, const Journal& journal) {
     bool complete = true;
     for (auto it = journal.entries.crbegin(); it != journal.entries.crend(); ++it) {
-        const QString folder = folderOf(programDir, topFolderOf(it->path),
-                                        journal.stagingNames[topFolderOf(it->path)]);
-        const QString target = QDir(programDir).filePath(it->path);
+        const QString folder =
+            folderOf(folders, topFolderOf(it->path), journal.stagingNames[topFolderOf(it->path)]);
+        const QString target = localPath(folders, it->path);
         const QString backup = backupFile(folder, it->path);
         if (pathExists(backup)) {
             complete = renameReplacing(backup, target) && complete;
@@ -121,7 +135,7 @@ bool rollBack(const QString& programDir, const Journal& journal) {
             }
         }
     }
-    const QString journalFile = updateJournalFile(programDir);
+    const QString journalFile = updateJournalFile(folders);
     if (complete && !QFile::remove(journalFile)) {
         qCWarning(lcUpdater) << "cannot delete the update journal" << journalFile;
         complete = false;
@@ -167,12 +181,32 @@ bool syncFolders(const QStringList& folders) {
 
 } // namespace
 
+UpdateFolders UpdateFolders::ofProgramDir(const QString& programDir) {
+    return {QDir(programDir).filePath(QStringLiteral("Data")),
+            QDir(programDir).filePath(QStringLiteral("Setting"))};
+}
+
+UpdateFolders UpdateFolders::ofDataFolder(const QString& dataFolder) {
+    return {dataFolder, QString()};
+}
+
 QString updateJournalFile(const QString& programDir) {
-    return QDir(programDir).filePath(QStringLiteral("Data/.update-journal"));
+    return updateJournalFile(UpdateFolders::ofProgramDir(programDir));
+}
+
+QString updateJournalFile(const UpdateFolders& folders) {
+    return QDir(folders.data).filePath(QStringLiteral(".update-journal"));
+}
+
+QString updateLockFile(const UpdateFolders& folders) {
+    return QDir(folders.data).filePath(QStringLiteral(".update-lock"));
 }
 
 UpdateTransaction::UpdateTransaction(const QString& programDir)
-    : m_programDir(programDir) {}
+    : UpdateTransaction(UpdateFolders::ofProgramDir(programDir)) {}
+
+UpdateTransaction::UpdateTransaction(UpdateFolders folders)
+    : m_folders(std::move(folders)) {}
 
 UpdateTransaction::~UpdateTransaction() {
     if (m_keepStaging)
@@ -186,7 +220,11 @@ UpdateTransaction::~UpdateTransaction() {
 QString UpdateTransaction::stage(const QString& path) {
     const QString top = topFolderOf(path);
     if (!m_stagingFolders.contains(top)) {
-        const QString parent = QDir(m_programDir).filePath(top);
+        const QString parent = topFolder(m_folders, top);
+        if (parent.isEmpty()) {
+            qCWarning(lcUpdater) << "no folder to stage" << path << "in";
+            return QString();
+        }
         if (!QFileInfo::exists(parent) && QDir().mkpath(parent))
             m_createdFolders.append(parent);
         QTemporaryDir staging(parent + u'/' + kStagingPrefix + QStringLiteral("XXXXXX"));
@@ -213,9 +251,8 @@ bool UpdateTransaction::stageRecord(const RecordFile& record, QString* error) {
     try {
         writeFileDurably(fileName, record.bytes);
     } catch (const FileWriteError& failure) {
-        *error =
-            QStringLiteral("cannot write %1: %2")
-                .arg(QDir(m_programDir).filePath(record.path), QString::fromUtf8(failure.what()));
+        *error = QStringLiteral("cannot write %1: %2")
+                     .arg(localPath(m_folders, record.path), QString::fromUtf8(failure.what()));
         qCWarning(lcUpdater).noquote() << *error;
         return false;
     }
@@ -227,7 +264,7 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
     for (auto it = m_stagingFolders.cbegin(); it != m_stagingFolders.cend(); ++it)
         journal.stagingNames.insert(it.key(), QFileInfo(it.value()).fileName());
     for (const QString& path : m_paths) {
-        const QFileInfo target(QDir(m_programDir).filePath(path));
+        const QFileInfo target(localPath(m_folders, path));
         // A folder there is not ours to move, and would be deleted with the staging folder.
         if (target.isDir() && !target.isSymLink()) {
             *error = QStringLiteral("%1 is a folder, not a file").arg(target.filePath());
@@ -244,7 +281,7 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
     for (auto it = m_stagingFolders.cbegin(); it != m_stagingFolders.cend(); ++it) {
         stagingFolders << it.value() + QStringLiteral("/new")
                        << it.value() + QStringLiteral("/old");
-        destinationFolders << QDir(m_programDir).filePath(it.key());
+        destinationFolders << topFolder(m_folders, it.key());
     }
     for (const QString& folder : std::as_const(m_stagingFolders)) {
         // Ours when made; a link put there since would move files in from anywhere.
@@ -261,7 +298,7 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
         return CommitResult::RolledBack;
     }
 
-    const QString journalFile = updateJournalFile(m_programDir);
+    const QString journalFile = updateJournalFile(m_folders);
     QDir().mkpath(QFileInfo(journalFile).absolutePath());
     try {
         writeFileDurably(journalFile, journalJson(journal));
@@ -279,7 +316,7 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
     bool moved = true;
     for (const JournalEntry& entry : journal.entries) {
         const QString folder = m_stagingFolders.value(topFolderOf(entry.path));
-        const QString target = QDir(m_programDir).filePath(entry.path);
+        const QString target = localPath(m_folders, entry.path);
         if (entry.existed) {
             moved = renameReplacing(target, backupFile(folder, entry.path));
             if (!moved)
@@ -302,7 +339,7 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
     *error = !moved    ? QStringLiteral("cannot move the new files into place")
              : !synced ? QStringLiteral("cannot flush the moved files to disk")
                        : QStringLiteral("cannot delete the update journal ") + journalFile;
-    if (rollBack(m_programDir, journal))
+    if (rollBack(m_folders, journal))
         return CommitResult::RolledBack;
     m_keepStaging = true;
     *error += QStringLiteral("; undoing it failed, the next run tries again");
@@ -310,24 +347,28 @@ UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {
 }
 
 RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* error) {
+    return recoverInterruptedUpdate(UpdateFolders::ofProgramDir(programDir), error);
+}
+
+RecoveryResult recoverInterruptedUpdate(const UpdateFolders& folders, QString* error) {
     RecoveryResult result = RecoveryResult::Clean;
-    const QString journalFile = updateJournalFile(programDir);
+    const QString journalFile = updateJournalFile(folders);
     if (pathExists(journalFile)) {
         if (isSymbolicLink(journalFile)) {
             *error = linkRefusal(journalFile);
             return RecoveryResult::LinkRefused;
         }
-        const std::optional<Journal> journal = readJournal(journalFile);
+        const std::optional<Journal> journal = readJournal(journalFile, folders);
         if (journal)
             for (const QString& top : journal->stagingNames.keys()) {
-                const QString link = linkInStagingFolder(
-                    folderOf(programDir, top, journal->stagingNames.value(top)));
+                const QString link =
+                    linkInStagingFolder(folderOf(folders, top, journal->stagingNames.value(top)));
                 if (!link.isEmpty()) {
                     *error = linkRefusal(link);
                     return RecoveryResult::LinkRefused;
                 }
             }
-        if (!journal || !rollBack(programDir, *journal)) {
+        if (!journal || !rollBack(folders, *journal)) {
             *error =
                 QStringLiteral("an interrupted update could not be undone (%1)").arg(journalFile);
             return RecoveryResult::Unrecoverable;
@@ -336,8 +377,10 @@ RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* erro
         result = RecoveryResult::RolledBack;
     }
     QStringList leftovers;
-    for (const QString& top : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
-        const QDir parent(QDir(programDir).filePath(top));
+    for (const QString& folder : {folders.data, folders.setting}) {
+        if (folder.isEmpty())
+            continue;
+        const QDir parent(folder);
         // Files and System too: a link to a file or to nothing is listed only with those.
         const QStringList names =
             parent.entryList({kStagingPrefix + u'*'}, QDir::Dirs | QDir::Files | QDir::System |

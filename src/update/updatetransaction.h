@@ -11,6 +11,18 @@
 
 namespace tamso {
 
+// The folders a transaction writes into: a "Data/<name>" path goes to data, a "Setting/<name>"
+// path to setting. The journal, the lock and the staging folders of "Data" paths live in data.
+struct UpdateFolders {
+    QString data;
+    QString setting; // empty: "Setting/" paths are refused
+
+    // A program directory's Data and Setting folders.
+    static UpdateFolders ofProgramDir(const QString& programDir);
+    // A data folder of any name on its own, as the analysis replaces it.
+    static UpdateFolders ofDataFolder(const QString& dataFolder);
+};
+
 // Puts a set of new files into the program directory all at once. Each new file is first
 // written to a staging folder beside its destination ("Data/.staging-XXXXXX/new/<name>", and the
 // same under "Setting"), so moving it into place is a rename on the same file system. The commit
@@ -30,6 +42,7 @@ public:
     };
 
     explicit UpdateTransaction(const QString& programDir);
+    explicit UpdateTransaction(UpdateFolders folders);
     // Removes the staging folders, unless a failed rollback still needs them, and the Data or
     // Setting folder made for them when it stayed empty.
     ~UpdateTransaction();
@@ -38,7 +51,7 @@ public:
 
     // The file to write the new content of path (an accepted update path) into; the same file
     // for the same path. Creates the staging folder on first use; empty (logged) when it cannot
-    // be created.
+    // be created or the path's folder is not one of the transaction's.
     QString stage(const QString& path);
 
     // Stages bytes, written and flushed to the disk, as the new content of record (one of the
@@ -56,7 +69,7 @@ public:
     void setAfterRenameHook(std::function<void()> hook) { m_afterRename = std::move(hook); }
 
 private:
-    QString m_programDir;
+    UpdateFolders m_folders;
     QHash<QString, QString> m_stagingFolders; // "Data"/"Setting" -> absolute staging folder
     QStringList m_createdFolders;             // "Data"/"Setting" folders made for staging
     std::vector<QString> m_paths;             // staged paths, in staging order
@@ -76,8 +89,14 @@ enum class RecoveryResult {
 // left by earlier runs. Call it before staging anything, holding the update lock. A symbolic link
 // at the journal's or a staging folder's name is refused, never followed or deleted through.
 RecoveryResult recoverInterruptedUpdate(const QString& programDir, QString* error);
+RecoveryResult recoverInterruptedUpdate(const UpdateFolders& folders, QString* error);
 
 // Data/.update-journal in programDir.
 QString updateJournalFile(const QString& programDir);
+QString updateJournalFile(const UpdateFolders& folders);
+
+// Data/.update-lock: whoever replaces files in the folders holds it (QLockFile) from before the
+// recovery until the commit is done.
+QString updateLockFile(const UpdateFolders& folders);
 
 } // namespace tamso

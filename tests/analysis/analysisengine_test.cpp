@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tamso {
 namespace {
@@ -237,7 +240,9 @@ TEST_F(HandMadeMarket, ReportCountsEverySkippedRow) {
 }
 
 // Without --as-of the latest announcement is the as-of date: the late list becomes visible and
-// its manager joins the ranking, first by its GBK bytes (丙 B1FB before 甲 BCD7).
+// its manager joins the ranking, first by its GBK bytes (丙 B1FB before 甲 BCD7). That list is
+// 000003's of 20250930 announced again: it replaces the one of 20251020, so 甲's 1000 shares of
+// 000003 (line 24) count no more.
 TEST(AnalysisAsOf, DefaultsToTheLatestAnnouncement) {
     RawFixture raw;
     InputReport report;
@@ -247,13 +252,17 @@ TEST(AnalysisAsOf, DefaultsToTheLatestAnnouncement) {
     EXPECT_EQ(result.ranking[0].smName, u"丙投资有限公司");
     EXPECT_EQ(result.ranking[0].firstTime, 20251105);
     EXPECT_EQ(result.ranking[1].smName, u"甲投资管理有限公司");
+    EXPECT_EQ(result.ranking[1].twoOptCount, 2); // 600001 and 600002
     EXPECT_EQ(report.skipped("announced after the as-of date"), 0);
+    EXPECT_EQ(report.skipped("replaced by a later list"), 1);
+    EXPECT_TRUE(report.summaryLines().join(u'\n').contains(
+        u"replaced by a later list: 1 (holders.csv:24)"));
 }
 
 // Prices and holders are read at the same time, so the price reader meets days before it knows
 // the latest announcement: a day after it must not become the price at the as-of date. 600001
 // trades on 20251104 at 13 and on 20251120 at 50; D = 20251105 takes 13 (甲's CurSum = 1800 × 13
-// + 200 × 31 + 1000 × 9.5), the same as when D is given.
+// + 200 × 31; its 000003 list is replaced then), the same as when D is given.
 TEST(AnalysisAsOf, DefaultDateIgnoresLaterPrices) {
     RawFixture raw;
     raw.replace(QStringLiteral("prices.csv"), "600001,20251031,12,1.1\n",
@@ -264,7 +273,7 @@ TEST(AnalysisAsOf, DefaultDateIgnoresLaterPrices) {
     const AnalysisResult given = analyzeRawFolder(raw.folder(), {20251105}, givenReport);
     ASSERT_EQ(byDefault.ranking.size(), 3u);
     EXPECT_EQ(byDefault.ranking[1].smName, u"甲投资管理有限公司");
-    EXPECT_DOUBLE_EQ(byDefault.ranking[1].curSum, 1800 * 13 + 200 * 31 + 1000 * 9.5);
+    EXPECT_DOUBLE_EQ(byDefault.ranking[1].curSum, 1800 * 13 + 200 * 31);
     ASSERT_EQ(byDefault.recentHoldings.size(), given.recentHoldings.size());
     for (std::size_t i = 0; i < given.recentHoldings.size(); ++i) {
         EXPECT_EQ(byDefault.recentHoldings[i].amount, given.recentHoldings[i].amount);
@@ -289,6 +298,120 @@ TEST(AnalysisAsOf, SeesNothingAnnouncedLater) {
     EXPECT_EQ(result.records[1].smID, 1);
     EXPECT_EQ(result.records[1].codeID, 1);
     EXPECT_EQ(result.records[1].driftGainRate, 909); // 6000 / 5500 − 1 = 0.0909
+}
+
+// A mistyped 公告日 after the index's last day (20251105) is a bad row: it neither moves the
+// default D nor counts as of a later D.
+TEST(AnalysisAsOf, AnAnnouncementAfterTheLastIndexDayIsABadRow) {
+    for (const int asOf : {0, 20251031, 20530101}) {
+        SCOPED_TRACE(asOf);
+        RawFixture raw;
+        raw.write(QStringLiteral("holders.csv"),
+                  raw.read(QStringLiteral("holders.csv")) +
+                      "600002,20250930,20521020,丁投资有限公司-丁一号私募证券投资基金,私募基金,"
+                      "100,0.10,新进\n");
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {asOf}, report);
+        EXPECT_EQ(result.asOf, asOf == 0 ? 20251105 : asOf);
+        EXPECT_EQ(report.skipped("announced after the last index day"), 1);
+        EXPECT_TRUE(report.summaryLines().join(u'\n').contains(
+            u"announced after the last index day: 1 (holders.csv:26)"));
+        for (const FundRankRow& row : result.ranking)
+            EXPECT_NE(row.smName, u"丁投资有限公司");
+    }
+}
+
+// The pools take every stock whose latest list is current on D (its report period one of the
+// three latest quarter ends on or before D), each with its own latest period. As of 20251010 with
+// only 600002's third-quarter list out (announced 20251005), 600001 stays with its 20250630 list
+// (甲 and 乙); a year on, the lists of 20250930 are no longer current.
+TEST(AnalysisAsOf, PoolsTakeEveryStockWhoseLatestListIsCurrent) {
+    const struct {
+        int asOf;
+        std::vector<std::pair<int, int>> holdingPool; // T_smCG: CodeID, DataTime
+        std::vector<int> managers;                    // its smCount
+    } cases[] = {
+        {20251010, {{1, 20250630}, {2, 20250930}}, {2, 2}},
+        {20260629, {{0, 20250930}, {1, 20250930}, {2, 20250930}}, {1, 1, 2}},
+        {20260630, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asOf);
+        RawFixture raw;
+        QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
+        raw.write(QStringLiteral("holders.csv"),
+                  bytes.replace("600002,20250930,20251020", "600002,20250930,20251005"));
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
+        std::vector<std::pair<int, int>> pool;
+        std::vector<int> managers;
+        for (const PoolRow& row : result.pools[0]) {
+            pool.emplace_back(row.codeID, row.dataTime);
+            managers.push_back(row.smCount);
+        }
+        EXPECT_EQ(pool, c.holdingPool);
+        EXPECT_EQ(managers, c.managers);
+    }
+}
+
+// A list announced again replaces the earlier one (a list: the rows of one code, report period
+// and announcement). 600002's 20250630 list (乙 1000 shares, the mutual fund 3000), announced
+// 20250720, is announced again on 20250801: as it was, or corrected to 1500 shares for 乙. From
+// then on only the later list counts; before it, the earlier one stands.
+TEST(AnalysisAsOf, AListAnnouncedAgainReplacesTheEarlierOne) {
+    const struct {
+        const char* what;
+        const char* shares; // 乙's in the list of 20250801
+        int asOf;
+        std::vector<std::pair<double, HoldingChange>> history; // 乙 in 600002 by period
+        double amount;                                         // its T_smAll Amount
+        qint64 replaced;
+    } cases[] = {
+        {"repeated",
+         "1000",
+         kAsOf,
+         {{1000, HoldingChange::New},
+          {1000, HoldingChange::Unchanged},
+          {2001, HoldingChange::Unchanged}},
+         20000,
+         2},
+        {"corrected",
+         "1500",
+         kAsOf,
+         {{1000, HoldingChange::New}, {1500, HoldingChange::Added}, {2001, HoldingChange::Reduced}},
+         20000 + 500 * 23,
+         2},
+        {"corrected, not yet announced",
+         "1500",
+         20250730,
+         {{1000, HoldingChange::New}, {1000, HoldingChange::Unchanged}},
+         20000,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawFixture raw;
+        const QByteArray again =
+            QByteArray("600002,20250630,20250801,乙资产管理有限公司-乙成长私募基金,,") + c.shares +
+            ",2.00,\n600002,20250630,20250801,中国银行股份有限公司-华夏成长混合型证券投资基金,"
+            "证券投资基金,3000,6.00,\n";
+        const QByteArray bytes = raw.read(QStringLiteral("holders.csv"));
+        raw.write(QStringLiteral("holders.csv"), bytes + again);
+        InputReport report;
+        const AnalysisResult result = analyzeRawFolder(raw.folder(), {c.asOf}, report);
+        std::vector<std::pair<double, HoldingChange>> history;
+        for (const HoldingHistoryRow& row : result.history)
+            if (row.smID == 1 && row.codeID == 2)
+                history.emplace_back(row.shares, row.change);
+        EXPECT_EQ(history, c.history);
+        const auto record =
+            std::find_if(result.records.begin(), result.records.end(),
+                         [](const OperationRecordRow& r) { return r.smID == 1 && r.codeID == 2; });
+        ASSERT_NE(record, result.records.end());
+        EXPECT_DOUBLE_EQ(record->amount, c.amount);
+        EXPECT_EQ(report.skipped("replaced by a later list"), c.replaced);
+        EXPECT_EQ(report.skipped("duplicate row"), 1); // the mutual fund's row of line 5 only
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@ namespace {
 
 using test::kAsOf;
 using test::RawFixture;
+using namespace Qt::Literals::StringLiterals;
 
 // The message of the AnalysisInputError analysing raw throws; empty when it succeeds.
 std::string failure(const RawFixture& raw) {
@@ -56,6 +57,56 @@ TEST(AnalysisInput, UnusableFilesFailWithTheirName) {
         RawFixture raw;
         raw.edit(QString::fromLatin1(c.file), c.from, c.to);
         EXPECT_NE(failure(raw).find(c.message), std::string::npos) << failure(raw);
+    }
+}
+
+// A file cut off inside its last row (no line end, and the row fails its checks) fails as a
+// whole instead of losing the row. A cut that leaves a good row cannot be told from a file
+// without a final line end.
+TEST(AnalysisInput, AFileCutOffInsideItsLastRowFails) {
+    const struct {
+        const char* file;
+        qsizetype keep;      // bytes kept; -1: all but the final line end
+        const char* message; // empty: the analysis succeeds
+    } cases[] = {
+        {"prices.csv", 300, "prices.csv 在一行中间结束（文件不完整？）"},
+        {"holders.csv", 1500, "holders.csv 在一行中间结束（文件不完整？）"},
+        {"stocks.csv", 46, "stocks.csv 在一行中间结束（文件不完整？）"},
+        {"prices.csv", -1, ""},
+        {"holders.csv", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.keep));
+        RawFixture raw;
+        const QByteArray bytes = raw.read(QString::fromLatin1(c.file));
+        ASSERT_TRUE(bytes.endsWith('\n'));
+        raw.write(QString::fromLatin1(c.file), bytes.left(c.keep >= 0 ? c.keep : bytes.size() - 1));
+        EXPECT_EQ(failure(raw), std::string(c.message));
+    }
+}
+
+// A NUL byte in a field makes a bad row (the name files would cut the text there); a file whose
+// lines end in a lone CR is named as such instead of failing for a column it seems to lack.
+TEST(AnalysisInput, NulBytesAndLoneCrLineEnds) {
+    {
+        RawFixture raw;
+        QByteArray withNul("600001,20250930,20251020,张三");
+        withNul.insert(withNul.indexOf("三"), '\0');
+        raw.replace(u"holders.csv"_s, "600001,20250930,20251020,张三", withNul);
+        InputReport report;
+        analyzeRawFolder(raw.folder(), {kAsOf}, report);
+        EXPECT_EQ(report.skipped("NUL byte in a field"), 1);
+        EXPECT_TRUE(report.summaryLines().join(u'\n').contains(u"(holders.csv:14)"))
+            << report.summaryLines().join(u'\n').toStdString();
+    }
+    for (const char* file : {"stocks.csv", "holders.csv"}) {
+        SCOPED_TRACE(file);
+        RawFixture raw;
+        raw.write(QString::fromLatin1(file),
+                  raw.read(QString::fromLatin1(file)).replace('\n', '\r'));
+        EXPECT_EQ(failure(raw), std::string(file) +
+                                    " has lines ending in a lone CR (classic Mac text): save it "
+                                    "with LF or CRLF line ends");
     }
 }
 
@@ -169,6 +220,13 @@ TEST(AnalysisInput, QuotedFieldsAndRepeatedRows) {
     EXPECT_EQ(report.skipped("duplicate row"), 2); // the price and the mutual fund's row
     EXPECT_EQ(report.skipped("conflicting rows"), 2);
     EXPECT_EQ(report.used(RawFile::Prices), 18);
+    // Settled after the file was read again keeping every day, at their real lines (the repeated
+    // price moved 000003 one line on).
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(summary.contains(u"duplicate row: 2 (prices.csv:3, holders.csv:5)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"conflicting rows: 2 (prices.csv:17, prices.csv:18)"))
+        << summary.toStdString();
     // 000003 still has its close of 20250630 for the second quarter.
     EXPECT_EQ(result.records.size(), 5u);
 }
@@ -285,8 +343,9 @@ TEST(AnalysisInput, UngroupedPricesCountEachRowOnce) {
 }
 
 // Reports of files read apart join as if read one after the other: counts add, and each reason
-// keeps the first places of the report joined to.
-TEST(AnalysisInput, ReportsJoinInReadingOrder) {
+// keeps the places that come first in the files (as listed: prices.csv before holders.csv),
+// whichever report was joined first.
+TEST(AnalysisInput, ReportsJoinInFileOrder) {
     InputReport first;
     InputReport second;
     first.countRead(RawFile::Holders, 5);
@@ -305,9 +364,47 @@ TEST(AnalysisInput, ReportsJoinInReadingOrder) {
     EXPECT_EQ(first.skippedTotal(), 5);
     const QString summary = first.summaryLines().join(u'\n');
     EXPECT_TRUE(
-        summary.contains(u"duplicate row: 4 (holders.csv:7, holders.csv:9, prices.csv:3, ...)"))
+        summary.contains(u"duplicate row: 4 (prices.csv:3, prices.csv:4, holders.csv:7, ...)"))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(u"not a number: 1 (prices.csv:5)")) << summary.toStdString();
+}
+
+// The first places of a reason are those first in the file, even where rows are checked in
+// another order (here the rows of stocks.csv, settled code by code).
+TEST(AnalysisInput, FirstPlacesAreInFileOrder) {
+    RawFixture raw;
+    raw.replace(u"stocks.csv"_s, "000003,丙药业,\n",
+                "000003,丙药业,\n600009,壬,\n600008,癸,\n600009,壬二,\n600008,癸二,\n");
+    InputReport report;
+    analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(
+        summary.contains(u"renamed: the code's last row counts: 2 (stocks.csv:5, stocks.csv:6)"))
+        << summary.toStdString();
+}
+
+// A stock renamed (甲银行 to ST甲银行 and back, a new sector) keeps its last row, with its prices
+// and holders; the earlier rows are reported.
+TEST(AnalysisInput, ARenamedStockKeepsItsLastRow) {
+    RawFixture raw;
+    raw.replace(u"stocks.csv"_s, "600001,甲银行,银行\n",
+                "600001,甲银行,银行\n600001,ST甲银行,银行\n600001,甲银行,银行\n");
+    raw.replace(u"stocks.csv"_s, "600002,乙科技股份,半导体\n",
+                "600002,乙科技,电子\n600002,乙科技股份,半导体\n");
+    InputReport report;
+    const AnalysisResult result = analyzeRawFolder(raw.folder(), {kAsOf}, report);
+    EXPECT_EQ(report.skipped("renamed: the code's last row counts"), 2);
+    EXPECT_EQ(report.skipped("duplicate row"), 2); // 600001's first row, the mutual fund's row
+    EXPECT_EQ(report.used(RawFile::Stocks), 3);
+    const QString summary = report.summaryLines().join(u'\n');
+    EXPECT_TRUE(summary.contains(u"renamed: the code's last row counts: 2 (stocks.csv:3, "
+                                 u"stocks.csv:5)"))
+        << summary.toStdString();
+    // The worked example's results, unchanged: every stock, price and holder row still counts.
+    EXPECT_EQ(report.used(RawFile::Holders), 20);
+    EXPECT_EQ(result.records.size(), 5u);
+    EXPECT_EQ(result.ranking.size(), 2u);
+    EXPECT_EQ(result.sectorRecords.size(), 2 * 50); // 半导体 and 银行: 电子 went with its row
 }
 
 // A part of a file counts its lines from 1; joined, its places move on by the lines before it,

@@ -1,6 +1,7 @@
 // The copy-portfolio backtest on plain data: docs/analysis.md's worked example with its arithmetic
 // written out here, and the cases its formulas leave open.
 #include "analysis/rates.h"
+#include "analysis/rules/currentlist.h"
 #include "analysis/rules/followbacktest.h"
 
 #include <gtest/gtest.h>

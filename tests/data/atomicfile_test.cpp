@@ -1,4 +1,5 @@
 #include "data/atomicfile.h"
+#include "data/fileerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,30 @@ TEST(WriteFileAtomically, FailureNamesTheFileAndKeepsTheOldOne) {
     EXPECT_THROW(writeFileAtomically(folder, "x"), FileWriteError);
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A full disk is called so, whatever words the system found for it.
+TEST(WriteFailureReason, NamesAFullDisk) {
+    const struct {
+        const char* systemReason;
+        bool systemSaidFull;
+        qint64 available;
+        qint64 toWrite;
+        const char* expected;
+    } cases[] = {
+        {"Unknown error", false, 4096, 20480, "磁盘空间不足（Unknown error）"},
+        {"No space left on device", true, 1 << 30, 20480,
+         "磁盘空间不足（No space left on device）"},
+        {"Permission denied", false, 1 << 30, 20480, "Permission denied"},
+        {"Unknown error", false, -1, 20480, "Unknown error"}, // the room is not known
+        {"Unknown error", false, 20480, 20480, "Unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.systemReason);
+        EXPECT_EQ(writeFailureReason(QString::fromUtf8(c.systemReason), c.systemSaidFull,
+                                     c.available, c.toWrite),
+                  QString::fromUtf8(c.expected));
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tamso;
 
 namespace {
@@ -98,4 +100,56 @@ TEST(ValueFormat, PercentAndAmountTexts) {
     EXPECT_EQ(twoDecimalsText(-5.0), QStringLiteral("-5.00"));
     EXPECT_EQ(monthsText(14), QStringLiteral("14个月"));
     EXPECT_EQ(stockCountText(0), QStringLiteral("0只"));
+}
+
+TEST(ValueFormat, valueOfDisplayedTextReadsBackWhatTheFormattersShow) {
+    struct Case {
+        const char16_t* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {u"12.34%", 12.34},
+        {u"-0.50%", -0.5},
+        {u"1.23亿", 123000000.0},
+        {u"10000.00万", 100000000.0},
+        {u"0.50万", 5000.0},
+        {u"14个月", 14},
+        {u"1年零2个月", 14},
+        {u"35只", 35},
+        {u"35", 35},
+        {u"-1.5", -1.5},
+        {u" 600519 ", 600519},
+        {u"2012-01-19", 20120119},
+        {u"2012年4季度", 20121231},
+        {u"2013年1季度", 20130331},
+        // Texts that are no number stay texts.
+        {u"", std::nullopt},
+        {u"贵州茅台", std::nullopt},
+        {u"新进", std::nullopt},
+        {u"%", std::nullopt},
+        {u"亿", std::nullopt},
+        {u"1.2.3", std::nullopt},
+        {u"inf", std::nullopt},
+        {u"1e5", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"12-34", std::nullopt},
+        {u"2012-13-45", std::nullopt},
+        {u"2012年5季度", std::nullopt},
+        {u"★私募A", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<double> value = valueOfDisplayedText(text);
+        ASSERT_EQ(value.has_value(), c.value.has_value());
+        if (value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value);
+        }
+    }
+    // Amounts read back in the order of their amounts, whatever their unit.
+    EXPECT_LT(*valueOfDisplayedText(amountTextSingle(99990000)),
+              *valueOfDisplayedText(amountTextSingle(250000000)));
+    EXPECT_GT(*valueOfDisplayedText(amountTextSingle(150000000)),
+              *valueOfDisplayedText(amountTextSingle(9000000)));
+    EXPECT_DOUBLE_EQ(*valueOfDisplayedText(holdingPeriodText(800)), 2 * 12 + 2);
 }

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QString>
 
 #include <stdexcept>
@@ -22,6 +24,24 @@ inline void putFile(const QString& fileName, const QByteArray& bytes) {
 inline QByteArray fileBytes(const QString& fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file and folder under dir (hidden ones too) with the content of each file, so a test
+// can check that nothing at all changed.
+inline QMap<QString, QByteArray> treeOf(const QString& dir) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString fileName = it.next();
+        const QString relative = QDir(dir).relativeFilePath(fileName);
+        QFile file(fileName);
+        if (it.fileInfo().isDir())
+            tree.insert(relative + u'/', QByteArray());
+        else
+            tree.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return tree;
 }
 
 } // namespace tamso::test

@@ -412,6 +412,9 @@ void MainWindowTest::windowKeepsAUsableSize() {
     form.resize(400, 300);
     // The views' smallest usable room, with the tool bar and the status bar.
     QCOMPARE(form.size(), QSize(kSmallestViewSize.width(), kSmallestViewSize.height() + 49 + 21));
+    // The manual names the smallest size.
+    QVERIFY(test::manualText().contains(
+        u"窗口最小可以缩到 %1×%2 像素"_qs.arg(form.width()).arg(form.height())));
 }
 
 void MainWindowTest::statusBarNamesUnreadableFiles() {

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,58 @@ TEST_F(AnalyzeCli, UnusableInputLeavesTheDataFolderAsItWas) {
     raw.remove(u"prices.csv"_s);
     EXPECT_EQ(analyze(raw).exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(data()));
+}
+
+// Two runs into one data folder cannot mix their files: while one holds the folder (the lock the
+// updater takes too), another stops before reading anything and changes nothing.
+TEST_F(AnalyzeCli, ASecondRunStopsWhileTheDataFolderIsHeld) {
+    RawFixture raw;
+    fillPrevious();
+    {
+        QLockFile held(QDir(data()).filePath(u".update-lock"_s));
+        ASSERT_TRUE(held.tryLock(0));
+        const PackRun run = analyze(raw);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("is being replaced by another run")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_EQ(dataEntries(), (QStringList{u".update-lock"_s, u"smphb.mem"_s}));
+    }
+    EXPECT_EQ(analyze(raw).exitCode, 0);
+}
+
+// What an interrupted run left (its staging folders, the older writer's ".analysis-" folders) is
+// removed at the start of the next run.
+TEST_F(AnalyzeCli, LeftoversOfInterruptedRunsAreRemoved) {
+    RawFixture raw;
+    fillPrevious();
+    for (const QString& leftover :
+         {u".analysis-Ab12Cd/previous/smphb.mem"_s, u".analysis-Ef34Gh/smcg.mem"_s,
+          u".staging-Ij56Kl/new/small.mem"_s}) {
+        QDir().mkpath(QFileInfo(QDir(data()).filePath(leftover)).absolutePath());
+        QFile file(QDir(data()).filePath(leftover));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a run");
+    }
+    ASSERT_EQ(analyze(raw).exitCode, 0);
+    EXPECT_EQ(dataEntries().size(), 13) << dataEntries().join(u' ').toStdString();
+    EXPECT_TRUE(dataEntries().filter(QRegularExpression(u"^\\."_s)).isEmpty())
+        << dataEntries().join(u' ').toStdString();
+}
+
+// "No usable row" comes with the rows read and the reasons they were skipped.
+TEST_F(AnalyzeCli, NoUsableRowPrintsTheReasons) {
+    RawFixture raw;
+    raw.write(u"index.csv"_s, "日期,收盘\n2025-01-02,1000\n2025-03-31,1100\n2025-04-01,1100\n"
+                              "2025-06-30,1200\n");
+    const PackRun run = analyze(raw);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("index.csv has no usable row")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    const QString out = QString::fromUtf8(run.out);
+    for (const char* line :
+         {"index.csv: 4 rows read, 0 used",
+          "not a date that exists (YYYYMMDD): 4 (index.csv:2, index.csv:3, index.csv:4, ...)"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\n" << out.toStdString();
 }
 
 TEST_F(AnalyzeCli, BadRowsAreNamedInTheSummary) {

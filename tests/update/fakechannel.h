@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filefixtures.h"
 #include "publishedfiles.h"
 #include "signingkeys.h"
 #include "update/channelkeys.h"
@@ -9,7 +10,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
@@ -88,23 +88,5 @@ public:
     std::optional<QString> cancelAt;      // the cancel flag is set while this one arrives
     std::atomic_bool* cancelFlag = nullptr;
 };
-
-// Every file and folder under dir (hidden ones too) with the content of each file, so a test
-// can check that nothing at all changed.
-inline QMap<QString, QByteArray> treeOf(const QString& dir) {
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString fileName = it.next();
-        const QString relative = QDir(dir).relativeFilePath(fileName);
-        QFile file(fileName);
-        if (it.fileInfo().isDir())
-            tree.insert(relative + u'/', QByteArray());
-        else
-            tree.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    return tree;
-}
 
 } // namespace tamso::test

@@ -169,6 +169,29 @@ TEST_F(UpdateTransactionTest, ADamagedJournalStopsRecoveryWithoutDeletingAnythin
     }
 }
 
+// A data folder of any name, on its own (as the analysis replaces one): "Data/" paths go into it,
+// and there is no Setting folder to write.
+TEST(UpdateTransactionOfADataFolder, CommitsIntoThatFolderAndRefusesSettingPaths) {
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("out"));
+    putFile(QDir(folder).filePath(QStringLiteral("smphb.mem")), "old ranking");
+    const UpdateFolders folders = UpdateFolders::ofDataFolder(folder);
+    {
+        UpdateTransaction transaction(folders);
+        EXPECT_TRUE(transaction.stage(QStringLiteral("Setting/tamso.upd")).isEmpty());
+        putFile(transaction.stage(QStringLiteral("Data/smphb.mem")), "new ranking");
+        QString error;
+        EXPECT_EQ(transaction.commit(&error), UpdateTransaction::CommitResult::Committed)
+            << error.toStdString();
+    }
+    EXPECT_EQ(treeOf(dir.path()),
+              (QMap<QString, QByteArray>{{QStringLiteral("out/"), QByteArray()},
+                                         {QStringLiteral("out/smphb.mem"), "new ranking"}}));
+    QString error;
+    EXPECT_EQ(recoverInterruptedUpdate(folders, &error), RecoveryResult::Clean);
+    EXPECT_EQ(updateJournalFile(folders), QDir(folder).filePath(QStringLiteral(".update-journal")));
+}
+
 #ifdef Q_OS_UNIX
 // Runs the commit in a child process that is killed right after its stopAfter-th rename (never,
 // for stopAfter 0: the child is killed before committing, after staging).

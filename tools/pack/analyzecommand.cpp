@@ -19,9 +19,20 @@ int runAnalyze(const QStringList& arguments) {
             throw UsageError("--as-of needs a date that exists, written YYYYMMDD");
         options.asOf = *date;
     }
+    // Held from the start: a second run stops before it has read anything, and what an
+    // interrupted run left is put back before this one begins.
+    DataFolderReplacement output(parsed.positional[1]);
     InputReport report;
-    const AnalysisResult result = analyzeRawFolder(parsed.positional[0], options, report);
-    writeAnalysis(parsed.positional[1], result, keyOption(parsed));
+    AnalysisResult result;
+    try {
+        result = analyzeRawFolder(parsed.positional[0], options, report);
+    } catch (const AnalysisInputError&) {
+        // Rows were read but none could be used: the reasons lead to the cause.
+        if (report.skippedTotal() > 0)
+            writeStdout(report.readingLines().join(u'\n').toUtf8() + '\n');
+        throw;
+    }
+    writeAnalysis(output, result, keyOption(parsed));
     writeStdout(report.summaryLines().join(u'\n').toUtf8() + '\n');
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "analysis/rules/followbacktest.h"
 
+#include "analysis/rules/currentlist.h"
+
 #include "analysis/rates.h"
 #include "analysis/rawfields.h"
 
@@ -8,21 +10,6 @@
 #include <tuple>
 
 namespace tamso {
-
-int oldestCurrentPeriod(int date) {
-    static constexpr int kQuarterEnds[] = {331, 630, 930, 1231};
-    int year = date / 10000;
-    const int monthDay = date % 10000;
-    int quarter = 3; // of the latest quarter end on or before date
-    while (quarter >= 0 && monthDay < kQuarterEnds[quarter])
-        --quarter;
-    if (quarter < 0) {
-        quarter = 3;
-        --year;
-    }
-    const int oldest = year * 4 + quarter - 2;
-    return oldest / 4 * 10000 + kQuarterEnds[oldest % 4];
-}
 
 namespace {
 
@@ -166,8 +153,7 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
             double total = 0;
             for (std::size_t slot = 0; slot < known.size(); ++slot) {
                 const KnownList& list = known[slot];
-                const bool current = isQuarterEnd(list.period) && list.period >= oldestCurrent &&
-                                     list.period <= date;
+                const bool current = isCurrentPeriod(list.period, date);
                 target[slot] = current ? list.disclosedValue : 0;
                 total += target[slot];
             }

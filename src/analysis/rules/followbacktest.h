@@ -79,9 +79,6 @@ struct FollowTables {
 
 inline constexpr double kDefaultFollowCost = 0.001;
 
-// The third latest quarter end on or before date: lists of this period or later are current.
-int oldestCurrentPeriod(int date);
-
 // Backtests one manager and appends its rows to tables (nothing when no trading day after its
 // FirstTime is on or before D). cost is the share of the traded value paid per trade.
 void backtestFollower(const FollowMarket& market, const FollowManager& manager, double cost,

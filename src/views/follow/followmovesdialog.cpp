@@ -70,6 +70,7 @@ FollowMovesDialog::FollowMovesDialog(const ReferenceTables& tables, const Follow
     m_list->setObjectName(QStringLiteral("moveList"));
     m_list->setHeaderAlwaysFixed(true);
     m_list->setUserColumnSizing(true);
+    m_list->setColumnSorting(true);
     CellPainterOptions options;
     options.style = followedMoveCellStyle;
     m_list->setDrawCell(resultCellPainter(options));

@@ -8,6 +8,7 @@
 #include "grid/uilog.h"
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
+#include "views/holders/periodholdingsdialog.h"
 #include "views/holders/stockholders.h"
 
 #include <QHideEvent>
@@ -60,6 +61,7 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent, QString 
     m_chart->setObjectName(QStringLiteral("holderChart"));
     m_list->setHeaderAlwaysFixed(true);
     m_list->setUserColumnSizing(true);
+    m_list->setColumnSorting(true);
     CellPainterOptions options;
     options.style = stockHolderCellStyle;
     m_list->setDrawCell(resultCellPainter(options));
@@ -77,6 +79,11 @@ HoldersPanel::HoldersPanel(const ViewContext& context, QWidget* parent, QString 
     layout->addWidget(m_list, 3);
     layout->addWidget(m_chart, 2);
     connect(m_list, &GridView::rowActivated, this, &HoldersPanel::activateFund);
+    connect(m_chart, &PeriodChart::periodActivated, this, [this](int index) {
+        const auto& points = m_chart->points();
+        if (m_codeId >= 0 && index >= 0 && index < int(points.size()))
+            openStockPeriod(m_context, m_codeId, points[std::size_t(index)].reportDate);
+    });
     connect(this, &HoldersPanel::fundActivated, this,
             [this](qint32, const QString& name) { showFundInRanking(m_context.mainWindow, name); });
 }
@@ -115,6 +122,7 @@ void HoldersPanel::showStock(qint32 codeId) {
 }
 
 void HoldersPanel::showHolders(qint32 codeId, const StockHolders& holders) {
+    m_codeId = codeId;
     const QString stock = codeRecordCode(m_context.tables.codeRecord(codeId)) + u' ' +
                           m_context.tables.stockName(codeId);
     setWindowTitle(QStringLiteral("持股私募 - ") + stock);

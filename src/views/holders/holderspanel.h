@@ -54,6 +54,7 @@ private:
     GridView* m_list;
     PeriodChart* m_chart;
     std::vector<qint32> m_rowFunds;
+    qint32 m_codeId = -1;
 };
 
 // Opens (or raises) the window's holders panel on stock codeId. A fund activated in it is shown

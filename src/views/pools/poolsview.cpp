@@ -65,6 +65,7 @@ PoolsView::PoolsView(const ViewContext& context, QWidget* parent)
     m_poolGrid->grid().setColCount(kPoolColumnCount);
     m_poolGrid->setHeaderAlwaysFixed(true);
     m_poolGrid->setUserColumnSizing(true);
+    m_poolGrid->setColumnSorting(true);
     openHoldersOnActivation(m_poolGrid, DataView::context());
 
     auto* layout = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include "grid/uilog.h"
 #include "platform/analysistables.h"
 #include "views/follow/followmovesdialog.h"
+#include "views/holders/periodholdingsdialog.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/fundhistory.h"
 #include "views/ranking/fundlocator.h"
@@ -45,6 +46,18 @@ RankingView::RankingView(const ViewContext& context, QWidget* parent)
     // The dialog's defaults give the caption, the percentage and the 0..100 range.
     m_progress->setCloseButtonVisible(true);
     clearProfile();
+    connect(m_historyChart, &PeriodChart::periodActivated, this, &RankingView::openHistoryPeriod);
+}
+
+void RankingView::openHistoryPeriod(int index) {
+    const int row = rankGrid().currentRow();
+    const auto& points = m_historyChart->points();
+    if (m_stopped || index < 0 || index >= int(points.size()) || row < 1 ||
+        row > static_cast<int>(m_listed.size()))
+        return;
+    const qint32 smID = m_listed[std::size_t(row - 1)].smID;
+    openFundPeriod(context(), smID, fundNameOfCell(rankGrid().cell(1, row)),
+                   points[std::size_t(index)].reportDate);
 }
 
 RankingView::~RankingView() = default;
@@ -105,6 +118,8 @@ void RankingView::fillRankList() {
     }
     m_filling = true;
     m_rowFailed = false;
+    // The fill lets events run between rows: the rows show in fill order until it ends.
+    m_rankList->setSortPaused(true);
     MemQuery& query = m_queries.rankList;
     int count = 0;
     try {
@@ -136,6 +151,7 @@ void RankingView::fillRankList() {
         partial = true;
     }
     m_filling = false;
+    m_rankList->setSortPaused(false);
     if (m_stopped) {
         // The window closed during the fill: its database is gone, no profile is read.
         clearProfile();

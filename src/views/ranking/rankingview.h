@@ -54,6 +54,8 @@ public:
     // Shows the profile of the fund in the current row of the list.
     void onFundSelected();
     void search();
+    // Opens the current fund's holdings at period index of the history chart.
+    void openHistoryPeriod(int index);
     // Makes the fund with this name the current row and shows its profile: a search filter is
     // cleared first and the row scrolled into view. Before the first fill (or during one) the
     // fund is shown when the fill ends.

@@ -115,6 +115,7 @@ void RankingView::buildLayout() {
     m_rankList = new GridView(m_listPanel);
     m_rankList->setObjectName(QStringLiteral("rankList"));
     m_rankList->setUserColumnSizing(true);
+    m_rankList->setColumnSorting(true);
     stack(m_listPanel)->addWidget(m_rankList);
     m_follow = new RankingFollow(context(), m_rankList, m_searchBar, sharedFollowStore(),
                                  [this] { search(); });

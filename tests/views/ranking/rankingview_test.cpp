@@ -11,9 +11,12 @@
 #include "platform/analysistables.h"
 #include "platform/memdatabase.h"
 #include "platform/tablefile.h"
+#include "views/holders/periodholdingsdialog.h"
 #include "views/ranking/barshape.h"
 #include "views/ranking/limitedsplitter.h"
 #include "views/ranking/rankingview.h"
+
+#include <QApplication>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -137,6 +140,8 @@ private slots:
     void splittersRefuseTooSmallPanels();
     void panelsUsableAtTheSmallestWindow();
     void cellsPaintedDarkWithBars();
+    void sortedListKeepsTheCurrentFund();
+    void profileChartOpensTheFundsQuarter();
 };
 
 void RankingViewTest::myShowPreparesQueriesAndGrids() {
@@ -798,4 +803,90 @@ void RankingViewTest::cellsPaintedDarkWithBars() {
 }
 
 QTEST_MAIN(RankingViewTest)
+
+namespace {
+
+void clickTitle(GridView* list, int col) {
+    QHeaderView* header = list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2,
+                             header->height() / 2));
+}
+
+QList<int> shownRows(const GridView* list) {
+    QList<int> rows;
+    for (int v = 0; v < list->model()->rowCount(); ++v)
+        rows.append(list->gridRowOf(v));
+    return rows;
+}
+
+} // namespace
+
+// Sorting by a column changes only the order shown: the selected fund and its profile stay, and
+// a new fill (a search) is shown in the chosen order.
+void RankingViewTest::sortedListKeepsTheCurrentFund() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    h.startAndFill();
+    h.clickRow(2); // 阳光价值, 1.00亿
+    const QString title = h.text("profileTitle");
+    QVERIFY(title.contains(u"阳光价值"_qs));
+    GridView* list = h.gridView("rankList");
+    clickTitle(list, 4);
+    clickTitle(list, 4); // 当前资金量, smallest first
+    QCOMPARE(list->sortState().order, Qt::AscendingOrder);
+    QCOMPARE(shownRows(list), (QList<int>{3, 2, 1}));
+    QCOMPARE(h.frame->rankGrid().currentRow(), 2);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QCOMPARE(h.text("profileTitle"), title);
+    // The ranks stay those of the ranking.
+    QCOMPARE(list->model()->data(list->model()->index(0, 0)).toString(), u"3"_qs);
+
+    h.search(u"阳光"_qs);
+    QTRY_VERIFY(!h.frame->isFilling());
+    QTRY_COMPARE(shownRows(list), (QList<int>{2, 1}));
+    QCOMPARE(list->sortState().column, 4);
+    clickTitle(list, 4); // the third click: the ranking's own order
+    QCOMPARE(shownRows(list), (QList<int>{1, 2}));
+    QVERIFY(h.messages.isEmpty());
+}
+
+// A period chosen in the profile's history chart opens the fund's holdings of that quarter.
+void RankingViewTest::profileChartOpensTheFundsQuarter() {
+    Harness h;
+    SmallDataSet().write(h.dir.path());
+    SmallDataSet::fillTables(h.tables);
+    TableFileWriter periods = openTableFileWriter(h.dir.path(), kHoldingPeriodTable);
+    periods.addRow({qint64(0), qint64(20110930), 9000.0, qint64(1)});
+    periods.addRow({qint64(0), qint64(20111231), 19000.0, qint64(2)});
+    periods.finish();
+    TableFileWriter history = openTableFileWriter(h.dir.path(), kHoldingHistoryTable);
+    history.addRow({qint64(0), qint64(1), qint64(20110930), 1000.0, 9000.0, qint64(1), 1000.0});
+    history.addRow({qint64(0), qint64(1), qint64(20111231), 1500.0, 15000.0, qint64(2), 500.0});
+    history.addRow({qint64(0), qint64(2), qint64(20111231), 500.0, 4000.0, qint64(1), 500.0});
+    history.finish();
+    h.startAndFill();
+    PeriodChart& chart = h.frame->historyChart();
+    QCOMPARE(chart.points().size(), std::size_t(2));
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_Left); // the latest period
+    QTest::keyClick(&chart, Qt::Key_Return);
+    PeriodHoldingsDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<PeriodHoldingsDialog*>(widget))
+            dialog = found;
+    QVERIFY(dialog);
+    const std::unique_ptr<PeriodHoldingsDialog> owned(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), u"阳光进取一号 2011年4季度持股"_qs);
+    const ResultGrid& grid = dialog->holdingList().grid();
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.cell(2, 1), u"万科A"_qs);
+    QCOMPARE(grid.cell(5, 1), u"+0.05"_qs);
+    QCOMPARE(grid.cell(6, 1), u"加仓"_qs);
+    QCOMPARE(grid.cell(2, 2), u"中信证券"_qs);
+    QCOMPARE(grid.cell(6, 2), u"新进"_qs);
+}
+
 #include "rankingview_test.moc"
