@@ -1,5 +1,8 @@
 #include "analysis/analysisengine.h"
 
+#include "analysis/followers.h"
+#include "analysis/workerthread.h"
+
 #include "analysis/hugepages.h"
 #include "analysis/marketprices.h"
 #include "analysis/rates.h"
@@ -186,9 +189,10 @@ int returnBand(int rate) {
 
 class Analysis {
 public:
-    Analysis(RawMarket& market, int asOf, InputReport& report)
+    Analysis(RawMarket& market, int asOf, double followCost, InputReport& report)
         : m_market(market)
         , m_asOf(asOf)
+        , m_followCost(followCost)
         , m_report(report)
         , m_index(market.index.series(0)) {}
 
@@ -211,12 +215,25 @@ public:
             if (totals.firstTime == 0 || row.announced < totals.firstTime)
                 totals.firstTime = row.announced;
         }
+        std::vector<int> firstTimes;
+        for (const ManagerTotals& totals : m_totals)
+            firstTimes.push_back(totals.firstTime);
+        // The backtest reads only the market and the rows: it runs beside the other tables.
+        FollowTables follow;
+        WorkerThread followers([&] {
+            follow = backtestManagers(
+                m_market, m_rows,
+                [this](const HolderRow& row) { return m_market.isPrivate(row) ? smIdOf(row) : -1; },
+                firstTimes, m_asOf, m_followCost);
+        });
         m_plates = plateIds(result);
         m_slot.assign(ordered.size(), -1);
 
         for (const StockRows& stock : stocks)
             analyseStock(stock.begin, stock.end, result);
         finishManagers(ordered, result);
+        followers.join();
+        result.follow = std::move(follow);
         writeReferences(result, ordered);
         sortRows(result);
         m_report.managers = static_cast<int>(ordered.size());
@@ -532,6 +549,7 @@ private:
 
     RawMarket& m_market;
     int m_asOf;
+    double m_followCost;
     InputReport& m_report;
     IndexPrices m_index;
     std::vector<HolderRow> m_rows;
@@ -559,7 +577,7 @@ AnalysisResult analyzeMarket(RawMarket market, const AnalysisOptions& options,
     // The prices were summed for one as-of date while they were read.
     if (asOf != market.pricesAsOf)
         throw std::invalid_argument("the prices were read for another as-of date");
-    return Analysis(market, asOf, report).run();
+    return Analysis(market, asOf, options.followCost, report).run();
 }
 
 AnalysisResult analyzeRawFolder(const QString& folder, const AnalysisOptions& options,

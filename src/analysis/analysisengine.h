@@ -3,13 +3,15 @@
 #include "analysis/analysisresult.h"
 #include "analysis/inputreport.h"
 #include "analysis/rawmarket.h"
+#include "analysis/rules/followbacktest.h"
 
 #include <QString>
 
 namespace tamso {
 
 struct AnalysisOptions {
-    int asOf = 0; // yyyymmdd; 0: the latest 公告日 of holders.csv
+    int asOf = 0;                           // yyyymmdd; 0: the latest 公告日 of holders.csv
+    double followCost = kDefaultFollowCost; // the follower backtest's cost per traded value
 };
 
 // Computes every table from the raw market (see docs/analysis.md for the formulas). Rows the

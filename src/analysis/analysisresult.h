@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/inputreport.h"
+#include "analysis/rules/followbacktest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -100,6 +101,7 @@ struct AnalysisResult {
     std::array<std::vector<PoolRow>, kPoolCount> pools;
     std::vector<HoldingHistoryRow> history;
     std::vector<HoldingPeriodRow> periods;
+    FollowTables follow; // the copy-portfolio backtest of each manager
     // Unpacked reference files: 16-byte code records, 50-byte sector and 100-byte holder records.
     QByteArray codeRecords;
     QByteArray sectorRecords;

@@ -45,6 +45,22 @@ void writeHistory(const QString& folder, const AnalysisResult& result) {
     history.finish();
 }
 
+void writeFollowTables(const QString& folder, const FollowTables& follow) {
+    std::vector<TableValue> row(4);
+    TableFileWriter values = openTableFileWriter(folder, kFollowValueTable, kRowsByFund);
+    for (const FollowValueRow& r : follow.values) {
+        row = {qint64(r.smID), qint64(r.date), r.value, r.indexValue};
+        values.addRow(row);
+    }
+    values.finish();
+    TableFileWriter summaries = openTableFileWriter(folder, kFollowSummaryTable, kRowsByFund);
+    for (const FollowSummaryRow& r : follow.summaries)
+        summaries.addRow({qint64(r.smID), qint64(r.startDate), qint64(r.totalRate),
+                          qint64(r.yearRate), qint64(r.maxDrawdown), qint64(r.indexRate),
+                          qint64(r.trades)});
+    summaries.finish();
+}
+
 void writeTables(const QString& folder, const AnalysisResult& result) {
     // The history, the biggest table by far, is built beside the others.
     WorkerThread history([&] { writeHistory(folder, result); });
@@ -82,6 +98,7 @@ void writeTables(const QString& folder, const AnalysisResult& result) {
     for (const HoldingPeriodRow& r : result.periods)
         periods.addRow({qint64(r.smID), qint64(r.reportDate), r.curSum, qint64(r.stockCount)});
     periods.finish();
+    writeFollowTables(folder, result.follow);
     history.join();
 }
 
@@ -101,6 +118,8 @@ QStringList analysisFileNames() {
     for (const AnalysisTable& table : kAnalysisTables)
         names << QString::fromLatin1(table.fileName);
     for (const AnalysisTable& table : kHistoryTables)
+        names << QString::fromLatin1(table.fileName);
+    for (const AnalysisTable& table : kFollowTables)
         names << QString::fromLatin1(table.fileName);
     return names;
 }

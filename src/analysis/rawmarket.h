@@ -87,6 +87,12 @@ struct StockPriceSummary {
     DayPrices atAsOf;
     std::size_t quarterBegin = 0;
     std::size_t quarterEnd = 0;
+    // Its P on the index's days: dailyCount days from index day dailyFirstDay on, at dailyBegin
+    // in RawMarket::dailyReturnPrices[dailyPart].
+    std::size_t dailyPart = 0;
+    std::size_t dailyBegin = 0;
+    std::size_t dailyFirstDay = 0;
+    std::size_t dailyCount = 0;
 };
 
 // The quarter of a yyyymmdd date as a number that grows with time.
@@ -168,6 +174,10 @@ struct RawMarket {
     std::vector<QuarterPrices> quarters;
     std::vector<std::vector<BonusEvent>> bonus; // per stock, by date
     PriceTable index;                           // one series
+    // Each stock's total-return price on the index's days, from the first index day on or after
+    // its first day to the last its days reach: the last of its prices on or before each, for the
+    // follower backtest. One array per part prices.csv was read in.
+    std::vector<std::vector<double>> dailyReturnPrices;
     // Each stock's rows together, sorted by holderRowBefore there; the stocks in the order the
     // file gives them (by stock when it mixes them).
     std::vector<HolderRow> holders;

@@ -458,6 +458,7 @@ struct PriceSums {
     std::vector<StockPriceSummary> summaries; // per stock; those of stocks not met stay empty
     std::vector<int> stocks;                  // the stocks met, in the order they came
     std::vector<QuarterPrices> quarters;
+    std::vector<double> dailyReturnPrices; // on the index's days, each stock's together
 };
 
 // Sums the days of the stocks' prices into quarters as the formulas read them. Each stock's days
@@ -472,6 +473,7 @@ public:
         m_sums.summaries.assign(market.stocks.size(), {});
         m_sums.stocks.clear();
         m_sums.quarters.clear();
+        m_sums.dailyReturnPrices.clear();
         m_started.assign(market.stocks.size(), 0);
         m_asOfBound = asOf.bound();
         m_asOfSettled = asOf.settled();
@@ -489,6 +491,8 @@ public:
             m_summary = &m_sums.summaries[static_cast<std::size_t>(stock)];
             m_summary->firstDate = date;
             m_summary->quarterBegin = m_sums.quarters.size();
+            m_summary->dailyBegin = m_sums.dailyReturnPrices.size();
+            m_indexDay = 0;
             m_bonus = &m_market.bonus[static_cast<std::size_t>(stock)];
             m_nextBonus = 0;
             m_shareFactor = 1;
@@ -517,6 +521,7 @@ public:
         sums.lastQ = q;
         sums.lastP = p;
         noteAsOf(stock, {date, close, q, p});
+        addOnIndexDays(date, p);
         return true;
     }
 
@@ -527,6 +532,37 @@ public:
     }
 
 private:
+    // The price counts from the index day on or after its date; the index days between the
+    // stock's days keep the last price before them.
+    void addOnIndexDays(int date, double p) {
+        const std::span<const int> indexDates = m_market.index.series(0).dates;
+        StockPriceSummary& summary = *m_summary;
+        if (summary.dailyCount == 0 && m_indexDay == 0)
+            m_indexDay = static_cast<std::size_t>(
+                std::lower_bound(indexDates.begin(), indexDates.end(), date) - indexDates.begin());
+        while (m_indexDay < indexDates.size() && indexDates[m_indexDay] < date)
+            ++m_indexDay;
+        if (m_indexDay == indexDates.size())
+            return; // after the last index day
+        const std::size_t day = m_indexDay;
+        std::vector<double>& prices = m_sums.dailyReturnPrices;
+        if (summary.dailyCount == 0)
+            summary.dailyFirstDay = day;
+        else if (day < summary.dailyFirstDay + summary.dailyCount)
+            summary.dailyCount -= 1; // the same index day: the later price replaces it
+        while (summary.dailyFirstDay + summary.dailyCount < day) {
+            makeRoomForOneMore(prices);
+            prices.push_back(prices.back());
+            summary.dailyCount += 1;
+        }
+        makeRoomForOneMore(prices);
+        if (summary.dailyBegin + summary.dailyCount < prices.size())
+            prices.back() = p;
+        else
+            prices.push_back(p);
+        summary.dailyCount += 1;
+    }
+
     void closeStock() {
         if (m_summary != nullptr)
             m_summary->quarterEnd = m_sums.quarters.size();
@@ -583,6 +619,7 @@ private:
     std::size_t m_nextBonus = 0;
     double m_shareFactor = 1;
     int m_lastDate = 0;
+    std::size_t m_indexDay = 0; // the first index day on or after the stock's last day
 };
 
 PriceColumns priceColumns(const RawCsv& csv) {
@@ -680,6 +717,8 @@ qint64 readPricesByDay(const QString& folder, RawMarket& market, const std::vect
     summer.finish();
     market.priceSummaries = std::move(sums.summaries);
     market.quarters = std::move(sums.quarters);
+    market.dailyReturnPrices.clear();
+    market.dailyReturnPrices.push_back(std::move(sums.dailyReturnPrices));
     return static_cast<qint64>(table.rows());
 }
 
@@ -699,11 +738,22 @@ struct PricePart {
     std::exception_ptr error;
 };
 
+// Room for a day of every row of the part at once: growing by doubling would copy hundreds of
+// megabytes. Pages of the room not written are never touched.
+void reserveDailyPrices(const QString& folder, const PricePart& part, std::vector<double>& prices) {
+    constexpr qint64 kMinRowBytes = 16; // "000001,20250102,1,1\n" and a little less
+    const qint64 end =
+        part.end >= 0 ? part.end : QFileInfo(rawFilePath(folder, RawFile::Prices)).size();
+    prices.reserve(static_cast<std::size_t>(std::max<qint64>(end - part.begin, 0) / kMinRowBytes));
+    adviseHugePages(prices.data(), prices.capacity() * sizeof(double));
+}
+
 void readPricePart(const QString& folder, const RawMarket& market, const PriceColumns& columns,
                    const std::vector<int>& codeIndex, AsOfGate& asOf, PricePart& part) {
     try {
         RawCsv csv(folder, RawFile::Prices, part.begin, part.end, part.firstLine);
         PriceSummer summer(market, asOf, part.sums);
+        reserveDailyPrices(folder, part, part.sums.dailyReturnPrices);
         PriceRows rows(csv, columns, codeIndex, part.report);
         PriceRowValues row;
         while (rows.next(row)) {
@@ -773,6 +823,10 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
     market.priceSummaries = std::move(parts[0].sums.summaries);
     market.quarters = std::move(parts[0].sums.quarters);
     market.quarters.reserve(quarterCount);
+    // The daily prices stay in their parts' arrays.
+    market.dailyReturnPrices.clear();
+    for (PricePart& part : parts)
+        market.dailyReturnPrices.push_back(std::move(part.sums.dailyReturnPrices));
     for (std::size_t k = 1; k < parts.size(); ++k) {
         PriceSums& sums = parts[k].sums;
         const std::size_t offset = market.quarters.size();
@@ -781,6 +835,7 @@ PartsOutcome readPriceParts(const QString& folder, RawMarket& market,
             StockPriceSummary summary = sums.summaries[static_cast<std::size_t>(stock)];
             summary.quarterBegin += offset;
             summary.quarterEnd += offset;
+            summary.dailyPart = k;
             market.priceSummaries[static_cast<std::size_t>(stock)] = summary;
         }
         sums = PriceSums();

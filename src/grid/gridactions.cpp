@@ -56,6 +56,18 @@ QList<int> selectedGridRows(const GridView& view) {
     return rows;
 }
 
+QList<int> shownGridRows(const GridView& view) {
+    QList<int> rows;
+    if (!view.model())
+        return rows;
+    for (int viewRow = 0; viewRow < view.model()->rowCount(); ++viewRow) {
+        const int row = view.gridRowOf(viewRow);
+        if (row >= 1)
+            rows.append(row);
+    }
+    return rows;
+}
+
 void setCsvTargetChooser(CsvTargetChooser chooser) {
     csvTargetChooser() = chooser ? std::move(chooser) : CsvTargetChooser(askForCsvTarget);
 }
@@ -65,7 +77,7 @@ bool exportGridWithDialog(GridView* view) {
     if (!target)
         return false;
     try {
-        exportGridCsv(view->grid(), target->fileName, target->encoding);
+        exportGridCsv(view->grid(), shownGridRows(*view), target->fileName, target->encoding);
         return true;
     } catch (const std::invalid_argument&) {
         showMessageBox(view->window(),

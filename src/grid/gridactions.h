@@ -21,6 +21,8 @@ struct CsvTarget {
 };
 using CsvTargetChooser = std::function<std::optional<CsvTarget>(QWidget* parent)>;
 
+// Every data row of view's grid, in the order the view shows them.
+QList<int> shownGridRows(const GridView& view);
 // The grid rows (data rows) selected in view, in the order the view shows them.
 QList<int> selectedGridRows(const GridView& view);
 

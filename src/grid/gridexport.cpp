@@ -79,6 +79,14 @@ QString gridRowsAsTsv(const ResultGrid& grid, const QList<int>& rows) {
 }
 
 QString gridAsCsv(const ResultGrid& grid) {
+    QList<int> rows;
+    // A grid without a fixed row holds its header only: row 0 is never data.
+    for (int row = 1; row < grid.rowCount(); ++row)
+        rows.append(row);
+    return gridAsCsv(grid, rows);
+}
+
+QString gridAsCsv(const ResultGrid& grid, const QList<int>& rows) {
     QString out;
     auto addLine = [&](auto cellOf) {
         for (int c = 0; c < grid.colCount(); ++c) {
@@ -89,9 +97,9 @@ QString gridAsCsv(const ResultGrid& grid) {
         out += QStringLiteral("\r\n");
     };
     addLine([&](int c) { return exportHeaderText(grid, c); });
-    // A grid without a fixed row holds its header only: row 0 is never data.
-    for (int row = 1; row < grid.rowCount(); ++row)
-        addLine([&](int c) { return exportCellText(grid, c, row); });
+    for (const int row : rows)
+        if (row >= 1 && row < grid.rowCount())
+            addLine([&](int c) { return exportCellText(grid, c, row); });
     return out;
 }
 
@@ -106,6 +114,11 @@ QByteArray encodeCsv(const QString& csv, CsvEncoding encoding) {
 
 void exportGridCsv(const ResultGrid& grid, const QString& fileName, CsvEncoding encoding) {
     writeFileAtomically(fileName, encodeCsv(gridAsCsv(grid), encoding));
+}
+
+void exportGridCsv(const ResultGrid& grid, const QList<int>& rows, const QString& fileName,
+                   CsvEncoding encoding) {
+    writeFileAtomically(fileName, encodeCsv(gridAsCsv(grid, rows), encoding));
 }
 
 } // namespace tamso

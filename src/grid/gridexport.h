@@ -26,6 +26,8 @@ QString gridRowsAsTsv(const ResultGrid& grid, const QList<int>& rows);
 // CSV (RFC 4180, CRLF line ends) of the header row and every data row of the grid. A field
 // holding a comma, a double quote or a line break is quoted. Cells pass neutralizeFormula.
 QString gridAsCsv(const ResultGrid& grid);
+// The same of the header row and the given data rows, in the order given (a sorted list's).
+QString gridAsCsv(const ResultGrid& grid, const QList<int>& rows);
 
 enum class CsvEncoding { Utf8WithBom, Gbk };
 
@@ -36,5 +38,8 @@ QByteArray encodeCsv(const QString& csv, CsvEncoding encoding);
 // Writes the whole grid as CSV to fileName, atomically: a failure leaves no partial file and the
 // old file (if any) as it was. Throws FileWriteError, or std::invalid_argument (encodeCsv).
 void exportGridCsv(const ResultGrid& grid, const QString& fileName, CsvEncoding encoding);
+// The same with the given data rows, in the order given.
+void exportGridCsv(const ResultGrid& grid, const QList<int>& rows, const QString& fileName,
+                   CsvEncoding encoding);
 
 } // namespace tamso

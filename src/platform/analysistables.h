@@ -58,6 +58,12 @@ inline constexpr AnalysisColumn kHoldingHistory[] = {
 inline constexpr AnalysisColumn kHoldingPeriod[] = {
     {"smID", Integer}, {"ReportDate", Integer}, {"CurSum", Real}, {"StockCount", Integer}};
 
+inline constexpr AnalysisColumn kFollowValue[] = {
+    {"smID", Integer}, {"Date", Integer}, {"Value", Real}, {"IndexValue", Real}};
+inline constexpr AnalysisColumn kFollowSummary[] = {
+    {"smID", Integer},        {"StartDate", Integer}, {"TotalRate", Integer}, {"YearRate", Integer},
+    {"MaxDrawdown", Integer}, {"IndexRate", Integer}, {"Trades", Integer}};
+
 } // namespace analysis_columns
 
 // The ranking view's four tables.
@@ -98,6 +104,15 @@ inline constexpr std::array<AnalysisTable, 8> kAnalysisTables = {
 // Tables of the holding history, for the views that chart it.
 inline constexpr std::array<AnalysisTable, 2> kHistoryTables = {kHoldingHistoryTable,
                                                                 kHoldingPeriodTable};
+
+// What following each manager's disclosed holdings would have earned: its value and the index's
+// at the start, month ends and the as-of date, and its summary.
+inline constexpr AnalysisTable kFollowValueTable{"smfollow.mem", "T_smFollow",
+                                                 analysis_columns::kFollowValue, "smID"};
+inline constexpr AnalysisTable kFollowSummaryTable{"smfollowsum.mem", "T_smFollowSum",
+                                                   analysis_columns::kFollowSummary, "smID"};
+inline constexpr std::array<AnalysisTable, 2> kFollowTables = {kFollowValueTable,
+                                                               kFollowSummaryTable};
 
 QString tableName(const AnalysisTable& table);
 // The path of the table's file in folder.

@@ -3,12 +3,14 @@
 #include "rawfixture.h"
 
 #include "analysis/analysisengine.h"
+#include "analysis/rates.h"
 #include "data/referencetables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -411,6 +413,89 @@ TEST(AnalysisAsOf, AListAnnouncedAgainReplacesTheEarlierOne) {
         EXPECT_DOUBLE_EQ(record->amount, c.amount);
         EXPECT_EQ(report.skipped("replaced by a later list"), c.replaced);
         EXPECT_EQ(report.skipped("duplicate row"), 1); // the mutual fund's row of line 5 only
+    }
+}
+
+// 乙 followed from 20250630, the first index day after its FirstTime 20250420: the lists of
+// 20250331 (500 × 12 in 600001, 1000 × 20 in 600002), of 20250630 from 20250930 (300 × 14, 1000 ×
+// 24) and of 20250930 from 20251031 (600001's without 乙: sold; 2001 × 13 in 600002). P of
+// 600001: 14, 14, 10 × 1.1, 12 × 1.1; of 600002: 24, 12 × 2, 13 × 2, 15.5 × 2.
+TEST_F(HandMadeMarket, FollowerBacktestOfAManager) {
+    const double k = kDefaultFollowCost;
+    double units1 = (1 - k) * 6000 / 26000 / 14;
+    double units2 = (1 - k) * 20000 / 26000 / 24;
+    const double v0701 = units1 * 14 + units2 * 24;
+    const double v0930 = units1 * 11 + units2 * 26;
+    double traded = std::abs(4200.0 / 28200 * v0930 - units1 * 11) +
+                    std::abs(24000.0 / 28200 * v0930 - units2 * 26);
+    units1 = 4200.0 / 28200 * (v0930 - k * traded) / 11;
+    units2 = 24000.0 / 28200 * (v0930 - k * traded) / 26;
+    const double v1031 = units1 * 13.2 + units2 * 31;
+
+    std::vector<FollowValueRow> rows;
+    for (const FollowValueRow& row : result().follow.values) {
+        if (row.smID == 1)
+            rows.push_back(row);
+    }
+    const std::tuple<int, double, double> expected[] = {{20250630, 1, 1},
+                                                        {20250701, v0701, 1},
+                                                        {20250930, v0930, 1300.0 / 1200},
+                                                        {20251031, v1031, 1250.0 / 1200}};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].date, std::get<0>(expected[i]));
+        EXPECT_NEAR(rows[i].value, std::get<1>(expected[i]), 1e-12);
+        EXPECT_NEAR(rows[i].indexValue, std::get<2>(expected[i]), 1e-12);
+    }
+    ASSERT_EQ(result().follow.summaries.size(), 2u);
+    const FollowSummaryRow& sum = result().follow.summaries[1];
+    EXPECT_EQ(sum.smID, 1);
+    EXPECT_EQ(sum.startDate, 20250630);
+    EXPECT_EQ(sum.totalRate, rateOf(v1031 - 1));
+    EXPECT_EQ(sum.yearRate, sum.totalRate);
+    EXPECT_EQ(sum.maxDrawdown, 10); // 1 − 0.999: the first trade's cost
+    EXPECT_EQ(sum.indexRate, rateOf(1250.0 / 1200 - 1));
+    EXPECT_EQ(sum.trades, 3);
+}
+
+// Rows announced after D, index days and prices after it change nothing of the backtest.
+TEST(AnalysisAsOf, FollowerBacktestSeesNothingLater) {
+    RawFixture later;
+    later.replace(QStringLiteral("holders.csv"),
+                  "600002,20250930,20251020,乙资产管理有限公司-乙成长私募基金,,2001,4.00,1001\n",
+                  "600002,20250930,20251020,乙资产管理有限公司-乙成长私募基金,,2001,4.00,1001\n"
+                  "600002,20250930,20251101,乙资产管理有限公司-乙成长私募基金,,9001,4.00,1001\n"
+                  "600001,20250930,20251102,乙资产管理有限公司-乙成长私募基金,,700,1.00,新进\n");
+    later.replace(QStringLiteral("index.csv"), "20251031,1250\n",
+                  "20251031,1250\n20251103,1500\n20251104,900\n");
+    later.replace(QStringLiteral("prices.csv"), "600001,20251031,12,1.1\n",
+                  "600001,20251031,12,1.1\n600001,20251103,30,1.1\n");
+    RawFixture without;
+    without.replace(QStringLiteral("holders.csv"),
+                    "000003,20250930,20251105,丙投资有限公司-丙一号私募证券投资基金,私募基金,1000,"
+                    "5.00,新进\n",
+                    "");
+    InputReport laterReport;
+    InputReport withoutReport;
+    const AnalysisResult a = analyzeRawFolder(later.folder(), {kAsOf}, laterReport);
+    const AnalysisResult b = analyzeRawFolder(without.folder(), {kAsOf}, withoutReport);
+    ASSERT_EQ(a.follow.values.size(), b.follow.values.size());
+    ASSERT_FALSE(a.follow.values.empty());
+    for (std::size_t i = 0; i < a.follow.values.size(); ++i) {
+        EXPECT_EQ(a.follow.values[i].smID, b.follow.values[i].smID);
+        EXPECT_EQ(a.follow.values[i].date, b.follow.values[i].date);
+        EXPECT_EQ(a.follow.values[i].value, b.follow.values[i].value);
+        EXPECT_EQ(a.follow.values[i].indexValue, b.follow.values[i].indexValue);
+    }
+    ASSERT_EQ(a.follow.summaries.size(), b.follow.summaries.size());
+    for (std::size_t i = 0; i < a.follow.summaries.size(); ++i) {
+        const FollowSummaryRow& x = a.follow.summaries[i];
+        const FollowSummaryRow& y = b.follow.summaries[i];
+        EXPECT_EQ(std::tie(x.smID, x.startDate, x.totalRate, x.yearRate, x.maxDrawdown, x.indexRate,
+                           x.trades),
+                  std::tie(y.smID, y.startDate, y.totalRate, y.yearRate, y.maxDrawdown, y.indexRate,
+                           y.trades));
     }
 }
 

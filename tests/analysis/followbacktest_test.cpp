@@ -26,13 +26,23 @@ public:
         m_market.asOf = asOf;
         m_market.calendar = std::move(calendar);
     }
+    // The stock's P on the calendar's days as the reader gives it: the last price on or before
+    // each, from the first calendar day it has one.
     int addStock(std::initializer_list<PriceDay> days) {
         StockDays& stock = m_days.emplace_back();
-        for (const PriceDay& day : days) {
-            stock.dates.push_back(day.date);
-            stock.returnPrices.push_back(day.close * day.factor);
+        const std::vector<PriceDay> rows(days);
+        std::size_t next = 0;
+        std::size_t firstDay = 0;
+        for (const FollowCalendarDay& day : m_market.calendar) {
+            for (; next < rows.size() && rows[next].date <= day.date; ++next) {
+                if (stock.returnPrices.empty() && next == 0)
+                    firstDay = static_cast<std::size_t>(&day - m_market.calendar.data());
+                m_lastPrice = rows[next].close * rows[next].factor;
+            }
+            if (next > 0)
+                stock.returnPrices.push_back(m_lastPrice);
         }
-        m_market.stocks.push_back({stock.dates, stock.returnPrices});
+        m_market.stocks.push_back({firstDay, stock.returnPrices});
         m_market.lists.emplace_back();
         return static_cast<int>(m_market.stocks.size() - 1);
     }
@@ -44,9 +54,9 @@ public:
 
 private:
     struct StockDays {
-        std::vector<int> dates;
         std::vector<double> returnPrices;
     };
+    double m_lastPrice = 0;
     std::deque<StockDays> m_days;
     FollowMarket m_market;
 };

@@ -142,6 +142,17 @@ void expectSameMarket(const RawMarket& a, const RawMarket& b) {
     }
     EXPECT_EQ(a.quarters.size(), b.quarters.size());
     EXPECT_EQ(a.holders.size(), b.holders.size());
+    // The daily prices of the follower backtest, on the index's days.
+    for (std::size_t s = 0; s < a.priceSummaries.size(); ++s) {
+        const StockPriceSummary& x = a.priceSummaries[s];
+        const StockPriceSummary& y = b.priceSummaries[s];
+        EXPECT_EQ(x.dailyFirstDay, y.dailyFirstDay) << s;
+        ASSERT_EQ(x.dailyCount, y.dailyCount) << s;
+        for (std::size_t i = 0; i < x.dailyCount; ++i)
+            EXPECT_EQ(a.dailyReturnPrices[x.dailyPart][x.dailyBegin + i],
+                      b.dailyReturnPrices[y.dailyPart][y.dailyBegin + i])
+                << s;
+    }
 }
 
 // What reading raw gives: the market, or the message it fails with.

@@ -1,12 +1,15 @@
+#include "grid/gridactions.h"
 #include "grid/gridsort.h"
 #include "grid/gridview.h"
 #include "grid/resultgrid.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
@@ -260,6 +263,21 @@ void GridSortTest::copiedRowsFollowTheShownOrder() {
     QVERIFY(lines[1].endsWith(u"\t3"));
     QVERIFY(lines[2].endsWith(u"\t2"));
     QVERIFY(lines[3].endsWith(u"\t1"));
+
+    // The export writes the whole list as shown too.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"list.csv"_qs);
+    setCsvTargetChooser([&file](QWidget*) { return CsvTarget{file, CsvEncoding::Utf8WithBom}; });
+    view.findChild<QAction*>(u"exportCsvAction"_qs)->trigger();
+    setCsvTargetChooser({});
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList csv =
+        QString::fromUtf8(written.readAll()).split(u"\r\n"_qs, Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 4);
+    QVERIFY(csv[1].endsWith(u",3"));
+    QVERIFY(csv[3].endsWith(u",1"));
+    QCOMPARE(shownGridRows(view), (QList<int>{2, 3, 1}));
 }
 
 QTEST_MAIN(GridSortTest)

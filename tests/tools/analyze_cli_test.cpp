@@ -68,6 +68,8 @@ TEST_F(AnalyzeCli, WritesTheDataSetAndPrintsTheSummary) {
         expected << QString::fromLatin1(table.fileName);
     for (const AnalysisTable& table : kHistoryTables)
         expected << QString::fromLatin1(table.fileName);
+    for (const AnalysisTable& table : kFollowTables)
+        expected << QString::fromLatin1(table.fileName);
     expected.sort();
     EXPECT_EQ(files, expected);
 
@@ -152,7 +154,7 @@ TEST_F(AnalyzeCli, LeftoversOfInterruptedRunsAreRemoved) {
         file.write("half a run");
     }
     ASSERT_EQ(analyze(raw).exitCode, 0);
-    EXPECT_EQ(dataEntries().size(), 13) << dataEntries().join(u' ').toStdString();
+    EXPECT_EQ(dataEntries().size(), 15) << dataEntries().join(u' ').toStdString();
     EXPECT_TRUE(dataEntries().filter(QRegularExpression(u"^\\."_s)).isEmpty())
         << dataEntries().join(u' ').toStdString();
 }
@@ -195,6 +197,10 @@ TEST_F(AnalyzeCli, UsageErrors) {
         {u"analyze"_s, raw.folder(), data(), u"--as-of"_s, u"20250231"_s},
         {u"analyze"_s, raw.folder(), data(), u"--as-of"_s, u"soon"_s},
         {u"analyze"_s, raw.folder(), data(), u"--until"_s, u"20250101"_s},
+        {u"analyze"_s, raw.folder(), data(), u"--follow-cost"_s, u"-0.001"_s},
+        {u"analyze"_s, raw.folder(), data(), u"--follow-cost"_s, u"0.5"_s},
+        {u"analyze"_s, raw.folder(), data(), u"--follow-cost"_s, u"nan"_s},
+        {u"analyze"_s, raw.folder(), data(), u"--follow-cost"_s, u"1%"_s},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());

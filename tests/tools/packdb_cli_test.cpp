@@ -143,6 +143,8 @@ const QStringList kDemoFiles = [] {
         files.append(QString::fromLatin1(table.fileName));
     for (const AnalysisTable& table : kHistoryTables)
         files.append(QString::fromLatin1(table.fileName));
+    for (const AnalysisTable& table : kFollowTables)
+        files.append(QString::fromLatin1(table.fileName));
     return files;
 }();
 

@@ -514,7 +514,8 @@ TEST_F(UpdatePackCli, TheDemoPublishesItsDataFilesAsASignedChannel) {
         written << QStringLiteral("Data/") + name;
     published.sort();
     EXPECT_EQ(published, written) << "every demo data file, and only those";
-    EXPECT_EQ(written.size(), 13); // three name files, eight view tables, two history tables
+    // Three name files, eight view tables, two history tables, two follower backtest tables.
+    EXPECT_EQ(written.size(), 15);
 
     const QString programDir = path(QStringLiteral("program"));
     putFile(programDir + QStringLiteral("/Setting/update.pub"), fileBytes(m_rootPublic));

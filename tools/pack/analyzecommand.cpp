@@ -6,11 +6,14 @@
 #include "analysis/analysiswriter.h"
 #include "analysis/rawfields.h"
 
+#include <cmath>
+
 namespace tamso {
 
 int runAnalyze(const QStringList& arguments) {
-    const Arguments parsed =
-        parseArguments(arguments, {QStringLiteral("as-of"), QStringLiteral("key")}, {}, 2, 2);
+    const Arguments parsed = parseArguments(
+        arguments, {QStringLiteral("as-of"), QStringLiteral("key"), QStringLiteral("follow-cost")},
+        {}, 2, 2);
     AnalysisOptions options;
     if (parsed.has(QStringLiteral("as-of"))) {
         const QByteArray text = parsed.value(QStringLiteral("as-of"), QString()).toLatin1();
@@ -18,6 +21,15 @@ int runAnalyze(const QStringList& arguments) {
         if (!date)
             throw UsageError("--as-of needs a date that exists, written YYYYMMDD");
         options.asOf = *date;
+    }
+    if (parsed.has(QStringLiteral("follow-cost"))) {
+        bool ok = false;
+        options.followCost = parsed.value(QStringLiteral("follow-cost"), QString()).toDouble(&ok);
+        if (!ok || !std::isfinite(options.followCost) || options.followCost < 0 ||
+            options.followCost >= 0.5)
+            // Below a half, a trade never costs all there is (it trades at most twice the value).
+            throw UsageError("--follow-cost needs a share of the traded value from 0 to below "
+                             "0.5, such as 0.001");
     }
     // Held from the start: a second run stops before it has read anything, and what an
     // interrupted run left is put back before this one begins.

@@ -44,12 +44,14 @@ const std::vector<Command>& allCommands() {
          "    load every *.mem file of DIR and print the result of SQL, tab-separated",
          runQuery},
         {"analyze",
-         "RAW DATA [--as-of YYYYMMDD] [--key K]\n"
+         "RAW DATA [--as-of YYYYMMDD] [--key K] [--follow-cost K]\n"
          "    compute the reference files and the table files from the raw files of RAW "
          "(stocks.csv,\n"
          "    prices.csv, bonus.csv, index.csv, holders.csv; see docs/analysis.md) into DATA, "
          "all or\n"
-         "    nothing; the as-of date defaults to the latest announcement",
+         "    nothing; the as-of date defaults to the latest announcement, the follower "
+         "backtest's\n"
+         "    cost per traded value to 0.001",
          runAnalyze},
         {"demo",
          "DIR [--funds N] [--stocks N] [--years N] [--seed S] [--raw RAWDIR] [--key K]\n"

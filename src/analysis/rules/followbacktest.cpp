@@ -13,32 +13,6 @@ namespace tamso {
 
 namespace {
 
-// A stock's prices read on dates that never decrease: each price row is passed once.
-class PriceCursor {
-public:
-    explicit PriceCursor(const FollowStockPrices& prices)
-        : m_prices(&prices) {}
-
-    // P of the last trading day on or before date; 0 when the stock has none.
-    double returnPriceOn(int date) {
-        const std::span<const int> dates = m_prices->dates;
-        if (m_next < dates.size() && dates[m_next] <= date) {
-            if (m_next + 1 < dates.size() && dates[m_next + 1] <= date)
-                m_next = static_cast<std::size_t>(
-                    std::upper_bound(dates.begin() + static_cast<std::ptrdiff_t>(m_next) + 1,
-                                     dates.end(), date) -
-                    dates.begin());
-            else
-                ++m_next;
-        }
-        return m_next == 0 ? 0 : m_prices->returnPrices[m_next - 1];
-    }
-
-private:
-    const FollowStockPrices* m_prices;
-    std::size_t m_next = 0; // the first day after the last date asked for
-};
-
 // A list of one of the manager's stocks becoming known on the day after its announcement, with
 // the manager's shares in it (0: the manager is not in that list).
 struct ListEvent {
@@ -113,15 +87,19 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
     std::vector<int> stocks;
     std::vector<ListEvent> events;
     collectEvents(market, manager, stocks, events);
-    std::vector<PriceCursor> cursors;
-    cursors.reserve(stocks.size());
+    std::vector<FollowStockPrices> prices;
+    prices.reserve(stocks.size());
     for (const int stock : stocks)
-        cursors.emplace_back(market.stocks[static_cast<std::size_t>(stock)]);
+        prices.push_back(market.stocks[static_cast<std::size_t>(stock)]);
+    const auto dayOffset = static_cast<std::size_t>(startDay - market.calendar.begin());
     std::vector<KnownList> known(stocks.size());
-    std::vector<double> target(stocks.size(), 0.0); // weights, all 0: cash
-    std::vector<double> held(stocks.size(), 0.0);   // the target of the last trade
+    std::vector<int> valued;                        // the stocks whose known list holds m
+    std::vector<double> weight(stocks.size(), 0.0); // the target, 0 outside targetSlots
+    std::vector<int> targetSlots;                   // ascending; none: cash
     std::vector<double> units(stocks.size(), 0.0);  // of P, per stock held
-    std::vector<int> heldSlots;
+    std::vector<char> isHeld(stocks.size(), 0);
+    std::vector<int> heldSlots;      // the target of the last trade,
+    std::vector<double> heldWeights; // with its weights
     double cash = 1;
     std::size_t nextEvent = 0;
     int oldestCurrent = 0;
@@ -134,6 +112,7 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
     double drawdown = 0;
     for (std::size_t i = 0; i < days.size(); ++i) {
         const int date = days[i].date;
+        const std::size_t day = dayOffset + i;
         bool targetMayChange = false;
         for (; nextEvent < events.size() && events[nextEvent].announced < date; ++nextEvent) {
             const ListEvent& event = events[nextEvent];
@@ -142,55 +121,78 @@ void backtestFollower(const FollowMarket& market, const FollowManager& manager, 
             // older period re-announced never replaces a newer one.
             if (event.period < list.period)
                 continue;
+            const bool had = list.disclosedValue > 0;
             list = {event.period, event.announced, event.shares * event.periodClose};
-            targetMayChange = true;
+            const bool has = list.disclosedValue > 0;
+            // A list without m after one without m changes nothing.
+            targetMayChange = targetMayChange || had || has;
+            if (has && !had)
+                valued.push_back(event.slot);
+            else if (had && !has)
+                valued.erase(std::find(valued.begin(), valued.end(), event.slot));
         }
         if (const int oldest = oldestCurrentPeriod(date); oldest != oldestCurrent) {
             oldestCurrent = oldest;
             targetMayChange = true;
         }
+        bool trade = false;
         if (targetMayChange) {
+            for (const int slot : targetSlots)
+                weight[static_cast<std::size_t>(slot)] = 0;
+            targetSlots.clear();
             double total = 0;
-            for (std::size_t slot = 0; slot < known.size(); ++slot) {
-                const KnownList& list = known[slot];
-                const bool current = isCurrentPeriod(list.period, date);
-                target[slot] = current ? list.disclosedValue : 0;
-                total += target[slot];
+            for (const int slot : valued) {
+                const KnownList& list = known[static_cast<std::size_t>(slot)];
+                if (isCurrentPeriod(list.period, date)) {
+                    targetSlots.push_back(slot);
+                    total += list.disclosedValue;
+                }
             }
-            for (double& weight : target)
-                weight = total > 0 ? weight / total : 0;
+            std::sort(targetSlots.begin(), targetSlots.end());
+            trade = targetSlots != heldSlots;
+            for (std::size_t j = 0; j < targetSlots.size(); ++j) {
+                const auto slot = static_cast<std::size_t>(targetSlots[j]);
+                weight[slot] = known[slot].disclosedValue / total;
+                trade = trade || weight[slot] != heldWeights[j];
+            }
         }
 
         if (i > 0) {
             value = cash;
             for (const int slot : heldSlots)
                 value += units[static_cast<std::size_t>(slot)] *
-                         cursors[static_cast<std::size_t>(slot)].returnPriceOn(date);
+                         prices[static_cast<std::size_t>(slot)].on(day);
         }
         peak = std::max(peak, value);
         drawdown = std::max(drawdown, 1 - value / peak);
         if (i == 0 || lastDayOfMonthIn(days, i))
             tables.values.push_back({manager.smID, date, value, days[i].index / days[0].index});
 
-        if (targetMayChange && target != held) {
+        if (trade) {
+            // Σ |w·V − x| over the stocks held and the stocks to hold.
             double traded = 0;
-            for (std::size_t slot = 0; slot < target.size(); ++slot) {
-                const double price =
-                    target[slot] > 0 || held[slot] > 0 ? cursors[slot].returnPriceOn(date) : 0;
-                traded += std::abs(target[slot] * value - units[slot] * price);
+            for (const int held : heldSlots) {
+                const auto slot = static_cast<std::size_t>(held);
+                traded += std::abs(weight[slot] * value - units[slot] * prices[slot].on(day));
+            }
+            for (const int slot : targetSlots) {
+                if (!isHeld[static_cast<std::size_t>(slot)])
+                    traded += weight[static_cast<std::size_t>(slot)] * value;
             }
             const double invested = value - cost * traded;
-            heldSlots.clear();
-            cash = invested;
-            for (std::size_t slot = 0; slot < target.size(); ++slot) {
-                units[slot] = 0;
-                if (target[slot] > 0) {
-                    units[slot] = target[slot] * invested / cursors[slot].returnPriceOn(date);
-                    heldSlots.push_back(static_cast<int>(slot));
-                    cash = 0;
-                }
+            for (const int slot : heldSlots) {
+                units[static_cast<std::size_t>(slot)] = 0;
+                isHeld[static_cast<std::size_t>(slot)] = 0;
             }
-            held = target;
+            heldWeights.clear();
+            for (const int target : targetSlots) {
+                const auto slot = static_cast<std::size_t>(target);
+                units[slot] = weight[slot] * invested / prices[slot].on(day);
+                isHeld[slot] = 1;
+                heldWeights.push_back(weight[slot]);
+            }
+            heldSlots = targetSlots;
+            cash = targetSlots.empty() ? invested : 0;
             ++summary.trades;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -16,11 +17,19 @@ struct FollowCalendarDay {
     double index = 0;
 };
 
-// One stock's total-return prices P = close × 复权因子 by ascending date, one per day. The days may
-// be the stock's own or the calendar's (the last price of the stock on or before each).
+// One stock's total-return price P = close × 复权因子 on the calendar's days, from calendar day
+// firstDay on: the P of its last trading day on or before each (the reader's rule for a day
+// without a price). After the last one given the stock keeps it; before firstDay it has none.
 struct FollowStockPrices {
-    std::span<const int> dates;
+    std::size_t firstDay = 0;
     std::span<const double> returnPrices;
+
+    // P on calendar day; 0 when the stock has no price by then.
+    double on(std::size_t day) const {
+        if (returnPrices.empty() || day < firstDay)
+            return 0;
+        return returnPrices[std::min(day - firstDay, returnPrices.size() - 1)];
+    }
 };
 
 // A disclosed list: all rows of one stock, report period and announcement, of any holder.
