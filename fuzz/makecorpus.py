@@ -141,6 +141,9 @@ def releasekeys_seeds():
           '{"channel":"tamsolet","version":1,"releaseKeys":[{"key":"%s","expires":'
           '"2030-12-31T23:59:59Z"},{"key":"%s","expires":"2026-02-28T00:00:00Z"}]}'
           % (key, b64(32, 9)))
+    write("releasekeys", "list-expires.json",
+          '{"channel":"tamsolet","version":3,"expires":"2027-03-01T00:00:00Z","releaseKeys":'
+          '[{"key":"%s","expires":"2027-06-30T08:00:00Z"}]}' % key)
     write("releasekeys", "bad-time.json",
           '{"channel":"tamsolet","version":1,"releaseKeys":[{"key":"%s","expires":'
           '"2027-02-30T00:00:00+01:00"}]}' % key)

@@ -18,4 +18,8 @@ QString compiledUpdatePublicKey() {
     return QStringLiteral(TAMSO_UPDATE_PUBKEY);
 }
 
+qint64 compiledMinimumKeyListVersion() {
+    return qint64(TAMSO_UPDATE_MIN_KEYS_VERSION);
+}
+
 } // namespace tamso

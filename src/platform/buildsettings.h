@@ -11,5 +11,8 @@ QString compiledServiceUrl();
 QString compiledVersion();
 // The base64 text of the update signing key trusted by every build; empty when none is built in.
 QString compiledUpdatePublicKey();
+// The oldest keys.json version the updater accepts, even on a fresh install: the channel's key
+// list version when the program was built (0: any).
+qint64 compiledMinimumKeyListVersion();
 
 } // namespace tamso

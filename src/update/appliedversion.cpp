@@ -25,8 +25,12 @@ std::optional<qint64> parseVersionLine(const QByteArray& line) {
 
 } // namespace
 
+QString appliedVersionPath() {
+    return QStringLiteral("Setting/update.version");
+}
+
 QString appliedVersionFile(const QString& programDir) {
-    return QDir(programDir).filePath(QStringLiteral("Setting/update.version"));
+    return QDir(programDir).filePath(appliedVersionPath());
 }
 
 std::optional<AppliedVersion> parseAppliedVersion(const QByteArray& text) {
@@ -73,18 +77,6 @@ AppliedVersionRecord readAppliedVersion(const QString& programDir) {
     qCWarning(lcUpdater).noquote() << record.problem;
     record.state = AppliedVersionRecord::State::Damaged;
     return record;
-}
-
-bool writeAppliedVersion(const QString& programDir, const AppliedVersion& applied) {
-    const QString fileName = appliedVersionFile(programDir);
-    QDir().mkpath(QDir(programDir).filePath(QStringLiteral("Setting")));
-    try {
-        writeFileDurably(fileName, appliedVersionText(applied));
-        return true;
-    } catch (const FileWriteError& failure) {
-        qCWarning(lcUpdater) << "cannot write" << fileName << ":" << failure.what();
-        return false;
-    }
 }
 
 } // namespace tamso

@@ -28,7 +28,9 @@ struct AppliedVersionRecord {
     QString problem; // for Damaged: why, naming the file
 };
 
-// Setting/update.version of the program directory.
+// "Setting/update.version": where the record is, relative to the program directory.
+QString appliedVersionPath();
+// That file in the program directory.
 QString appliedVersionFile(const QString& programDir);
 
 // The record's text: the version in decimal and a newline, then the manifest's SHA-256 and a
@@ -37,11 +39,8 @@ QString appliedVersionFile(const QString& programDir);
 std::optional<AppliedVersion> parseAppliedVersion(const QByteArray& text);
 QByteArray appliedVersionText(const AppliedVersion& applied);
 
-// Reads the record without following a symbolic link; a damaged record is logged.
+// Reads the record without following a symbolic link; a damaged record is logged. The update
+// writes it in its commit (UpdateTransaction::stageRecord), with the files it describes.
 AppliedVersionRecord readAppliedVersion(const QString& programDir);
-
-// Replaces the record durably and all at once, never through a symbolic link, so a failure
-// leaves the old one. Returns false (logged) when it cannot be written.
-bool writeAppliedVersion(const QString& programDir, const AppliedVersion& applied);
 
 } // namespace tamso

@@ -1,6 +1,6 @@
 #include "update/channelkeys.h"
 
-#include "data/wholefile.h"
+#include "update/localfiles.h"
 #include "update/rootrotation.h"
 #include "update/signature.h"
 #include "update/signingdomain.h"
@@ -14,10 +14,11 @@ namespace tamso {
 
 namespace {
 
-// A small file of the program directory; std::nullopt (logged) when it cannot be read.
+// A small file of the program directory; std::nullopt (logged) when it cannot be read or is not
+// a regular file.
 std::optional<QByteArray> readSmallFile(const QString& fileName, qsizetype limit) {
     try {
-        return readWholeFile(fileName, limit);
+        return readRegularFile(fileName, limit);
     } catch (const FileError& error) {
         qCWarning(lcUpdater).noquote() << "cannot read" << fileName << "-" << error.what();
         return std::nullopt;
@@ -71,6 +72,13 @@ VerifiedKeyList verifyKeyList(const QByteArray& root, QByteArrayView rotationsTe
         verified.error = parsed.error;
         return verified;
     }
+    // The root signs only key lists; a list that makes it a release key would let the offline
+    // key sign manifests and program files, which the list could never retire.
+    for (const ReleaseKey& key : parsed.list->keys)
+        if (key.publicKey == verified.root) {
+            verified.error = QStringLiteral("keys.json names the root key as a release key");
+            return verified;
+        }
     verified.list = std::move(parsed.list);
     return verified;
 }

@@ -64,6 +64,35 @@ bool syncPath(const QString& name, int flags) {
     return true;
 }
 
+// Reads a regular file; O_NONBLOCK so that opening a FIFO returns at once instead of waiting for
+// a writer that never comes (for a regular file the flag changes nothing).
+QByteArray readRegular(const QString& fileName, qsizetype limit, int extraFlags) {
+    Descriptor fd(
+        ::open(nativeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
+    if (fd.get() < 0)
+        throw FileError(fileName, errno == ELOOP && (extraFlags & O_NOFOLLOW)
+                                      ? QStringLiteral("it is a symbolic link")
+                                      : lastError());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw FileError(fileName, QStringLiteral("not a regular file"));
+    QByteArray bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw FileError(fileName, lastError());
+        if (got == 0)
+            break;
+        if (bytes.size() + got > limit)
+            throw FileTooLargeError(fileName, limit);
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -86,33 +115,16 @@ bool isSymbolicLink(const QString& fileName) {
 }
 
 QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
-    Descriptor fd(::open(nativeName(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int errorNumber = errno;
-        if (errorNumber == ELOOP)
-            throw FileError(fileName, QStringLiteral("it is a symbolic link"),
-                            QStringLiteral("是符号链接"));
-        throw FileError(fileName, lastError(), systemErrorText(errorNumber));
-    }
+    return readRegular(fileName, limit, O_NOFOLLOW);
+}
+
+QByteArray readRegularFile(const QString& fileName, qsizetype limit) {
+    return readRegular(fileName, limit, 0);
+}
+
+bool isOtherThanRegularFile(const QString& fileName) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw FileError(fileName, QStringLiteral("not a regular file"),
-                        QStringLiteral("不是普通文件"));
-    QByteArray bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw FileError(fileName, lastError(), systemErrorText(errno));
-        if (got == 0)
-            break;
-        if (bytes.size() + got > limit)
-            throw FileTooLargeError(fileName, limit);
-        bytes.append(buffer, got);
-    }
-    return bytes;
+    return ::lstat(nativeName(fileName).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 void writeFileDurably(const QString& fileName, const QByteArray& bytes) {
@@ -169,6 +181,20 @@ QByteArray readFileNoFollow(const QString& fileName, qsizetype limit) {
     if (file.size() > limit)
         throw FileTooLargeError(fileName, limit);
     return file.readAll();
+}
+
+QByteArray readRegularFile(const QString& fileName, qsizetype limit) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(fileName, file.errorString());
+    if (file.size() > limit)
+        throw FileTooLargeError(fileName, limit);
+    return file.readAll();
+}
+
+bool isOtherThanRegularFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return (info.exists() || info.isSymLink()) && (!info.isFile() || isSymbolicLink(fileName));
 }
 
 void writeFileDurably(const QString& fileName, const QByteArray& bytes) {

@@ -19,8 +19,18 @@ namespace tamso {
 bool isSymbolicLink(const QString& fileName);
 
 // Reads at most limit bytes of the regular file fileName, refusing a link at its name
-// (O_NOFOLLOW). Throws FileError naming the file (FileTooLargeError beyond limit).
+// (O_NOFOLLOW). Opening never waits (a FIFO planted at the name would block it for good) and
+// anything but a regular file is refused. Throws FileError naming the file (FileTooLargeError
+// beyond limit).
 QByteArray readFileNoFollow(const QString& fileName, qsizetype limit);
+
+// The same for a file that may be reached through a link (the kept keys, Setting/update.pub):
+// what is read must still be a regular file, opened without waiting.
+QByteArray readRegularFile(const QString& fileName, qsizetype limit);
+
+// True when something other than a regular file (a folder, a FIFO, a device, a link of any kind)
+// is at fileName itself; false when nothing or a regular file is there.
+bool isOtherThanRegularFile(const QString& fileName);
 
 // Replaces fileName by bytes all at once and durably: a new temporary file beside it is written,
 // flushed to disk and renamed over the name (a rename replaces a link instead of writing through

@@ -63,6 +63,15 @@ ReleaseKeyList readList(const QByteArray& bytes) {
         refuse(QStringLiteral("\"channel\" is not \"%1\"").arg(QLatin1String(kUpdateChannel)));
     ReleaseKeyList list;
     list.version = versionOf(document);
+    if (document.contains("expires")) {
+        const QString expiresText = stringMember(document, "expires");
+        const std::optional<QDateTime> expires = parseUtcTime(expiresText);
+        if (!expires)
+            refuse(QStringLiteral("the list's expiry \"%1\" is not a UTC time like "
+                                  "2027-01-31T08:00:00Z")
+                       .arg(expiresText));
+        list.expires = *expires;
+    }
     const Json& keys = member(document, "releaseKeys");
     if (!keys.is_array() || keys.empty() || keys.size() > std::size_t(kMaxReleaseKeys))
         refuse(
@@ -101,8 +110,10 @@ QByteArray releaseKeyListJson(const ReleaseKeyList& list) {
     for (const ReleaseKey& key : list.keys)
         keys.push_back(Json{{"key", key.publicKey.toBase64().toStdString()},
                             {"expires", formatUtcTime(key.expires).toStdString()}});
-    const Json document{
-        {"channel", kUpdateChannel}, {"version", list.version}, {"releaseKeys", keys}};
+    Json document{{"channel", kUpdateChannel}, {"version", list.version}};
+    if (list.expires.isValid())
+        document["expires"] = formatUtcTime(list.expires).toStdString();
+    document["releaseKeys"] = keys;
     return QByteArray::fromStdString(document.dump(2) + '\n');
 }
 

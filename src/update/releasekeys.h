@@ -25,10 +25,12 @@ struct ReleaseKey {
 };
 
 // keys.json: the release keys the root key vouches for. version grows with each new list, so an
-// older list (naming a key since retired) cannot be replayed.
+// older list (naming a key since retired) cannot be replayed to a client that saw a newer one;
+// expires bounds how long a list can be replayed at all (to a fresh install, say).
 struct ReleaseKeyList {
     qint64 version = 0;
     std::vector<ReleaseKey> keys;
+    QDateTime expires; // UTC, to the second; invalid in a list written before lists expired
 
     bool operator==(const ReleaseKeyList&) const = default;
 };
@@ -41,8 +43,9 @@ struct ReleaseKeyListParse {
 // Reads keys.json: at most kMaxReleaseKeyListSize bytes of UTF-8 JSON, an object whose
 // "channel" is "tamsolet", whose "version" is a non-negative integer and whose "releaseKeys" is
 // an array of 1 to kMaxReleaseKeys objects, each with a "key" (the canonical base64 text of a
-// public key, no two alike) and an "expires" time (formatUtcTime's form). Other members are
-// ignored.
+// public key, no two alike) and an "expires" time (formatUtcTime's form). The list's own
+// "expires" time (the same form) may be missing here, in a list kept by an earlier updater; the
+// updater refuses a served list without one (checkServedKeys). Other members are ignored.
 ReleaseKeyListParse parseReleaseKeyList(const QByteArray& bytes);
 
 // The JSON text of a list, as tamso-pack publishes it.

@@ -55,6 +55,14 @@ UpdatePathKind classifyUpdatePath(const QString& path) {
     return UpdatePathKind::Refused;
 }
 
+bool isUpdateRecordPath(const QString& path) {
+    static const QStringList paths = {
+        QStringLiteral("Setting/update.version"), QStringLiteral("Setting/roots"),
+        QStringLiteral("Setting/keys.json"), QStringLiteral("Setting/keys.sig"),
+        QStringLiteral("Setting/update.pub")};
+    return paths.contains(path);
+}
+
 QString topFolderOf(const QString& path) {
     return path.section(u'/', 0, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,18 @@ const QStringList& programUpdatePaths();
 bool isDataFileName(const QString& name);
 
 UpdatePathKind classifyUpdatePath(const QString& path);
+
+// The updater's own records in Setting, which an update replaces in the same commit as the files
+// it brings, so that they always describe the files in place: "Setting/update.version",
+// "Setting/roots", "Setting/keys.json", "Setting/keys.sig" and "Setting/update.pub". A manifest
+// never names them.
+bool isUpdateRecordPath(const QString& path);
+
+// A record and the bytes it is to hold.
+struct RecordFile {
+    QString path; // one of the update record paths
+    QByteArray bytes;
+};
 
 // The folder of an accepted path: "Data" or "Setting".
 QString topFolderOf(const QString& path);

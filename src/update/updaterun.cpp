@@ -127,7 +127,7 @@ std::optional<UpdateOutcome> fetchFile(UpdateFetcher& fetcher, const ManifestEnt
 
 // The channel's key documents, checked against the trusted roots and the kept list;
 // std::nullopt with *outcome set when they are refused or cannot be fetched.
-std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKeys& roots,
+std::optional<KeyListCheck> fetchKeys(const QString& programDir, const ChannelTrust& trust,
                                       UpdateFetcher& fetcher, const std::atomic_bool& cancel,
                                       ServedKeys* served, UpdateOutcome* outcome) {
     const std::optional<QByteArray> rotations =
@@ -146,7 +146,8 @@ std::optional<KeyListCheck> fetchKeys(const QString& programDir, const TrustedKe
     if (!signature)
         return std::nullopt;
     *served = {*rotations, *keyList, *signature};
-    KeyListCheck check = checkServedKeys(programDir, roots, *served);
+    KeyListCheck check =
+        checkServedKeys(programDir, trust, *served, QDateTime::currentDateTimeUtc());
     if (check.verdict == KeyListCheck::Verdict::RecordDamaged) {
         *outcome = stopped(UpdateStatus::Refused, UpdateProblem::KeysRecordDamaged, check.error);
         return std::nullopt;
@@ -184,7 +185,7 @@ std::optional<UpdateOutcome> refusalByRecord(const AppliedVersionRecord& record,
 }
 
 // Steps 2 to 4, with the lock held and the directory recovered.
-UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
+UpdateOutcome update(const QString& programDir, const ChannelTrust& trust, UpdateFetcher& fetcher,
                      const std::atomic_bool& cancel, const UpdateObserver& observer,
                      UpdateScope scope) {
     // A record nobody can read could be hiding any version: fail closed before fetching.
@@ -200,7 +201,7 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
     UpdateOutcome outcome;
     ServedKeys served;
     const std::optional<KeyListCheck> keys =
-        fetchKeys(programDir, roots, fetcher, cancel, &served, &outcome);
+        fetchKeys(programDir, trust, fetcher, cancel, &served, &outcome);
     if (!keys)
         return outcome;
     const std::optional<QByteArray> manifestBytes = fetchSmall(
@@ -249,18 +250,21 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
                 fetchFile(fetcher, entry, stagedFile, index, cancel, observer))
             return *failure;
     }
+    // The version record and the kept keys go in with the files, in the same commit: written
+    // apart, a failure or a power cut after it would leave the new files under the old record,
+    // and an older manifest could then be replayed over them.
+    std::vector<RecordFile> records = keyFilesToKeep(programDir, served, keys->root);
+    if (record.state != AppliedVersionRecord::State::Recorded || record.applied != offered)
+        records.push_back({appliedVersionPath(), appliedVersionText(offered)});
+    QString error;
+    for (const RecordFile& file : records)
+        if (!transaction.stageRecord(file, &error))
+            return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles, error);
     if (cancel)
         return cancelledOutcome();
-    QString error;
     if (transaction.commit(&error) != UpdateTransaction::CommitResult::Committed)
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles, error);
 
-    if (record.state != AppliedVersionRecord::State::Recorded || record.applied != offered)
-        writeAppliedVersion(programDir, offered);
-    // Kept only now, so a refused or failed update changes nothing; the client checks program
-    // files against them, and they are the record no older key list may undercut.
-    if (!keepServedKeys(programDir, served, keys->root, &error))
-        qCWarning(lcUpdater).noquote() << "the channel's keys were not kept:" << error;
     outcome.status = changed.empty() ? UpdateStatus::Current : UpdateStatus::Updated;
     outcome.problem = UpdateProblem::None;
     outcome.manifestVersion = manifest.version;
@@ -271,15 +275,32 @@ UpdateOutcome update(const QString& programDir, const TrustedKeys& roots, Update
 
 } // namespace
 
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                        const std::atomic_bool& cancel, const UpdateObserver& observer,
-                        UpdateScope scope) {
+UpdateOutcome runUpdate(const QString& programDir, const ChannelTrust& trust,
+                        UpdateFetcher& fetcher, const std::atomic_bool& cancel,
+                        const UpdateObserver& observer, UpdateScope scope) {
+    // The journal, the staging folders and the records live in these folders: through a link
+    // they would be written, flushed and deleted somewhere else.
+    for (const QString& folder : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
+        const QString link = QDir(programDir).filePath(folder);
+        if (isSymbolicLink(link))
+            return stopped(UpdateStatus::Failed, UpdateProblem::SymbolicLink,
+                           QStringLiteral("%1 is a symbolic link; the update never writes through "
+                                          "one. Make it a folder of the program directory and try "
+                                          "again")
+                               .arg(link));
+    }
     const QString dataDir = QDir(programDir).filePath(QStringLiteral("Data"));
     if (!QDir().mkpath(dataDir))
         return stopped(UpdateStatus::Failed, UpdateProblem::LocalFiles,
                        QStringLiteral("cannot create ") + dataDir);
+    // QLockFile would open whatever is at the name and wait on a FIFO for good.
+    const QString lockFile = updateLockFile(UpdateFolders::ofProgramDir(programDir));
+    if (isOtherThanRegularFile(lockFile))
+        return stopped(
+            UpdateStatus::Failed, UpdateProblem::LocalFiles,
+            QStringLiteral("%1 is not a regular file; remove it and try again").arg(lockFile));
     // A second updater started while the first works would delete its staging folder.
-    QLockFile lock(updateLockFile(UpdateFolders::ofProgramDir(programDir)));
+    QLockFile lock(lockFile);
     if (!lock.tryLock(0))
         return stopped(UpdateStatus::Failed, UpdateProblem::Busy,
                        QStringLiteral("another update of %1 is running").arg(programDir));
@@ -293,7 +314,7 @@ UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, Upd
     case RecoveryResult::RolledBack:
         break;
     }
-    return update(programDir, roots, fetcher, cancel, observer, scope);
+    return update(programDir, trust, fetcher, cancel, observer, scope);
 }
 
 UpdateObserver observerFor(UpdateListener& listener) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/keyrecord.h"
 #include "update/updatemanifest.h"
 #include "update/updateplan.h"
 
@@ -12,7 +13,6 @@
 
 namespace tamso {
 
-class TrustedKeys;
 class UpdateFetcher;
 
 // Where the manifest's signature is, relative to the update address.
@@ -81,8 +81,9 @@ UpdateObserver observerFor(UpdateListener& listener);
 // One update of programDir from the channel behind fetcher:
 //  1. takes the update lock (Data/.update-lock) and undoes an interrupted earlier update;
 //  2. fetches the channel's keys ("upd/roots", "upd/keys.json", "upd/keys.sig") and accepts
-//     them only when keys.json is signed by one of roots (the program's root key, followed
-//     through the rotations) and not older than the list kept in Setting; fetches the manifest
+//     them only when keys.json is signed by one of trust's roots (the program's root key,
+//     followed through the rotations), has not expired, and is not older than the build's
+//     minimum or the list kept in Setting; fetches the manifest
 //     and "upd/manifest.sig", verifies the signature over "tamsolet manifest v1", a newline and
 //     the manifest's exact bytes under a release key of that list valid now, checks the
 //     manifest, and refuses an expired one, a version lower than the one recorded in
@@ -95,8 +96,9 @@ UpdateObserver observerFor(UpdateListener& listener);
 //     Setting/update.pub).
 // Anything short of step 4 completing leaves every file of the program directory as it was.
 // With UpdateScope::DataOnly step 3 leaves the program files out.
-UpdateOutcome runUpdate(const QString& programDir, const TrustedKeys& roots, UpdateFetcher& fetcher,
-                        const std::atomic_bool& cancel, const UpdateObserver& observer = {},
+UpdateOutcome runUpdate(const QString& programDir, const ChannelTrust& trust,
+                        UpdateFetcher& fetcher, const std::atomic_bool& cancel,
+                        const UpdateObserver& observer = {},
                         UpdateScope scope = UpdateScope::Everything);
 
 } // namespace tamso

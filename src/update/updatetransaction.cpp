@@ -101,7 +101,8 @@ std::optional<Journal> readJournal(const QString& fileName, const UpdateFolders&
         for (const Json& item : document.at("files")) {
             JournalEntry entry{QString::fromStdString(item.at("path").get<std::string>()),
                                item.at("existed").get<bool>()};
-            if (classifyUpdatePath(entry.path) == UpdatePathKind::Refused ||
+            if ((classifyUpdatePath(entry.path) == UpdatePathKind::Refused &&
+                 !isUpdateRecordPath(entry.path)) ||
                 !journal.stagingNames.contains(topFolderOf(entry.path)))
                 throw std::runtime_error("bad path");
             journal.entries.push_back(entry);
@@ -239,6 +240,23 @@ QString UpdateTransaction::stage(const QString& path) {
     if (std::find(m_paths.cbegin(), m_paths.cend(), path) == m_paths.cend())
         m_paths.push_back(path);
     return stagedFile(m_stagingFolders.value(top), path);
+}
+
+bool UpdateTransaction::stageRecord(const RecordFile& record, QString* error) {
+    const QString fileName = stage(record.path);
+    if (fileName.isEmpty()) {
+        *error = QStringLiteral("cannot create a staging folder for ") + record.path;
+        return false;
+    }
+    try {
+        writeFileDurably(fileName, record.bytes);
+    } catch (const FileWriteError& failure) {
+        *error = QStringLiteral("cannot write %1: %2")
+                     .arg(localPath(m_folders, record.path), QString::fromUtf8(failure.what()));
+        qCWarning(lcUpdater).noquote() << *error;
+        return false;
+    }
+    return true;
 }
 
 UpdateTransaction::CommitResult UpdateTransaction::commit(QString* error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/updatepaths.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,11 @@ public:
     // for the same path. Creates the staging folder on first use; empty (logged) when it cannot
     // be created or the path's folder is not one of the transaction's.
     QString stage(const QString& path);
+
+    // Stages bytes, written and flushed to the disk, as the new content of record (one of the
+    // update record paths: the version record and the kept keys), so the commit replaces it with
+    // the files. False with *error set when it cannot be written.
+    bool stageRecord(const RecordFile& record, QString* error);
 
     // Moves every staged file into place; on failure *error says why. A folder where a file
     // must go fails the commit before anything moves. The staged files (flushed by whoever wrote

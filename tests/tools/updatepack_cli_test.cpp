@@ -15,9 +15,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tamso;
 using tamso::test::fileBytes;
@@ -65,6 +69,8 @@ class UpdatePackCli : public ::testing::Test {
 protected:
     void SetUp() override {
         putFile(m_passphrase, QByteArray(kPassphrase) + '\n');
+        // As a careful publisher keeps it; tamso-pack warns otherwise.
+        QFile::setPermissions(m_passphrase, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         for (const auto& [secret, pub] :
              {std::pair(m_root, m_rootPublic), std::pair(m_release, m_releasePublic)}) {
             const PackRun keys = packWithPassphrase({QStringLiteral("keygen"), secret, pub});
@@ -330,6 +336,157 @@ TEST_F(UpdatePackCli, RotateSignsTheKeyListWithTheCurrentRootAndMovesToANewOne) 
     EXPECT_EQ(packWithPassphrase({QStringLiteral("rotate"), channel, m_root}).exitCode, 2)
         << "--release is needed";
 }
+
+// keys.json carries its own expiry, 90 days unless --keys-expires says otherwise, and a manifest
+// may not outlive the list its key is named in.
+TEST_F(UpdatePackCli, RotateGivesTheKeyListItsOwnExpiry) {
+    const QString channel = path(QStringLiteral("channel"));
+    const auto listExpiry = [&] {
+        const ReleaseKeyListParse parsed =
+            parseReleaseKeyList(fileBytes(channel + QStringLiteral("/update/keys.json")));
+        return parsed.list ? parsed.list->expires : QDateTime();
+    };
+    const auto daysAhead = [](const QDateTime& when) {
+        return double(QDateTime::currentDateTimeUtc().secsTo(when)) / 86400.0;
+    };
+    publishReleaseKey(channel);
+    EXPECT_NEAR(daysAhead(listExpiry()), 90.0, 0.01) << "90 days by default";
+
+    const PackRun shorter = packWithPassphrase(
+        {QStringLiteral("rotate"), channel, m_root, QStringLiteral("--release"), m_releasePublic,
+         QStringLiteral("--keys-expires"), QStringLiteral("10")});
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err.toStdString();
+    EXPECT_NEAR(daysAhead(listExpiry()), 10.0, 0.01);
+    EXPECT_TRUE(shorter.out.contains("the list until")) << shorter.out.toStdString();
+
+    putFile(channel + QStringLiteral("/source/Data/smphb.mem"), "ranking");
+    const PackRun outliving =
+        packWithPassphrase({QStringLiteral("manifest"), channel, m_release,
+                            QStringLiteral("--expires"), QStringLiteral("30")});
+    EXPECT_EQ(outliving.exitCode, 1);
+    EXPECT_TRUE(outliving.err.contains("keys.json expires at")) << outliving.err.toStdString();
+    EXPECT_EQ(packWithPassphrase({QStringLiteral("manifest"), channel, m_release,
+                                  QStringLiteral("--expires"), QStringLiteral("9")})
+                  .exitCode,
+              0);
+    for (const QString& wrong : {QStringLiteral("0"), QStringLiteral("many")})
+        EXPECT_EQ(packWithPassphrase({QStringLiteral("rotate"), channel, m_root,
+                                      QStringLiteral("--release"), m_releasePublic,
+                                      QStringLiteral("--keys-expires"), wrong})
+                      .exitCode,
+                  2);
+}
+
+// A root key is never a release key: rotate refuses to list one (the current root or the new
+// one), and the updater refuses a list that does, so a manifest signed by the root never counts.
+TEST_F(UpdatePackCli, RotateRefusesARootKeyAsAReleaseKey) {
+    const QString channel = path(QStringLiteral("channel"));
+    ASSERT_EQ(packWithPassphrase({QStringLiteral("keygen"), path(QStringLiteral("new-root.key")),
+                                  path(QStringLiteral("new-root.pub"))})
+                  .exitCode,
+              0);
+    const struct {
+        const char* what;
+        QStringList arguments;
+    } cases[] = {
+        {"the current root", {QStringLiteral("--release"), m_rootPublic}},
+        {"the current root beside a release key",
+         {QStringLiteral("--release"), m_releasePublic + u',' + m_rootPublic}},
+        {"the new root",
+         {QStringLiteral("--release"), path(QStringLiteral("new-root.pub")),
+          QStringLiteral("--new-root"), path(QStringLiteral("new-root.key"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PackRun run = packWithPassphrase(
+            QStringList{QStringLiteral("rotate"), channel, m_root} + c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("a root key cannot be a release key"))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(channel + QStringLiteral("/update/keys.json")))
+            << "nothing is written";
+    }
+
+    // A list made by other means that names its root is refused by the updater.
+    const std::optional<QByteArray> rootSecret =
+        decryptSecretKey(*parseEncryptedSecretKey(fileBytes(m_root)), kPassphrase);
+    ASSERT_TRUE(rootSecret);
+    ReleaseKeyList list;
+    list.version = 1;
+    list.keys.push_back({publicKey(m_rootPublic), QDateTime::currentDateTimeUtc().addDays(30)});
+    const QByteArray bytes = releaseKeyListJson(list);
+    const VerifiedKeyList verified =
+        verifyKeyList(publicKey(m_rootPublic), QByteArray(), bytes,
+                      encodeKeyText(signDetached(signedBytes(kKeyListDomain, bytes), *rootSecret)));
+    EXPECT_FALSE(verified.list);
+    EXPECT_EQ(verified.error, QStringLiteral("keys.json names the root key as a release key"));
+}
+
+// Secret key and passphrase files readable by others are named in a warning; private ones are
+// not.
+TEST_F(UpdatePackCli, WarnsWhenASecretKeyOrPassphraseFileIsReadableByOthers) {
+    const QString program = path(QStringLiteral("tamso.upd"));
+    putFile(program, "program 2");
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* what;
+        QFileDevice::Permissions key;
+        QFileDevice::Permissions passphrase;
+        QStringList named;
+    } cases[] = {
+        {"both private", owner, owner, {}},
+        {"the key readable by its group", owner | QFileDevice::ReadGroup, owner, {m_release}},
+        {"the passphrase readable by all",
+         owner,
+         owner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+         {m_passphrase}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::setPermissions(m_release, c.key));
+        ASSERT_TRUE(QFile::setPermissions(m_passphrase, c.passphrase));
+        const PackRun run = signProgram(program);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("can be read by other users"), !c.named.isEmpty())
+            << run.err.toStdString();
+        for (const QString& file : c.named)
+            EXPECT_TRUE(run.err.contains(file.toUtf8() + "\" can be read by other users"))
+                << run.err.toStdString();
+    }
+}
+
+#ifdef Q_OS_LINUX
+// While tamso-pack holds a key (here: waiting for the passphrase from a FIFO), it can leave no
+// core file behind.
+TEST_F(UpdatePackCli, NoCoreDumpWhileAKeyIsOpen) {
+    const QString fifo = path(QStringLiteral("passphrase.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString program = path(QStringLiteral("tamso.upd"));
+    putFile(program, "program 2");
+    QProcess process;
+    process.start(QStringLiteral(TAMSO_PACK_PATH),
+                  {QStringLiteral("sign"), m_release, program, QStringLiteral("--version"),
+                   QStringLiteral("2.0"), QStringLiteral("--passphrase-file"), fifo});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString limits = QStringLiteral("/proc/%1/limits").arg(process.processId());
+    // It opens the FIFO once the key file is read; the limits are set before that. (A soft limit
+    // of 0 alone may be inherited; the hard one is what keeps a core file from being allowed.)
+    QByteArray coreLimit;
+    for (int i = 0; i < 200 && coreLimit != " 0 0 bytes "; ++i) {
+        QThread::msleep(25);
+        for (const QByteArray& line : fileBytes(limits).split('\n'))
+            if (line.startsWith("Max core file size"))
+                coreLimit = line.simplified().mid(QByteArray("Max core file size").size()) + ' ';
+    }
+    EXPECT_EQ(coreLimit, " 0 0 bytes ") << "the soft and hard limits are 0";
+    QFile writer(fifo);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write(QByteArray(kPassphrase) + '\n');
+    writer.close();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+#endif
 
 TEST_F(UpdatePackCli, TheDemoPublishesItsDataFilesAsASignedChannel) {
     const QString data = path(QStringLiteral("demo"));

@@ -7,6 +7,7 @@
 #include "update/programsignature.h"
 #include "update/releasekeys.h"
 #include "update/rootrotation.h"
+#include "update/secretkey.h"
 #include "update/signature.h"
 #include "update/signingdomain.h"
 #include "update/trustedkeys.h"
@@ -46,6 +47,13 @@ TEST(ReleaseKeyListTest, ReadsWhatItWritesAndRefusesEveryBrokenRule) {
     const ReleaseKeyListParse parsed = parseReleaseKeyList(json);
     ASSERT_TRUE(parsed.list) << parsed.error.toStdString();
     EXPECT_EQ(*parsed.list, list);
+    list.expires = QDateTime(QDate(2027, 3, 1), QTime(8, 0), Qt::UTC);
+    const ReleaseKeyListParse dated = parseReleaseKeyList(releaseKeyListJson(list));
+    ASSERT_TRUE(dated.list) << dated.error.toStdString();
+    EXPECT_EQ(*dated.list, list) << "the list's own expiry is kept";
+    EXPECT_FALSE(parseReleaseKeyList(
+                     releaseKeyListJson(list).replace("2027-03-01T08:00:00Z", "2027-03-01 08:00"))
+                     .list);
 
     const std::string key = releaseKeyPair().publicKey.toBase64().toStdString();
     const auto document = [&](const std::string& keys, const std::string& version = "1",
@@ -90,7 +98,7 @@ TEST(ReleaseKeyListTest, ReadsWhatItWritesAndRefusesEveryBrokenRule) {
 
 TEST(ReleaseKeyListTest, AnExpiredKeyIsNoLongerTrusted) {
     const QDateTime expiry(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
-    const ReleaseKeyList list{1, {{releaseKeyPair().publicKey, expiry}}};
+    const ReleaseKeyList list{1, {{releaseKeyPair().publicKey, expiry}}, expiry};
     EXPECT_EQ(activeReleaseKeys(list, expiry.addSecs(-1)).keys().size(), 1);
     EXPECT_TRUE(activeReleaseKeys(list, expiry).isEmpty());
     EXPECT_TRUE(activeReleaseKeys(list, expiry.addDays(1)).isEmpty());
@@ -222,3 +230,20 @@ TEST(EncryptedSecretKeyTest, OnlyThePassphraseOpensTheKeyAndAChangedFileOpensNot
 }
 
 } // namespace
+
+// A secret key leaves no copy where it was read: adopting it moves the bytes into locked memory
+// and zeroes the array it came from.
+TEST(SecretKeyTest, TakesTheBytesIntoLockedMemoryAndWipesThemWhereTheyWere) {
+    const QByteArray original = generateSigningKeyPair().secretKey;
+    QByteArray read = QByteArray(original.constData(), original.size()); // its own buffer
+    const char* where = read.constData();
+    SecretKey key = SecretKey::adopt(read);
+    EXPECT_EQ(key.bytes(), original);
+    EXPECT_EQ(read.constData(), where) << "wiped in place, not in a copy";
+    EXPECT_EQ(read, QByteArray(original.size(), '\0'));
+
+    SecretKey moved = std::move(key);
+    EXPECT_EQ(moved.bytes(), original);
+    EXPECT_TRUE(key.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-from key holds nothing
+    EXPECT_EQ(signDetached("message", moved.bytes()), signDetached("message", original));
+}

@@ -64,13 +64,15 @@ struct PublishedKeys {
     QByteArray signature;
 };
 
-// keys.json naming releaseKeys until expires, signed by signerSecret, after rotations.
+// keys.json naming releaseKeys until expires, signed by signerSecret, after rotations; the list
+// itself expires far ahead.
 inline PublishedKeys publishedKeysOf(const QByteArray& signerSecret,
                                      const std::vector<QByteArray>& releaseKeys, qint64 version = 1,
                                      const QDateTime& expires = farFuture(),
                                      const std::vector<RootRotation>& rotations = {}) {
     ReleaseKeyList list;
     list.version = version;
+    list.expires = farFuture();
     for (const QByteArray& key : releaseKeys)
         list.keys.push_back({key, expires});
     const QByteArray bytes = releaseKeyListJson(list);

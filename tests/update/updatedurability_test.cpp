@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -25,16 +26,25 @@
 namespace {
 
 std::function<void(const QString& path)> g_onSync;
+// When set, fsync() of a file it returns true for fails with EIO, as on a failing disk.
+std::function<bool(const QString& path)> g_failSync;
 
 } // namespace
 
 extern "C" int fsync(int fd) {
-    if (g_onSync) {
+    if (g_onSync || g_failSync) {
         char target[4096];
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
         const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-        if (length > 0)
-            g_onSync(QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length))));
+        const QString path =
+            length > 0 ? QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)))
+                       : QString();
+        if (g_onSync && !path.isEmpty())
+            g_onSync(path);
+        if (g_failSync && !path.isEmpty() && g_failSync(path)) {
+            errno = EIO;
+            return -1;
+        }
     }
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
@@ -97,9 +107,42 @@ TEST(UpdateDurability, FlushesStagedFilesBeforeTheCommitAndTheFoldersAfterTheRen
     EXPECT_TRUE(synced([](const Sync& s) {
         return s.path.startsWith(QStringLiteral("Data/.update-journal"));
     })) << "the journal is on the disk before the first rename";
-    EXPECT_TRUE(synced([](const Sync& s) {
-        return s.path.startsWith(QStringLiteral("Setting/update.version"));
-    })) << "the version record is on the disk";
+    EXPECT_TRUE(synced([&](const Sync& s) {
+        return stagedFile.match(s.path).hasMatch() && s.path.contains(u"update.version") &&
+               !s.journalThere;
+    })) << "the version record is on the disk before the commit counts on it";
+}
+
+// The version record and the kept keys are part of the commit: when one cannot be written, the
+// update fails and every file stays as it was, the record included. Reported as a success, the
+// new files would sit under the old record, and the old manifest could be applied over them.
+TEST(UpdateDurability, ARecordThatCannotBeWrittenFailsTheUpdateAndChangesNothing) {
+    for (const QString& record : {QStringLiteral("update.version"), QStringLiteral("keys.json")}) {
+        SCOPED_TRACE(record.toStdString());
+        QTemporaryDir dir;
+        const QDir programDir(dir.path());
+        const QString ranking = programDir.filePath(QStringLiteral("Data/smphb.mem"));
+        putFile(ranking, "old ranking");
+        FakeChannel channel;
+        channel.publish({{QStringLiteral("Data/smphb.mem"), "new ranking"}}, 3,
+                        releaseKeyPair().secretKey);
+        TrustedKeys keys;
+        keys.add(trustedKeyPair().publicKey);
+        const auto before = test::treeOf(dir.path());
+        g_failSync = [&](const QString& path) { return path.contains(record); };
+        const std::atomic_bool cancel{false};
+        const UpdateOutcome outcome = runUpdate(dir.path(), keys, channel, cancel);
+        g_failSync = nullptr;
+
+        EXPECT_EQ(outcome.status, UpdateStatus::Failed) << outcome.detail.toStdString();
+        EXPECT_EQ(outcome.problem, UpdateProblem::LocalFiles);
+        EXPECT_TRUE(outcome.detail.contains(record)) << outcome.detail.toStdString();
+        EXPECT_EQ(test::treeOf(dir.path()), before);
+
+        ASSERT_EQ(runUpdate(dir.path(), keys, channel, cancel).status, UpdateStatus::Updated)
+            << "once the disk works again the update goes through";
+        EXPECT_EQ(test::fileBytes(ranking), "new ranking");
+    }
 }
 
 } // namespace

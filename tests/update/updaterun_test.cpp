@@ -8,6 +8,7 @@
 #include "update/signingkeys.h"
 #include "update/trustedkeys.h"
 #include "update/updaterun.h"
+#include "update/utctime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -424,6 +425,37 @@ TEST_F(UpdateRunTest, RefusesSymbolicLinksWhereItKeepsItsOwnFiles) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// Data or Setting as a symbolic link is refused before anything is written: no journal, staging
+// folder or record lands in the link's target, and nothing there is deleted.
+TEST_F(UpdateRunTest, RefusesALinkedDataOrSettingFolderBeforeWritingAnything) {
+    for (const QString& folder : {QStringLiteral("Data"), QStringLiteral("Setting")}) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir outside;
+        const QString moved = QDir(outside.path()).filePath(folder);
+        QDir().mkpath(path(QStringLiteral("Setting")));
+        ASSERT_TRUE(QDir().rename(path(folder), moved));
+        putFile(QDir(moved).filePath(QStringLiteral(".staging-Keep01/new/precious")), "keep");
+        ASSERT_TRUE(QFile::link(moved, path(folder)));
+        const auto outsideBefore = treeOf(outside.path());
+
+        const UpdateOutcome outcome = run();
+
+        EXPECT_EQ(outcome.status, UpdateStatus::Failed) << outcome.detail.toStdString();
+        EXPECT_EQ(outcome.problem, UpdateProblem::SymbolicLink);
+        EXPECT_TRUE(outcome.detail.contains(path(folder) + QStringLiteral(" is a symbolic link")))
+            << outcome.detail.toStdString();
+        EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+        EXPECT_TRUE(m_channel.fetched.isEmpty()) << "refused before fetching anything";
+
+        ASSERT_TRUE(QFile::remove(path(folder)));
+        QDir(QDir(moved).filePath(QStringLiteral(".staging-Keep01"))).removeRecursively();
+        ASSERT_TRUE(QDir().rename(moved, path(folder)));
+    }
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "with folders again the update goes on";
+}
+#endif
+
 TEST_F(UpdateRunTest, AnEmptyPublicationIsCurrentAndRecordsItsVersion) {
     FakeChannel empty;
     empty.publish({}, 9, releaseKeyPair().secretKey);
@@ -538,6 +570,56 @@ TEST_F(UpdateRunTest, FollowsARootRotationSignedByTheCurrentRoot) {
     const TrustedKeys clientKeys =
         installedReleaseKeys(m_dir.path(), QString(), QDateTime::currentDateTimeUtc());
     EXPECT_EQ(clientKeys.keys(), QList<QByteArray>{releaseKeyPair().publicKey});
+}
+
+// A key list carries its own expiry: once it has passed, or when there is none, even a fresh
+// install (no kept list to compare with) refuses it, so a replaced release key stops working
+// everywhere once the last list naming it expires.
+TEST_F(UpdateRunTest, AnExpiredOrUndatedKeyListIsRefusedEvenOnAFreshInstall) {
+    const std::string key = releaseKeyPair().publicKey.toBase64().toStdString();
+    const auto listWith = [&](const std::string& expiry) {
+        return QByteArray::fromStdString("{\"channel\":\"tamsolet\",\"version\":1," + expiry +
+                                         "\"releaseKeys\":[{\"key\":\"" + key +
+                                         "\",\"expires\":\"2100-01-01T00:00:00Z\"}]}");
+    };
+    const struct {
+        const char* what;
+        QByteArray list;
+    } cases[] = {
+        {"expired yesterday",
+         listWith("\"expires\":\"" + formatUtcTime(daysFromNow(-1)).toStdString() + "\",")},
+        {"without an expiry", listWith("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_channel.setKeys(
+            {QByteArray(), c.list,
+             signatureText(signedBytes(kKeyListDomain, c.list), trustedKeyPair().secretKey)});
+        expectNothingChanged(UpdateStatus::Refused, UpdateProblem::KeysRefused);
+    }
+    const QByteArray valid =
+        listWith("\"expires\":\"" + formatUtcTime(daysFromNow(1)).toStdString() + "\",");
+    m_channel.setKeys(
+        {QByteArray(), valid,
+         signatureText(signedBytes(kKeyListDomain, valid), trustedKeyPair().secretKey)});
+    EXPECT_EQ(run().status, UpdateStatus::Updated) << "a list valid for a day more is taken";
+}
+
+// A build knows the channel's key list version when it was made: older lists, which may name a
+// replaced release key, are refused even on a fresh install.
+TEST_F(UpdateRunTest, AKeyListOlderThanTheBuildsMinimumIsRefused) {
+    const auto runWithMinimum = [&](qint64 minimum) {
+        return runUpdate(m_dir.path(), ChannelTrust(m_keys, minimum), m_channel, m_cancel);
+    };
+    m_channel.setKeys(publishedKeysOf(trustedKeyPair().secretKey, {releaseKeyPair().publicKey}, 2));
+    const auto before = treeOf(m_dir.path());
+    const UpdateOutcome refused = runWithMinimum(3);
+    EXPECT_EQ(refused.status, UpdateStatus::Refused);
+    EXPECT_EQ(refused.problem, UpdateProblem::KeysRefused);
+    EXPECT_TRUE(refused.detail.contains(QStringLiteral("oldest this program accepts")))
+        << refused.detail.toStdString();
+    EXPECT_EQ(treeOf(m_dir.path()), before);
+    EXPECT_EQ(runWithMinimum(2).status, UpdateStatus::Updated);
 }
 
 // Item 20: a key list older than the one accepted before (which may name a retired key) is

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tamso;
 using namespace tamso::test;
@@ -31,7 +32,7 @@ struct DownloadRun {
 // act on the running process (kill it).
 DownloadRun runDownload(const QStringList& arguments,
                         const std::function<void(QProcess&)>& duringRun = {},
-                        bool offscreenWindow = false) {
+                        bool offscreenWindow = false, int deadlineMs = 60000) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (offscreenWindow)
@@ -46,7 +47,7 @@ DownloadRun runDownload(const QStringList& arguments,
     process.start(QStringLiteral(TAMSO_DOWNLOAD_PATH), arguments);
     if (duringRun)
         duringRun(process);
-    deadline.start(60000);
+    deadline.start(deadlineMs);
     if (process.state() != QProcess::NotRunning)
         loop.exec();
     if (process.state() != QProcess::NotRunning) {
@@ -276,6 +277,34 @@ TEST_F(DownloadProgramTest, ADamagedRecordOrALinkedStagingFolderChangesNothing) 
         EXPECT_EQ(treeOf(m_dir.path()), before);
         EXPECT_EQ(treeOf(outside.path()), outsideBefore);
     }
+}
+
+// A FIFO at the name of one of the updater's own files would block it for good on opening:
+// each is opened without waiting, found not to be a regular file, and named in the failure.
+TEST_F(DownloadProgramTest, AFifoAtAnOwnFileNameFailsAtOnceNamingIt) {
+    const QString own[] = {
+        QStringLiteral("Setting/update.version"), QStringLiteral("Setting/keys.json"),
+        QStringLiteral("Setting/update.pub"), QStringLiteral("Data/.update-journal"),
+        QStringLiteral("Data/.update-lock")};
+    const QByteArray rootKey = fileBytes(path(QStringLiteral("Setting/update.pub")));
+    for (const QString& name : own) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fifo = path(name);
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const auto before = dataFiles();
+
+        const DownloadRun run = runDownload(headlessArguments(), {}, false, 15000);
+
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(name.section(u'/', -1))) << run.err.toStdString();
+        EXPECT_EQ(dataFiles(), before);
+        EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is left for the user";
+        QFile::remove(fifo);
+        if (name == u"Setting/update.pub")
+            putFile(fifo, rootKey);
+    }
+    EXPECT_EQ(runDownload(headlessArguments()).exitCode, 0) << "without the FIFOs it updates";
 }
 
 TEST_F(DownloadProgramTest, AnUnreachableServiceFailsWithAClearMessage) {

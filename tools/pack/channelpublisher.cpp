@@ -111,6 +111,19 @@ void checkReleaseKey(const ReleaseKeyList& list, const QByteArray& releaseSecret
                         "(tamso-pack rotate)"));
 }
 
+// Clients refuse keys.json from its own expiry on, and with it every manifest: one that outlives
+// the list would stop working early.
+void checkKeyListExpiry(const ReleaseKeyList& list, const QDateTime& expires) {
+    if (!list.expires.isValid())
+        fail(QStringLiteral("the published keys.json has no expiry of its own, and clients "
+                            "refuse it; publish it again with tamso-pack rotate"));
+    if (list.expires < expires)
+        fail(QStringLiteral("the published keys.json expires at %1, before the manifest would "
+                            "(%2); publish it again (tamso-pack rotate) or give a shorter "
+                            "--expires")
+                 .arg(formatUtcTime(list.expires), formatUtcTime(expires)));
+}
+
 std::optional<qint64> publishedVersion(const QString& manifestFile) {
     if (!QFileInfo::exists(manifestFile))
         return std::nullopt;
@@ -171,6 +184,7 @@ UpdateManifest publishChannelFrom(const QString& source, const QString& updateDi
         fail(QStringLiteral("the manifest would expire at once"));
     const ReleaseKeyList keyList = publishedKeyList(updateDir);
     checkReleaseKey(keyList, releaseSecret, expires);
+    checkKeyListExpiry(keyList, expires);
     checkProgramSignatures(source, paths,
                            activeReleaseKeys(keyList, QDateTime::currentDateTimeUtc()));
     const std::optional<qint64> previous = publishedVersion(manifestFile);

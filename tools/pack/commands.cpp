@@ -79,12 +79,14 @@ const std::vector<Command>& allCommands() {
          "key file",
          runKeygen},
         {"rotate",
-         "DIR ROOT --release PUB[,PUB...] [--expires DAYS] [--new-root NEWROOT] "
-         "[--passphrase-file F]\n"
+         "DIR ROOT --release PUB[,PUB...] [--expires DAYS] [--keys-expires DAYS] "
+         "[--new-root NEWROOT]\n"
+         "    [--passphrase-file F]\n"
          "    publish DIR/update/keys.json naming the release keys PUB (valid DAYS, default "
          "365), signed\n"
-         "    by the root key ROOT; --new-root moves the channel to the root key NEWROOT "
-         "(DIR/update/roots)",
+         "    by the root key ROOT; the list itself is valid --keys-expires DAYS (default 90); "
+         "--new-root\n"
+         "    moves the channel to the root key NEWROOT (DIR/update/roots)",
          runRotate},
         {"sign",
          "PRIVATE FILE --version V [--platform P] [--passphrase-file F]\n"

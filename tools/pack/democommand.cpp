@@ -42,13 +42,14 @@ constexpr int kDemoManifestDays = 30;
 
 // The demo's release key: "release.key" beside the root key file, sealed with the same
 // passphrase, made on the first run.
-QByteArray demoReleaseKey(const QString& rootKeyFile, const PassphraseSource& passphrases) {
+SecretKey demoReleaseKey(const QString& rootKeyFile, const PassphraseSource& passphrases) {
     const QString fileName = QFileInfo(rootKeyFile).dir().filePath(QStringLiteral("release.key"));
     if (QFileInfo::exists(fileName))
         return readSecretKeyFile(fileName, passphrases);
-    const SigningKeyPair pair = generateSigningKeyPair();
-    writeSecretKeyFile(fileName, pair.secretKey, passphrases.passphraseFor(fileName, true));
-    return pair.secretKey;
+    SigningKeyPair pair = generateSigningKeyPair();
+    SecretKey key = SecretKey::adopt(pair.secretKey);
+    writeSecretKeyFile(fileName, key.bytes(), passphrases.passphraseFor(fileName, true));
+    return key;
 }
 
 // Publishes the demo data files of dataDir as the signed update channel CONTENT/update, so the
@@ -70,7 +71,7 @@ void publishDemoChannel(const QString& dataDir, const QString& content, const QB
     const QString updateDir = QDir(content).filePath(QStringLiteral("update"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     publishKeyList(updateDir, rootKey, {publicKeyOf(releaseKey)}, now.addDays(kDemoReleaseKeyDays),
-                   std::nullopt);
+                   now.addDays(kDefaultKeyListDays), std::nullopt);
     const UpdateManifest manifest =
         publishChannelFrom(QDir(staging.path()).filePath(QStringLiteral("source")), updateDir,
                            releaseKey, std::nullopt, now.addDays(kDemoManifestDays));
@@ -110,19 +111,19 @@ int runDemo(const QStringList& arguments) {
     // Read before anything is written, so a wrong key file leaves no half-made demo behind.
     const PassphraseSource passphrases(parsed);
     const QString rootKeyFile = parsed.value(QStringLiteral("update-key"), QString());
-    const std::optional<QByteArray> updateKey =
-        parsed.has(QStringLiteral("update-key"))
-            ? std::optional(readSecretKeyFile(rootKeyFile, passphrases))
-            : std::nullopt;
-    const std::optional<QByteArray> releaseKey =
-        updateKey ? std::optional(demoReleaseKey(rootKeyFile, passphrases)) : std::nullopt;
+    std::optional<SecretKey> updateKey;
+    std::optional<SecretKey> releaseKey;
+    if (parsed.has(QStringLiteral("update-key"))) {
+        updateKey = readSecretKeyFile(rootKeyFile, passphrases);
+        releaseKey = demoReleaseKey(rootKeyFile, passphrases);
+    }
     writeDemoDataSet(parsed.positional[0], options);
     if (parsed.has(QStringLiteral("service")))
         writeServiceContent(parsed.value(QStringLiteral("service"), QString()), demoStocks(options),
                             options.seed, flowItems);
     if (updateKey)
         publishDemoChannel(parsed.positional[0], parsed.value(QStringLiteral("service"), QString()),
-                           *updateKey, *releaseKey);
+                           updateKey->bytes(), releaseKey->bytes());
     return 0;
 }
 

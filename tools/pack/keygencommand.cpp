@@ -24,18 +24,18 @@ int runKeygen(const QStringList& arguments) {
             throw std::runtime_error("\"" + fileName.toStdString() +
                                      "\" exists; choose another name or delete it first");
     const PassphraseSource passphrases(parsed);
+    protectKeyMemory();
     // --from seals a key made before key files were encrypted, so clients that trust it keep
     // their trust.
-    SigningKeyPair pair;
+    SecretKey secretKey;
     if (parsed.has(QStringLiteral("from"))) {
-        pair.secretKey =
-            readSecretKeyFile(parsed.value(QStringLiteral("from"), QString()), passphrases);
-        pair.publicKey = publicKeyOf(pair.secretKey);
+        secretKey = readSecretKeyFile(parsed.value(QStringLiteral("from"), QString()), passphrases);
     } else {
-        pair = generateSigningKeyPair();
+        SigningKeyPair pair = generateSigningKeyPair();
+        secretKey = SecretKey::adopt(pair.secretKey);
     }
-    writeSecretKeyFile(secretFile, pair.secretKey, passphrases.passphraseFor(secretFile, true));
-    writeFileAtomically(publicFile, encodeKeyText(pair.publicKey));
+    writeSecretKeyFile(secretFile, secretKey.bytes(), passphrases.passphraseFor(secretFile, true));
+    writeFileAtomically(publicFile, encodeKeyText(publicKeyOf(secretKey.bytes())));
     return 0;
 }
 

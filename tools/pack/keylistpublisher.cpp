@@ -59,15 +59,24 @@ ReleaseKeyList publishedKeyList(const QString& updateDir) {
 
 ReleaseKeyList publishKeyList(const QString& updateDir, const QByteArray& rootSecret,
                               const std::vector<QByteArray>& releaseKeys, const QDateTime& expires,
+                              const QDateTime& listExpires,
                               const std::optional<QByteArray>& newRootSecret) {
     const ChannelKeyFiles files = ChannelKeyFiles::in(updateDir);
     if (releaseKeys.empty() || releaseKeys.size() > std::size_t(kMaxReleaseKeys))
         fail(QStringLiteral("give 1 to %1 release keys").arg(kMaxReleaseKeys));
-    if (expires <= QDateTime::currentDateTimeUtc())
+    if (expires <= QDateTime::currentDateTimeUtc() ||
+        listExpires <= QDateTime::currentDateTimeUtc())
         fail(QStringLiteral("the release keys would expire at once"));
     checkSignedBy(files, publicKeyOf(rootSecret));
+    // A root listed as a release key would sign manifests and program files itself: the offline
+    // key would have to come online, and the list could no longer retire the key that signs.
+    for (const QByteArray& key : releaseKeys)
+        if (key == publicKeyOf(rootSecret) || (newRootSecret && key == publicKeyOf(*newRootSecret)))
+            fail(QStringLiteral("a root key cannot be a release key: make a release key with "
+                                "\"tamso-pack keygen\""));
     ReleaseKeyList list;
     list.version = QFileInfo::exists(files.keyList) ? publishedKeyList(updateDir).version + 1 : 1;
+    list.expires = listExpires;
     for (const QByteArray& key : releaseKeys) {
         for (const ReleaseKey& earlier : list.keys)
             if (earlier.publicKey == key)

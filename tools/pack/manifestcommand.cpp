@@ -33,9 +33,10 @@ int runManifest(const QStringList& arguments) {
         parsed.value(QStringLiteral("expires"), QString::number(kDefaultManifestDays)).toInt(&ok);
     if (!ok || days < 1 || days > 366)
         throw UsageError("--expires needs a number of days from 1 to 366");
-    const QByteArray releaseKey = readSecretKeyFile(parsed.positional[1], PassphraseSource(parsed));
-    const UpdateManifest manifest = publishChannel(parsed.positional[0], releaseKey, version,
-                                                   QDateTime::currentDateTimeUtc().addDays(days));
+    const SecretKey releaseKey = readSecretKeyFile(parsed.positional[1], PassphraseSource(parsed));
+    const UpdateManifest manifest =
+        publishChannel(parsed.positional[0], releaseKey.bytes(), version,
+                       QDateTime::currentDateTimeUtc().addDays(days));
     writeStdout("version " + QByteArray::number(manifest.version) + ", " +
                 QByteArray::number(static_cast<qsizetype>(manifest.files.size())) +
                 " files, expires " + formatUtcTime(manifest.expires).toUtf8() + "\n");

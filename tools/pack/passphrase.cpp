@@ -1,6 +1,7 @@
 #include "passphrase.h"
 
 #include "arguments.h"
+#include "keyfiles.h"
 
 #include "data/fileerror.h"
 #include "data/wholefile.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr qsizetype kMaxPassphraseFileSize = 4096;
 
 QByteArray fromFile(const QString& fileName) {
+    warnIfReadableByOthers(fileName);
     QByteArray text;
     try {
         text = readWholeFile(fileName, kMaxPassphraseFileSize);
@@ -30,6 +32,7 @@ QByteArray fromFile(const QString& fileName) {
         throw std::runtime_error("cannot read the passphrase file: " + std::string(error.what()));
     }
     QByteArray line = text.left(text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n'));
+    wipeBytes(text);
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
@@ -80,9 +83,16 @@ QByteArray PassphraseSource::passphraseFor(const QString& keyFile, bool confirm)
     if (!m_file.isEmpty())
         return fromFile(m_file);
     const std::string name = keyFile.toStdString();
-    const QByteArray first = askTerminal("passphrase for " + name + ": ");
-    if (confirm && askTerminal("the same passphrase again: ") != first)
-        throw std::runtime_error("the two passphrases differ");
+    QByteArray first = askTerminal("passphrase for " + name + ": ");
+    if (confirm) {
+        QByteArray again = askTerminal("the same passphrase again: ");
+        const bool same = again == first;
+        wipeBytes(again);
+        if (!same) {
+            wipeBytes(first);
+            throw std::runtime_error("the two passphrases differ");
+        }
+    }
     return first;
 }
 

@@ -30,9 +30,9 @@ int runSign(const QStringList& arguments) {
         throw UsageError("--platform needs a name such as linux-x86_64 (letters, digits, . _ - +)");
     if (!isStatementWord(name))
         throw UsageError("the program file's name may hold only letters, digits, . _ - +");
-    const QByteArray secretKey = readSecretKeyFile(parsed.positional[0], PassphraseSource(parsed));
+    const SecretKey secretKey = readSecretKeyFile(parsed.positional[0], PassphraseSource(parsed));
     const ProgramSignature signature =
-        signProgram(readWholeFile(fileName), name, platform, version, secretKey);
+        signProgram(readWholeFile(fileName), name, platform, version, secretKey.bytes());
     writeFileAtomically(signatureFileFor(fileName), programSignatureText(signature));
     return 0;
 }

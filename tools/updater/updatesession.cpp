@@ -17,7 +17,8 @@ UpdateOutcome runHttpUpdate(const QString& programDir, const QUrl& updateAddress
         roots.add(*root);
     HttpClient client;
     HttpUpdateFetcher fetcher(client, updateAddress, kDefaultRetryWaits, pace);
-    return runUpdate(programDir, roots, fetcher, cancel, observer, scope);
+    return runUpdate(programDir, ChannelTrust(roots, compiledMinimumKeyListVersion()), fetcher,
+                     cancel, observer, scope);
 }
 
 } // namespace tamso
